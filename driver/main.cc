@@ -1,0 +1,75 @@
+// quorvane: translates a decision-tree listing into a C header.
+//
+//   quorvane file nameVariableIf nameVariableResult
+//
+// writes the header to <file>out.h and echoes it to standard output.
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "driver/exit_status.h"
+#include "driver/output.h"
+#include "translator/line_list.h"
+#include "translator/tree_translator.h"
+
+namespace quorvane {
+namespace {
+
+// One line on standard error: "quorvane: <what>: <reason>". Written in one
+// call, byte for byte, so a path with any bytes in it stays whole.
+void reportError(const std::string& what, const std::string& reason) {
+  const std::string message = "quorvane: " + what + ": " + reason + "\n";
+  std::fwrite(message.data(), 1, message.size(), stderr);
+}
+
+int runUsage() {
+  std::fputs("Quorvane.exe file nameVariableIf nameVariableResult \n", stdout);
+  std::fflush(stdout);
+  std::fputs("\n", stdout);
+  // Both lines must be out before anything the command below prints.
+  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (!written) reportError("cannot write standard output", std::generic_category().message(errno));
+  // What the command does, and whether it exists, is the platform's own.
+  const int ignored = std::system("pause");
+  static_cast<void>(ignored);
+  return written ? ExitUsage : ExitFailure;
+}
+
+int runTranslation(const std::string& file, std::string_view nameVariableIf,
+                   std::string_view nameVariableResult) {
+  const std::string outputPath = file + "out.h";
+  LineList lines;
+  if (const std::error_code error = translateTree(file, nameVariableIf, nameVariableResult, lines)) {
+    reportError("cannot read " + file, error.message());
+    return ExitFailure;
+  }
+  int status = ExitSuccess;
+  if (const std::error_code error = writeLines(outputPath, lines)) {
+    reportError("cannot write " + outputPath, error.message());
+    status = ExitFailure;
+  }
+  if (const std::error_code error = printLines(lines)) {
+    reportError("cannot write standard output", error.message());
+    status = ExitFailure;
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace quorvane
+
+int main(int argc, char** argv) {
+  if (argc != 4) return quorvane::runUsage();
+  try {
+    return quorvane::runTranslation(argv[1], argv[2], argv[3]);
+  } catch (const std::bad_alloc&) {
+    // Nothing has been written to the header by then, and the message needs
+    // no memory of its own.
+    std::fputs("quorvane: out of memory\n", stderr);
+    return quorvane::ExitFailure;
+  }
+}

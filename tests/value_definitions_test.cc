@@ -1,0 +1,87 @@
+#include "translator/value_definitions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/temp_dir.h"
+
+namespace quorvane {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::string> definitionBlock(const std::string& listing) {
+  TempDir dir;
+  LineList lines;
+  EXPECT_FALSE(defineValues(dir.write("tree.txt", listing), lines));
+  return lines.lines();
+}
+
+TEST(DefineValuesTest, WorkedExampleGivesEightLines) {
+  const std::string listing =
+      "signal = stop : halt (12.0)\n"
+      "signal = go\n"
+      "| road = clear : go (7.0)\n"
+      "| road = blocked : halt (3.0)\n"
+      "signal = slow : slow (5.0)\n";
+  EXPECT_EQ(definitionBlock(listing),
+            (std::vector<std::string>{"", "#define stop 0", "#define halt 0", "#define go 0",
+                                      "#define clear 0", "#define blocked 0", "#define slow 0", ""}));
+}
+
+TEST(DefineValuesTest, EdgeCases) {
+  struct Case {
+    const char* name;
+    std::string listing;
+    std::vector<std::string> values;  // in the order of their definition lines
+  };
+  const Case cases[] = {
+      {"empty listing", "", {}},
+      {"white space only", " \n\t\r\n", {}},
+      {"no markers", "size colour (2.0) | weight\n", {}},
+      {"one line each for a value repeated as test and class value", "a = x : x (1)\nb = y : x (1)\n",
+       {"x", "y"}},
+      {"letter case counts", "a = X\na = x\n", {"X", "x"}},
+      {"values copied as they are", "a = 1.5-(x) : \xC3\xA9t\xC3\xA9 (1)\n", {"1.5-(x)", "\xC3\xA9t\xC3\xA9"}},
+      {"count token after a leaf marker", "a = x : (1.0)\n", {"x", "(1.0)"}},
+      {"leaf marker after a test marker", "a = : y (1)\n", {":"}},
+      {"test marker last", "a =", {"="}},
+      {"test marker last, then a line break", "a =\n", {"="}},
+      {"leaf marker last", "a = x :\n", {"x", ":"}},
+      {"colon written against the value", "size = large: no (3.0)\n", {"large:"}},
+      {"marker joined to other bytes", "a == x\na =: y\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> expected{""};
+    for (const std::string& value : c.values) expected.push_back("#define " + value + " 0");
+    expected.push_back("");
+    EXPECT_EQ(definitionBlock(c.listing), expected);
+  }
+}
+
+TEST(DefineValuesTest, ListingThatCannotBeOpenedIsAnErrorAndAppendsNothing) {
+  TempDir dir;
+  LineList lines;
+  EXPECT_EQ(defineValues(dir.file("missing"), lines), std::error_code(ENOENT, std::generic_category()));
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST(ContainsValueTest, MatchesExactBytesOnly) {
+  ValueList list;
+  EXPECT_FALSE(containsValue("a", list));
+  appendValue("a", list);
+  appendValue(std::string("b\0c", 3), list);
+  EXPECT_TRUE(containsValue("a", list));
+  EXPECT_TRUE(containsValue(std::string("b\0c", 3), list));
+  EXPECT_FALSE(containsValue("A", list));
+  EXPECT_FALSE(containsValue("b", list));
+  EXPECT_FALSE(containsValue("a ", list));
+  ASSERT_EQ(list.ordered.size(), 2u);
+  EXPECT_EQ(*list.ordered[0], "a");
+}
+
+}  // namespace
+}  // namespace quorvane

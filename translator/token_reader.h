@@ -1,0 +1,70 @@
+#ifndef QUORVANE_TRANSLATOR_TOKEN_READER_H
+#define QUORVANE_TRANSLATOR_TOKEN_READER_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace quorvane {
+
+/// True for the six bytes that separate tokens: tab, line feed, vertical
+/// tab, form feed, carriage return and space. The set ignores the locale.
+bool isListingSpace(unsigned char byte);
+
+/// What a token is, tested in this order: a count token begins with "(";
+/// the markers are exactly "|", "=" and ":"; anything else, the empty string
+/// included, is a name token.
+enum class TokenClass { Count, Level, Test, Leaf, Name };
+TokenClass classifyToken(std::string_view token);
+
+/// Reads a tree listing as white-space-separated tokens, for one pass.
+///
+/// Two flags tell its state. The end flag is set by a read that meets the end
+/// of the listing; the failure flag by a read that delivers no token and by
+/// an open that fails. Neither is cleared until the next open. A read error
+/// counts as the end of the listing and is kept in error().
+class TokenReader {
+ public:
+  TokenReader() = default;
+  TokenReader(const TokenReader&) = delete;
+  TokenReader& operator=(const TokenReader&) = delete;
+  ~TokenReader();
+
+  /// Opens the listing at `path` for reading. On failure only the failure
+  /// flag is set, error() says why, and no read delivers a token.
+  void open(const std::string& path);
+
+  /// Replaces `holder` with the next token. A read that finds no token
+  /// leaves `holder` untouched and sets the failure flag (and the end flag
+  /// when it met the end of the listing).
+  void readToken(std::string& holder);
+
+  bool atEnd() const { return endOfInput_; }
+  bool hasFailed() const { return failed_; }
+
+  /// Why the listing could not be opened or read to its end; empty when it
+  /// was, so far.
+  std::error_code error() const { return error_; }
+
+  /// Releases the listing. Safe to call more than once.
+  void close();
+
+ private:
+  // Refills the buffer; false at the end of the listing or on a read error.
+  bool fill();
+
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+  bool endOfInput_ = false;
+  bool failed_ = false;
+  std::error_code error_;
+};
+
+}  // namespace quorvane
+
+#endif

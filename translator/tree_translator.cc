@@ -1,0 +1,99 @@
+#include "translator/tree_translator.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "translator/token_reader.h"
+#include "translator/value_definitions.h"
+
+namespace quorvane {
+
+namespace {
+
+// The conditions still open, as the level of each test line that opened
+// one, innermost last. Levels rise strictly from the bottom up.
+using OpenLevels = std::vector<std::size_t>;
+
+// Closes every open condition at `level` or deeper with one line of
+// n tabs, n "}" and "else", so that the next test starts the else branch of
+// the outermost condition closed: its sibling.
+void closeConditions(std::size_t level, OpenLevels& open, std::string& scratch, LineList& lines) {
+  std::size_t closed = 0;
+  while (!open.empty() && open.back() >= level) {
+    open.pop_back();
+    ++closed;
+  }
+  if (closed == 0) return;
+  scratch.assign(closed, '\t');
+  scratch.append(closed, '}');
+  scratch += "else";
+  lines.append(scratch);
+}
+
+}  // namespace
+
+std::error_code translateTree(const std::string& listingPath, std::string_view nameVariableIf,
+                              std::string_view nameVariableResult, LineList& lines) {
+  TokenReader reader;
+  reader.open(listingPath);
+  if (reader.error()) return reader.error();
+  if (const std::error_code error = defineValues(listingPath, lines)) return error;
+
+  lines.append("void out(){");
+  std::string holder;
+  std::string current;        // the line under construction
+  std::string closeLine;      // built apart, while current holds a test's text
+  std::size_t depth = 0;      // name tokens since the loop began or the last leaf
+  std::size_t level = 0;      // level markers in current since it was last emptied
+  OpenLevels open;
+  while (!reader.atEnd() && !reader.hasFailed()) {
+    holder.clear();
+    reader.readToken(holder);
+    switch (classifyToken(holder)) {
+      case TokenClass::Count:
+        current.clear();
+        level = 0;
+        break;
+      case TokenClass::Level:
+        current += '\t';
+        ++level;
+        break;
+      case TokenClass::Test:
+        reader.readToken(holder);
+        closeConditions(level, open, closeLine, lines);
+        current += " == ";
+        current += holder;
+        current += "){";
+        lines.append(current);
+        open.push_back(level);
+        current.clear();
+        level = 0;
+        break;
+      case TokenClass::Leaf:
+        reader.readToken(holder);
+        current.append(depth + 1, '\t');
+        current += nameVariableResult;
+        current += " = ";
+        current += holder;
+        current += ';';
+        lines.append(current);
+        depth = 0;
+        current.clear();
+        level = 0;
+        break;
+      case TokenClass::Name:
+        ++depth;
+        current += "if(";
+        current += nameVariableIf;
+        current += holder;
+        break;
+    }
+  }
+  if (reader.error()) return reader.error();
+  closeConditions(0, open, closeLine, lines);
+  lines.append("{}");
+  lines.append("}");
+  return {};
+}
+
+}  // namespace quorvane
