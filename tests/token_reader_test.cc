@@ -18,11 +18,11 @@ std::vector<std::string> readAll(const std::string& path) {
   TokenReader reader;
   reader.open(path);
   std::vector<std::string> tokens;
-  std::string holder;
+  std::string_view holder;
   while (!reader.atEnd() && !reader.hasFailed()) {
-    holder.clear();
+    holder = {};
     reader.readToken(holder);
-    if (!holder.empty()) tokens.push_back(holder);
+    if (!holder.empty()) tokens.emplace_back(holder);
   }
   return tokens;
 }
@@ -63,6 +63,30 @@ TEST(TokenReaderTest, WhiteSpaceIsExactlySixBytes) {
   EXPECT_EQ(spaces, std::string("\t\n\v\f\r "));
 }
 
+// The reader scans several bytes at a time, so every byte value is tried at
+// every place within a scanned word, both inside a token and between two.
+TEST(TokenReaderTest, EveryByteValueAtEveryOffsetSplitsOnlyIfWhiteSpace) {
+  const std::string six = "\t\n\v\f\r ";
+  std::string listing;
+  std::vector<std::string> expected;
+  for (int byte = 0; byte < 256; ++byte) {
+    const char probe = static_cast<char>(byte);
+    const bool isSpace = six.find(probe) != std::string::npos;
+    for (std::size_t offset = 0; offset < 17; ++offset) {
+      const std::string before(offset, 'a');
+      listing += before + probe + "b\n";
+      if (isSpace) {
+        if (!before.empty()) expected.push_back(before);
+        expected.push_back("b");
+      } else {
+        expected.push_back(before + probe + "b");
+      }
+    }
+  }
+  TempDir dir;
+  EXPECT_EQ(readAll(dir.write("listing", listing)), expected);
+}
+
 TEST(TokenReaderTest, SplitsOnEverySeparatorAndKeepsAllOtherBytes) {
   TempDir dir;
   std::string high;
@@ -81,11 +105,30 @@ TEST(TokenReaderTest, DeliversTokensLongerThanItsReadBuffer) {
   EXPECT_EQ(readAll(path), (std::vector<std::string>{"a", longToken, "b"}));
 }
 
+// The holder shows bytes of the read buffer; reads that refill the buffer
+// and find no token must leave what it shows unchanged.
+TEST(TokenReaderTest, HolderKeepsItsTokenWhileLaterReadsRefillTheBuffer) {
+  TempDir dir;
+  const std::size_t mebibyte = std::size_t{1} << 20;
+  for (const std::size_t tokenEnd : {mebibyte - 1, mebibyte, mebibyte + 1, 2 * mebibyte - 1}) {
+    SCOPED_TRACE("token ending at byte " + std::to_string(tokenEnd));
+    TokenReader reader;
+    reader.open(dir.write("listing", std::string(tokenEnd - 2, ' ') + "ab" + std::string(3 * mebibyte, '\n')));
+    std::string_view holder;
+    reader.readToken(holder);
+    EXPECT_EQ(holder, "ab");
+    reader.readToken(holder);
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_TRUE(reader.hasFailed());
+    EXPECT_EQ(holder, "ab");
+  }
+}
+
 TEST(TokenReaderTest, StatesAfterATokenEndingTheListing) {
   TempDir dir;
   TokenReader reader;
   reader.open(dir.write("listing", "a b"));
-  std::string holder = "kept";
+  std::string_view holder = "kept";
   EXPECT_FALSE(reader.atEnd());
   EXPECT_FALSE(reader.hasFailed());
 
@@ -122,7 +165,7 @@ TEST(TokenReaderTest, AReadThatFindsNoTokenEndsTheListingAndKeepsTheHolder) {
     SCOPED_TRACE(c.name);
     TokenReader reader;
     reader.open(dir.write("listing", c.content));
-    std::string holder = "kept";
+    std::string_view holder = "kept";
     while (!reader.atEnd() && !reader.hasFailed()) reader.readToken(holder);
     EXPECT_EQ(holder, c.holderAfter);
     EXPECT_TRUE(reader.atEnd());
@@ -138,7 +181,7 @@ TEST(TokenReaderTest, FailedOpenSetsOnlyTheFailureFlagAndKeepsTheReason) {
   EXPECT_FALSE(reader.atEnd());
   EXPECT_TRUE(reader.hasFailed());
   EXPECT_EQ(reader.error(), std::error_code(ENOENT, std::generic_category()));
-  std::string holder = "kept";
+  std::string_view holder = "kept";
   reader.readToken(holder);
   EXPECT_EQ(holder, "kept");
   EXPECT_FALSE(reader.atEnd());
@@ -148,7 +191,7 @@ TEST(TokenReaderTest, ReadErrorEndsTheListingAndKeepsTheReason) {
   TempDir dir;
   TokenReader reader;
   reader.open(dir.path().string());  // a directory opens, but cannot be read
-  std::string holder = "kept";
+  std::string_view holder = "kept";
   reader.readToken(holder);
   EXPECT_EQ(holder, "kept");
   EXPECT_TRUE(reader.atEnd());
@@ -163,8 +206,8 @@ TEST(TokenReaderTest, TwoReadersOnOneListingKeepTheirOwnPlace) {
   TokenReader second;
   first.open(path);
   second.open(path);
-  std::string firstHolder;
-  std::string secondHolder;
+  std::string_view firstHolder;
+  std::string_view secondHolder;
   second.readToken(secondHolder);
   second.readToken(secondHolder);
   second.readToken(secondHolder);

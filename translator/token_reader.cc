@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <functional>
 
 namespace quorvane {
 
@@ -18,6 +19,8 @@ constexpr std::array<bool, 256> makeSpaceTable() {
 
 constexpr std::array<bool, 256> kSpaceTable = makeSpaceTable();
 
+inline bool isSpaceByte(char byte) { return kSpaceTable[static_cast<unsigned char>(byte)]; }
+
 std::error_code lastSystemError() {
   // Some C libraries report a stream error without setting errno.
   return {errno != 0 ? errno : EIO, std::generic_category()};
@@ -26,14 +29,6 @@ std::error_code lastSystemError() {
 }  // namespace
 
 bool isListingSpace(unsigned char byte) { return kSpaceTable[byte]; }
-
-TokenClass classifyToken(std::string_view token) {
-  if (!token.empty() && token[0] == '(') return TokenClass::Count;
-  if (token == "|") return TokenClass::Level;
-  if (token == "=") return TokenClass::Test;
-  if (token == ":") return TokenClass::Leaf;
-  return TokenClass::Name;
-}
 
 TokenReader::~TokenReader() { close(); }
 
@@ -52,45 +47,65 @@ void TokenReader::open(const std::string& path) {
   }
   // Reads go straight into buffer_, which already batches them.
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  buffer_.resize(kReadSize);
+  buffer_.assign(kReadSize + 1, ' ');
 }
 
 bool TokenReader::fill() {
-  position_ = filled_ = 0;
   if (file_ == nullptr) return false;
   errno = 0;
-  filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-  if (filled_ > 0) return true;
-  if (std::ferror(file_)) error_ = lastSystemError();
-  return false;
+  const std::size_t count = std::fread(buffer_.data(), 1, kReadSize, file_);
+  if (count == 0) {
+    if (std::ferror(file_)) error_ = lastSystemError();
+    return false;
+  }
+  position_ = 0;
+  filled_ = count;
+  // A white-space byte after the data ends every token scan without a
+  // bounds test per byte.
+  buffer_[filled_] = ' ';
+  return true;
 }
 
-void TokenReader::readToken(std::string& holder) {
+bool TokenReader::refill(std::string_view& holder) {
+  const std::less<const char*> before;
+  const char* first = buffer_.data();
+  if (!holder.empty() && !before(holder.data(), first) && before(holder.data(), first + buffer_.size())) {
+    spill_.assign(holder);
+    holder = spill_;
+  }
+  return fill();
+}
+
+void TokenReader::readToken(std::string_view& holder) {
   if (endOfInput_ || failed_) {
     failed_ = true;
     return;
   }
   const char* bytes = buffer_.data();
   for (;;) {
-    while (position_ < filled_ && kSpaceTable[static_cast<unsigned char>(bytes[position_])]) ++position_;
+    while (position_ < filled_ && isSpaceByte(bytes[position_])) ++position_;
     if (position_ < filled_) break;
-    if (!fill()) {
+    if (!refill(holder)) {
       endOfInput_ = failed_ = true;
       return;
     }
   }
-  holder.clear();
-  for (;;) {
-    const std::size_t start = position_;
-    while (position_ < filled_ && !kSpaceTable[static_cast<unsigned char>(bytes[position_])]) ++position_;
-    holder.append(bytes + start, position_ - start);
-    // The token ends before a white-space byte, which the next read skips.
-    if (position_ < filled_) return;
-    if (!fill()) {
-      endOfInput_ = true;
-      return;
-    }
+  const std::size_t start = position_;
+  while (!isSpaceByte(bytes[position_])) ++position_;
+  // The token ends before a white-space byte, which the next read skips.
+  if (position_ < filled_) {
+    holder = std::string_view(bytes + start, position_ - start);
+    return;
   }
+  // The token reaches the end of the buffer and may go on in the next one.
+  spill_.assign(bytes + start, position_ - start);
+  while (fill()) {
+    while (!isSpaceByte(bytes[position_])) ++position_;
+    spill_.append(bytes, position_);
+    if (position_ < filled_) break;
+  }
+  if (position_ >= filled_) endOfInput_ = true;
+  holder = spill_;
 }
 
 void TokenReader::close() {

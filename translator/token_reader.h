@@ -18,7 +18,21 @@ bool isListingSpace(unsigned char byte);
 /// the markers are exactly "|", "=" and ":"; anything else, the empty string
 /// included, is a name token.
 enum class TokenClass { Count, Level, Test, Leaf, Name };
-TokenClass classifyToken(std::string_view token);
+inline TokenClass classifyToken(std::string_view token) {
+  if (token.empty()) return TokenClass::Name;
+  if (token[0] == '(') return TokenClass::Count;
+  if (token.size() != 1) return TokenClass::Name;
+  switch (token[0]) {
+    case '|':
+      return TokenClass::Level;
+    case '=':
+      return TokenClass::Test;
+    case ':':
+      return TokenClass::Leaf;
+    default:
+      return TokenClass::Name;
+  }
+}
 
 /// Reads a tree listing as white-space-separated tokens, for one pass.
 ///
@@ -37,10 +51,12 @@ class TokenReader {
   /// flag is set, error() says why, and no read delivers a token.
   void open(const std::string& path);
 
-  /// Replaces `holder` with the next token. A read that finds no token
-  /// leaves `holder` untouched and sets the failure flag (and the end flag
-  /// when it met the end of the listing).
-  void readToken(std::string& holder);
+  /// Points `holder` at the next token. A read that finds no token leaves
+  /// `holder` untouched and sets the failure flag (and the end flag when it
+  /// met the end of the listing). The bytes a holder shows stay as they are
+  /// until a later read delivers a token, or the reader is closed: tokens are
+  /// not copied out of the read buffer unless it is about to be refilled.
+  void readToken(std::string_view& holder);
 
   bool atEnd() const { return endOfInput_; }
   bool hasFailed() const { return failed_; }
@@ -53,11 +69,15 @@ class TokenReader {
   void close();
 
  private:
-  // Refills the buffer; false at the end of the listing or on a read error.
+  // Refills the buffer; false, with the buffer as it was, at the end of the
+  // listing or on a read error.
   bool fill();
+  // The same, first moving the bytes `holder` shows out of the buffer.
+  bool refill(std::string_view& holder);
 
   std::FILE* file_ = nullptr;
-  std::vector<char> buffer_;
+  std::vector<char> buffer_;  // the data, then one space that ends every scan
+  std::string spill_;         // a token that did not lie within one buffer
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool endOfInput_ = false;

@@ -40,14 +40,14 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
   if (const std::error_code error = defineValues(listingPath, lines)) return error;
 
   lines.append("void out(){");
-  std::string holder;
+  std::string_view holder;
   std::string current;        // the line under construction
   std::string closeLine;      // built apart, while current holds a test's text
   std::size_t depth = 0;      // name tokens since the loop began or the last leaf
   std::size_t level = 0;      // level markers in current since it was last emptied
   OpenLevels open;
   while (!reader.atEnd() && !reader.hasFailed()) {
-    holder.clear();
+    holder = {};
     reader.readToken(holder);
     switch (classifyToken(holder)) {
       case TokenClass::Count:

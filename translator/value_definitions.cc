@@ -4,12 +4,12 @@
 
 namespace quorvane {
 
-bool containsValue(const std::string& value, const ValueList& list) {
+bool containsValue(std::string_view value, const ValueList& list) {
   return list.index.find(value) != list.index.end();
 }
 
-void appendValue(const std::string& value, ValueList& list) {
-  list.ordered.push_back(&*list.index.insert(value).first);
+void appendValue(std::string_view value, ValueList& list) {
+  list.ordered.push_back(&*list.index.emplace(value).first);
 }
 
 std::error_code defineValues(const std::string& listingPath, LineList& lines) {
@@ -17,7 +17,7 @@ std::error_code defineValues(const std::string& listingPath, LineList& lines) {
   reader.open(listingPath);
   // This pass never empties the holder: a read that finds nothing leaves the
   // last token in it, and acting on that token again adds nothing new.
-  std::string holder;
+  std::string_view holder;
   ValueList values;
   while (!reader.atEnd() && !reader.hasFailed()) {
     reader.readToken(holder);

@@ -1,0 +1,125 @@
+// Writes a seeded tree listing to standard output, for benchmarks.
+//
+//   generate_listing tree LINES SEED VALUES [crlf] [unterminated]
+//       a well-formed nominal tree of LINES lines (about 64 bytes each): up to
+//       12 levels, two to four branches per test, test and class values drawn
+//       from VALUES distinct values
+//   generate_listing chain LEVELS     one chain of LEVELS tests, then leaves
+//   generate_listing token BYTES      one token of BYTES bytes
+//   generate_listing names COUNT      COUNT name tokens and no marker
+//   generate_listing equals COUNT     COUNT "=" tokens
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+// Output is built in large pieces; the generator must not be the bottleneck
+// of the benchmark that waits for it.
+class Output {
+ public:
+  ~Output() { flush(); }
+  void put(const std::string& text) {
+    buffer_ += text;
+    if (buffer_.size() >= (1u << 20)) flush();
+  }
+  void flush() {
+    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+    buffer_.clear();
+  }
+
+ private:
+  std::string buffer_;
+};
+
+struct TreeWriter {
+  std::mt19937_64 random;
+  unsigned long long values;
+  unsigned long long linesLeft;
+  const char* lineEnd;
+  bool unterminated;  // no line end after the last line
+  Output& out;
+
+  std::string value() {
+    char text[32];
+    std::snprintf(text, sizeof text, "value_%08llu", static_cast<unsigned long long>(random() % values));
+    return text;
+  }
+
+  // One test and the subtree under it.
+  void grow(unsigned depth) {
+    const unsigned attribute = static_cast<unsigned>(random() % 64);
+    const unsigned branches = 2 + static_cast<unsigned>(random() % 3);
+    for (unsigned b = 0; b < branches && linesLeft > 0; ++b) {
+      std::string line;
+      for (unsigned level = 0; level < depth; ++level) line += "| ";
+      char test[48];
+      std::snprintf(test, sizeof test, "attribute_%03u = ", attribute);
+      line += test + value();
+      --linesLeft;
+      const bool leaf = depth >= 11 || linesLeft == 0 || random() % 100 < 20 + 6 * depth;
+      if (leaf) {
+        char count[32];
+        std::snprintf(count, sizeof count, " (%llu.0)", static_cast<unsigned long long>(1 + random() % 200));
+        line += " : " + value() + count;
+      }
+      out.put(line + (linesLeft == 0 && unterminated ? "" : lineEnd));
+      if (!leaf) grow(depth + 1);
+    }
+  }
+};
+
+unsigned long long number(const char* text) { return std::strtoull(text, nullptr, 10); }
+
+int usage() {
+  std::fputs("usage: generate_listing tree LINES SEED VALUES [crlf] [unterminated]\n"
+             "       generate_listing chain|token|names|equals N\n",
+             stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const std::string shape = argv[1];
+  Output out;
+  if (shape == "tree" && argc >= 5) {
+    bool crlf = false;
+    bool unterminated = false;
+    for (int i = 5; i < argc; ++i) {
+      crlf = crlf || std::strcmp(argv[i], "crlf") == 0;
+      unterminated = unterminated || std::strcmp(argv[i], "unterminated") == 0;
+    }
+    TreeWriter writer{std::mt19937_64(number(argv[3])), number(argv[4]), number(argv[2]),
+                      crlf ? "\r\n" : "\n", unterminated, out};
+    while (writer.linesLeft > 0) writer.grow(0);
+    return 0;
+  }
+  const unsigned long long n = number(argv[2]);
+  if (shape == "chain") {
+    std::string markers;
+    for (unsigned long long level = 0; level < n; ++level) {
+      out.put(markers + "attribute = go\n");
+      markers += "| ";
+    }
+    out.put(markers + "last = yes : accept (1.0)\n" + markers + "last = no : reject (1.0)\n");
+  } else if (shape == "token") {
+    const std::string block(1u << 20, 't');
+    for (unsigned long long left = n; left > 0;) {
+      const unsigned long long taken = left < block.size() ? left : block.size();
+      out.put(block.substr(0, taken));
+      left -= taken;
+    }
+  } else if (shape == "names") {
+    for (unsigned long long i = 0; i < n; ++i) out.put(i % 8 == 7 ? "name\n" : "name ");
+  } else if (shape == "equals") {
+    for (unsigned long long i = 0; i < n; ++i) out.put(i % 16 == 15 ? "=\n" : "= ");
+  } else {
+    return usage();
+  }
+  return 0;
+}
