@@ -17,7 +17,7 @@ std::error_code lastSystemError() {
 
 std::error_code writeText(const LineList& lines, std::FILE* stream) {
   errno = 0;
-  for (const std::string& block : lines.blocks()) {
+  for (const std::string_view block : lines.blocks()) {
     if (std::fwrite(block.data(), 1, block.size(), stream) != block.size()) return lastSystemError();
   }
   if (std::fflush(stream) != 0 || std::ferror(stream)) return lastSystemError();

@@ -58,7 +58,7 @@ TEST(TokenClassTest, ClassifiesByExactBytesInOrder) {
 TEST(TokenReaderTest, WhiteSpaceIsExactlySixBytes) {
   std::string spaces;
   for (int byte = 0; byte < 256; ++byte) {
-    if (isListingSpace(static_cast<unsigned char>(byte))) spaces.push_back(static_cast<char>(byte));
+    if (isListingSpace(static_cast<char>(byte))) spaces.push_back(static_cast<char>(byte));
   }
   EXPECT_EQ(spaces, std::string("\t\n\v\f\r "));
 }

@@ -79,8 +79,19 @@ TEST(ContainsValueTest, MatchesExactBytesOnly) {
   EXPECT_FALSE(containsValue("A", list));
   EXPECT_FALSE(containsValue("b", list));
   EXPECT_FALSE(containsValue("a ", list));
-  ASSERT_EQ(list.ordered.size(), 2u);
-  EXPECT_EQ(*list.ordered[0], "a");
+  ASSERT_EQ(list.ends.size(), 2u);
+  EXPECT_EQ(valueAt(list, 0), "a");
+  EXPECT_EQ(valueAt(list, 1), std::string("b\0c", 3));
+}
+
+TEST(ContainsValueTest, FindsEveryValueAsTheIndexGrows) {
+  ValueList list;
+  for (int i = 0; i < 20000; ++i) appendValue("value" + std::to_string(i), list);
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_TRUE(containsValue("value" + std::to_string(i), list)) << i;
+    ASSERT_FALSE(containsValue("value" + std::to_string(i) + "x", list)) << i;
+  }
+  EXPECT_EQ(valueAt(list, 12345), "value12345");
 }
 
 }  // namespace

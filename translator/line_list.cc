@@ -12,29 +12,45 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
 }  // namespace
 
-void LineList::append(std::string_view line) {
-  appendBytes(line);
-  appendBytes("\n");
-  ++lineCount_;
+void LineList::startBlock() {
+  blocks_.emplace_back(new char[kBlockSize]);
+  cursor_ = blocks_.back().get();
+  limit_ = cursor_ + kBlockSize;
 }
 
-void LineList::appendBytes(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (blocks_.empty() || blocks_.back().size() == kBlockSize) {
-      blocks_.emplace_back();
-      blocks_.back().reserve(kBlockSize);
-    }
-    std::string& block = blocks_.back();
-    const std::size_t taken = std::min(bytes.size(), kBlockSize - block.size());
-    block.append(bytes.data(), taken);
-    bytes.remove_prefix(taken);
+void LineList::appendAcrossBlocks(std::string_view piece) {
+  while (!piece.empty()) {
+    if (cursor_ == limit_) startBlock();
+    const std::size_t taken = std::min(piece.size(), static_cast<std::size_t>(limit_ - cursor_));
+    std::memcpy(cursor_, piece.data(), taken);
+    cursor_ += taken;
+    piece.remove_prefix(taken);
   }
+}
+
+void LineList::appendRepeated(char byte, std::size_t count) {
+  while (count > 0) {
+    if (cursor_ == limit_) startBlock();
+    const std::size_t taken = std::min(count, static_cast<std::size_t>(limit_ - cursor_));
+    std::memset(cursor_, byte, taken);
+    cursor_ += taken;
+    count -= taken;
+  }
+}
+
+std::vector<std::string_view> LineList::blocks() const {
+  std::vector<std::string_view> result;
+  for (const auto& block : blocks_) {
+    const bool last = &block == &blocks_.back();
+    result.emplace_back(block.get(), last ? static_cast<std::size_t>(cursor_ - block.get()) : kBlockSize);
+  }
+  return result;
 }
 
 std::vector<std::string> LineList::lines() const {
   std::vector<std::string> result;
   std::string line;
-  for (const std::string& block : blocks_) {
+  for (const std::string_view block : blocks()) {
     for (const char byte : block) {
       if (byte == '\n') {
         result.push_back(std::move(line));
@@ -49,7 +65,7 @@ std::vector<std::string> LineList::lines() const {
 
 std::string LineList::text() const {
   std::string result;
-  for (const std::string& block : blocks_) result += block;
+  for (const std::string_view block : blocks()) result += block;
   return result;
 }
 

@@ -2,6 +2,8 @@
 #define QUORVANE_TRANSLATOR_LINE_LIST_H
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,15 +20,36 @@ namespace quorvane {
 class LineList {
  public:
   /// Appends one line; `line` is stored without a terminator of its own.
-  void append(std::string_view line);
+  void append(std::string_view line) {
+    appendPiece(line);
+    endLine();
+  }
+
+  /// Builds a line in place, piece by piece: appendPiece and appendRepeated
+  /// add to the line under way, endLine closes it. No other call may come
+  /// between them.
+  void appendPiece(std::string_view piece) {
+    if (piece.size() <= static_cast<std::size_t>(limit_ - cursor_)) {
+      if (!piece.empty()) std::memcpy(cursor_, piece.data(), piece.size());
+      cursor_ += piece.size();
+    } else {
+      appendAcrossBlocks(piece);
+    }
+  }
+  void appendRepeated(char byte, std::size_t count);
+  void endLine() {
+    appendPiece("\n");
+    ++lineCount_;
+  }
 
   /// The number of lines appended.
   std::size_t size() const { return lineCount_; }
   bool empty() const { return lineCount_ == 0; }
 
   /// The text of every line followed by a newline byte, split into blocks
-  /// that hold no particular line boundary. Empty for an empty list.
-  const std::vector<std::string>& blocks() const { return blocks_; }
+  /// that hold no particular line boundary. Empty for an empty list. Valid
+  /// until the next append.
+  std::vector<std::string_view> blocks() const;
 
   /// The lines one by one, read back by splitting the text at newline bytes.
   /// A line that itself holds a newline byte (only a name argument can bring
@@ -37,9 +60,14 @@ class LineList {
   std::string text() const;
 
  private:
-  void appendBytes(std::string_view bytes);
+  void appendAcrossBlocks(std::string_view piece);
+  void startBlock();
 
-  std::vector<std::string> blocks_;
+  // Full blocks hold kBlockSize bytes; the last ends at cursor_. Blocks are
+  // left uninitialised, so memory not yet written is not yet resident.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* cursor_ = nullptr;
+  char* limit_ = nullptr;
   std::size_t lineCount_ = 0;
 };
 

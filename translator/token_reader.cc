@@ -1,6 +1,5 @@
 #include "translator/token_reader.h"
 
-#include <array>
 #include <cerrno>
 #include <functional>
 
@@ -8,18 +7,9 @@ namespace quorvane {
 
 namespace {
 
-// Large reads keep the system-call count per mebibyte of listing at one.
-constexpr std::size_t kReadSize = std::size_t{1} << 20;
-
-constexpr std::array<bool, 256> makeSpaceTable() {
-  std::array<bool, 256> table{};
-  for (const char byte : {'\t', '\n', '\v', '\f', '\r', ' '}) table[static_cast<unsigned char>(byte)] = true;
-  return table;
-}
-
-constexpr std::array<bool, 256> kSpaceTable = makeSpaceTable();
-
-inline bool isSpaceByte(char byte) { return kSpaceTable[static_cast<unsigned char>(byte)]; }
+// Small enough that each read lands in the core's cache, where the scan
+// that follows finds it; large enough that system calls cost nothing.
+constexpr std::size_t kReadSize = std::size_t{1} << 16;
 
 std::error_code lastSystemError() {
   // Some C libraries report a stream error without setting errno.
@@ -27,8 +17,6 @@ std::error_code lastSystemError() {
 }
 
 }  // namespace
-
-bool isListingSpace(unsigned char byte) { return kSpaceTable[byte]; }
 
 TokenReader::~TokenReader() { close(); }
 
@@ -76,14 +64,10 @@ bool TokenReader::refill(std::string_view& holder) {
   return fill();
 }
 
-void TokenReader::readToken(std::string_view& holder) {
-  if (endOfInput_ || failed_) {
-    failed_ = true;
-    return;
-  }
+void TokenReader::readTokenAcrossBuffers(std::string_view& holder) {
   const char* bytes = buffer_.data();
   for (;;) {
-    while (position_ < filled_ && isSpaceByte(bytes[position_])) ++position_;
+    while (position_ < filled_ && isListingSpace(bytes[position_])) ++position_;
     if (position_ < filled_) break;
     if (!refill(holder)) {
       endOfInput_ = failed_ = true;
@@ -91,7 +75,7 @@ void TokenReader::readToken(std::string_view& holder) {
     }
   }
   const std::size_t start = position_;
-  while (!isSpaceByte(bytes[position_])) ++position_;
+  while (!isListingSpace(bytes[position_])) ++position_;
   // The token ends before a white-space byte, which the next read skips.
   if (position_ < filled_) {
     holder = std::string_view(bytes + start, position_ - start);
@@ -100,7 +84,7 @@ void TokenReader::readToken(std::string_view& holder) {
   // The token reaches the end of the buffer and may go on in the next one.
   spill_.assign(bytes + start, position_ - start);
   while (fill()) {
-    while (!isSpaceByte(bytes[position_])) ++position_;
+    while (!isListingSpace(bytes[position_])) ++position_;
     spill_.append(bytes, position_);
     if (position_ < filled_) break;
   }

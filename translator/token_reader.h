@@ -1,6 +1,7 @@
 #ifndef QUORVANE_TRANSLATOR_TOKEN_READER_H
 #define QUORVANE_TRANSLATOR_TOKEN_READER_H
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -10,9 +11,15 @@
 
 namespace quorvane {
 
-/// True for the six bytes that separate tokens: tab, line feed, vertical
-/// tab, form feed, carriage return and space. The set ignores the locale.
-bool isListingSpace(unsigned char byte);
+/// The six bytes that separate tokens: tab, line feed, vertical tab, form
+/// feed, carriage return and space. The set ignores the locale.
+inline constexpr std::array<bool, 256> kListingSpace = [] {
+  std::array<bool, 256> table{};
+  for (const char byte : {'\t', '\n', '\v', '\f', '\r', ' '}) table[static_cast<unsigned char>(byte)] = true;
+  return table;
+}();
+
+inline bool isListingSpace(char byte) { return kListingSpace[static_cast<unsigned char>(byte)]; }
 
 /// What a token is, tested in this order: a count token begins with "(";
 /// the markers are exactly "|", "=" and ":"; anything else, the empty string
@@ -56,7 +63,25 @@ class TokenReader {
   /// met the end of the listing). The bytes a holder shows stay as they are
   /// until a later read delivers a token, or the reader is closed: tokens are
   /// not copied out of the read buffer unless it is about to be refilled.
-  void readToken(std::string_view& holder);
+  void readToken(std::string_view& holder) {
+    if (endOfInput_ || failed_) {
+      failed_ = true;
+      return;
+    }
+    // Inline for the common case, a token that lies within the buffer.
+    const char* bytes = buffer_.data();
+    while (position_ < filled_ && isListingSpace(bytes[position_])) ++position_;
+    if (position_ < filled_) {
+      std::size_t end = position_;
+      while (!isListingSpace(bytes[end])) ++end;  // the space after the data stops it
+      if (end < filled_) {
+        holder = std::string_view(bytes + position_, end - position_);
+        position_ = end;
+        return;
+      }
+    }
+    readTokenAcrossBuffers(holder);
+  }
 
   bool atEnd() const { return endOfInput_; }
   bool hasFailed() const { return failed_; }
@@ -69,6 +94,8 @@ class TokenReader {
   void close();
 
  private:
+  // readToken where the buffer must be refilled first or on the way.
+  void readTokenAcrossBuffers(std::string_view& holder);
   // Refills the buffer; false, with the buffer as it was, at the end of the
   // listing or on a read error.
   bool fill();

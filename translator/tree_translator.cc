@@ -17,17 +17,17 @@ using OpenLevels = std::vector<std::size_t>;
 // Closes every open condition at `level` or deeper with one line of
 // n tabs, n "}" and "else", so that the next test starts the else branch of
 // the outermost condition closed: its sibling.
-void closeConditions(std::size_t level, OpenLevels& open, std::string& scratch, LineList& lines) {
+void closeConditions(std::size_t level, OpenLevels& open, LineList& lines) {
   std::size_t closed = 0;
   while (!open.empty() && open.back() >= level) {
     open.pop_back();
     ++closed;
   }
   if (closed == 0) return;
-  scratch.assign(closed, '\t');
-  scratch.append(closed, '}');
-  scratch += "else";
-  lines.append(scratch);
+  lines.appendRepeated('\t', closed);
+  lines.appendRepeated('}', closed);
+  lines.appendPiece("else");
+  lines.endLine();
 }
 
 }  // namespace
@@ -41,8 +41,7 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
 
   lines.append("void out(){");
   std::string_view holder;
-  std::string current;        // the line under construction
-  std::string closeLine;      // built apart, while current holds a test's text
+  std::string current;        // the line under construction, up to its test or leaf
   std::size_t depth = 0;      // name tokens since the loop began or the last leaf
   std::size_t level = 0;      // level markers in current since it was last emptied
   OpenLevels open;
@@ -60,23 +59,26 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
         break;
       case TokenClass::Test:
         reader.readToken(holder);
-        closeConditions(level, open, closeLine, lines);
-        current += " == ";
-        current += holder;
-        current += "){";
-        lines.append(current);
+        // The close line goes before the test line, which is still in current.
+        closeConditions(level, open, lines);
+        lines.appendPiece(current);
+        lines.appendPiece(" == ");
+        lines.appendPiece(holder);
+        lines.appendPiece("){");
+        lines.endLine();
         open.push_back(level);
         current.clear();
         level = 0;
         break;
       case TokenClass::Leaf:
         reader.readToken(holder);
-        current.append(depth + 1, '\t');
-        current += nameVariableResult;
-        current += " = ";
-        current += holder;
-        current += ';';
-        lines.append(current);
+        lines.appendPiece(current);
+        lines.appendRepeated('\t', depth + 1);
+        lines.appendPiece(nameVariableResult);
+        lines.appendPiece(" = ");
+        lines.appendPiece(holder);
+        lines.appendPiece(";");
+        lines.endLine();
         depth = 0;
         current.clear();
         level = 0;
@@ -90,7 +92,7 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
     }
   }
   if (reader.error()) return reader.error();
-  closeConditions(0, open, closeLine, lines);
+  closeConditions(0, open, lines);
   lines.append("{}");
   lines.append("}");
   return {};

@@ -2,11 +2,9 @@
 #define QUORVANE_TRANSLATOR_VALUE_DEFINITIONS_H
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_set>
 #include <vector>
 
 #include "translator/line_list.h"
@@ -16,15 +14,21 @@ namespace quorvane {
 /// The distinct values met so far, in the order of their first occurrence,
 /// with a hashed index so that a membership test costs the same however many
 /// values there are. Values are equal only when their bytes are.
-struct ValueHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view value) const { return std::hash<std::string_view>{}(value); }
+struct ValueList {
+  std::string bytes;              // every value, one after another
+  std::vector<std::size_t> ends;  // where each value ends in bytes, in order
+  // Open addressing over a power-of-two table, kept at most half full so
+  // that probe runs stay short. A slot holds a value's hash beside its
+  // number plus one; 0 marks a free slot. One probe reads one cache line.
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t entry = 0;
+  };
+  std::vector<Slot> slots;
 };
 
-struct ValueList {
-  std::unordered_set<std::string, ValueHash, std::equal_to<>> index;
-  std::vector<const std::string*> ordered;  // points into index, whose nodes never move
-};
+/// The n-th value of `list`, n counted from 0.
+std::string_view valueAt(const ValueList& list, std::size_t n);
 
 /// True when `list` holds a value with exactly the bytes of `value`.
 bool containsValue(std::string_view value, const ValueList& list);
