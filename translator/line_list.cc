@@ -6,16 +6,24 @@ namespace quorvane {
 
 namespace {
 
-// Large enough that writing a block costs one system call per mebibyte, small
-// enough that the unused tail of the last block is noise beside the header.
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+// Blocks double from a page to a mebibyte: a small header costs little, and
+// a large one is written in one system call per mebibyte with an unused tail
+// that is noise beside it.
+// The fuzzing build starts smaller, so that lines cross blocks all the time.
+#ifdef QUORVANE_FIRST_BLOCK_SIZE
+constexpr std::size_t kFirstBlockSize = QUORVANE_FIRST_BLOCK_SIZE;
+#else
+constexpr std::size_t kFirstBlockSize = std::size_t{1} << 12;
+#endif
+constexpr std::size_t kLargestBlockSize = std::size_t{1} << 20;
 
 }  // namespace
 
 void LineList::startBlock() {
-  blocks_.emplace_back(new char[kBlockSize]);
-  cursor_ = blocks_.back().get();
-  limit_ = cursor_ + kBlockSize;
+  const std::size_t size = blocks_.empty() ? kFirstBlockSize : std::min(2 * blocks_.back().size, kLargestBlockSize);
+  blocks_.push_back({std::unique_ptr<char[]>(new char[size]), size});
+  cursor_ = blocks_.back().bytes.get();
+  limit_ = cursor_ + size;
 }
 
 void LineList::appendAcrossBlocks(std::string_view piece) {
@@ -40,9 +48,9 @@ void LineList::appendRepeated(char byte, std::size_t count) {
 
 std::vector<std::string_view> LineList::blocks() const {
   std::vector<std::string_view> result;
-  for (const auto& block : blocks_) {
+  for (const Block& block : blocks_) {
     const bool last = &block == &blocks_.back();
-    result.emplace_back(block.get(), last ? static_cast<std::size_t>(cursor_ - block.get()) : kBlockSize);
+    result.emplace_back(block.bytes.get(), last ? static_cast<std::size_t>(cursor_ - block.bytes.get()) : block.size);
   }
   return result;
 }

@@ -63,9 +63,13 @@ class LineList {
   void appendAcrossBlocks(std::string_view piece);
   void startBlock();
 
-  // Full blocks hold kBlockSize bytes; the last ends at cursor_. Blocks are
+  // Every block but the last is full; the last ends at cursor_. Blocks are
   // left uninitialised, so memory not yet written is not yet resident.
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+  };
+  std::vector<Block> blocks_;
   char* cursor_ = nullptr;
   char* limit_ = nullptr;
   std::size_t lineCount_ = 0;

@@ -9,7 +9,12 @@ namespace {
 
 // Small enough that each read lands in the core's cache, where the scan
 // that follows finds it; large enough that system calls cost nothing.
+// The fuzzing build makes it tiny, so that tokens cross buffers all the time.
+#ifdef QUORVANE_READ_SIZE
+constexpr std::size_t kReadSize = QUORVANE_READ_SIZE;
+#else
 constexpr std::size_t kReadSize = std::size_t{1} << 16;
+#endif
 
 std::error_code lastSystemError() {
   // Some C libraries report a stream error without setting errno.
