@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,13 +78,18 @@ class EndToEndTest : public ::testing::Test {
   // the same shell (limits, traps); `stdoutTarget` replaces the capture of
   // standard output (such as ">/dev/full").
   RunResult run(const std::vector<std::string>& args, const std::string& setup = "",
-          const std::string& stdoutTarget = "") {
-    std::string command = "cd " + shellQuote(work.path().string()) + " && " + setup + " " +
+                const std::string& stdoutTarget = "") {
+    return runIn(work, args, setup, stdoutTarget);
+  }
+
+  RunResult runIn(const TempDir& dir, const std::vector<std::string>& args, const std::string& setup = "",
+                  const std::string& stdoutTarget = "") {
+    std::string command = "cd " + shellQuote(dir.path().string()) + " && " + setup + " " +
                           shellQuote(QUORVANE_BINARY);
     for (const std::string& arg : args) command += " " + shellQuote(arg);
     command += " 2>" + shellQuote(capture.file("err")) + " </dev/null";
     command += stdoutTarget.empty() ? " >" + shellQuote(capture.file("out")) : " " + stdoutTarget;
-    const int wait = std::system(("exec 3>&-; " + command).c_str());
+    const int wait = std::system(command.c_str());
     RunResult result;
     result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
     result.out = capture.read("out");
@@ -169,110 +175,152 @@ TEST_F(EndToEndTest, NamesAreTakenAsGivenEmptyOrWithSpaces) {
             "\n#define small 0\n#define yes 0\n\nvoid out(){\nif(my item.size == small){\n\t\t = yes;\n\t}else\n{}\n}\n");
 }
 
-// A listing that cannot be read is reported and leaves an existing header
-// exactly as it was: an empty header must never replace a good one.
-TEST_F(EndToEndTest, UnreadableListingIsReportedAndTouchesNoHeader) {
+// Every file in `dir` and below, by path, with its bytes.
+std::map<std::string, std::string> snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    const std::string name = fs::relative(entry.path(), dir.path()).string();
+    files[name] = entry.is_regular_file() ? TempDir::readFile(entry.path().string()) : "<not a file>";
+  }
+  return files;
+}
+
+// Where two texts, too long to print, part.
+std::string differs(const std::string& got, const std::string& expected) {
+  const auto mismatch = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+  return ": " + std::to_string(got.size()) + " bytes where " + std::to_string(expected.size()) +
+         " were expected, differing from byte " + std::to_string(mismatch.first - got.begin());
+}
+
+// The header of a listing with these values and function body lines.
+std::string header(const std::vector<std::string>& values, const std::vector<std::string>& body) {
+  std::string text = "\n";
+  for (const std::string& value : values) text += "#define " + value + " 0\n";
+  text += "\nvoid out(){\n";
+  for (const std::string& line : body) text += line + "\n";
+  return text + "{}\n}\n";
+}
+
+const std::string kSimpleHeader = header({"x", "y"}, {"if(item.a == x){", "\t\tanswer = y;", "\t}else"});
+
+// Hostile inputs and failures of the machine around the tool. Each case
+// gives the exact message and status, and no file but the header being
+// written may differ afterwards from what was there before.
+TEST_F(EndToEndTest, HostileInputsAndFaults) {
+  std::string high;
+  for (int byte = 0x80; byte <= 0xFF; ++byte) high.push_back(static_cast<char>(byte));
+  const std::string nulName("a\0b", 3);
+  const std::string nulClass("c\0", 2);
+  const std::string longToken(10 * 1000 * 1000, 'T');
+  std::string manyLines;
+  for (int i = 0; i < 200; ++i) manyLines += "attribute = value" + std::to_string(i) + " : class (1.0)\n";
+  std::string manyTests;  // with a long condition prefix, ~200 MB of header
+  for (int i = 0; i < 2000; ++i) manyTests += "a = b\n";
+
   struct Case {
     const char* name;
-    std::string listing;
-    std::string reason;
+    std::map<std::string, std::string> files;  // created before the run
+    std::vector<std::string> args;
+    std::string setup;         // shell text run before quorvane, in its shell
+    std::string stdoutTarget;  // a redirection in place of the capture
+    int status;
+    std::string err;
+    std::string out;           // the expected standard output, when captured
+    std::string changed = "";    // the one file that may change, and ...
+    std::string changedTo = "";  // ... its content afterwards
+    bool needsPermissions = false;
+    bool needsRealMemoryLimit = false;
   };
-  fs::create_directory(work.path() / "folder");
-  work.write("locked.txt", "a = b : c (1)\n");
-  fs::permissions(work.file("locked.txt"), fs::perms::none);
-  std::vector<Case> cases = {
-      {"missing", "missing.txt", "No such file or directory"},
-      {"a directory", "folder", "Is a directory"},
-  };
-  if (permissionsApply()) {
-    cases.push_back({"no right to read", "locked.txt", "Permission denied"});
-  } else {
-    std::cout << "[ SKIPPED  ] unreadable-file case: root reads every file, and setpriv is missing\n";
-  }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string header = c.listing + "out.h";
-    work.write(header, "good header\n");
-    const RunResult result = run({c.listing, "item.", "answer"}, withoutRoot());
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "quorvane: cannot read " + c.listing + ": " + c.reason + "\n");
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(work.read(header), "good header\n");
-  }
-}
-
-TEST_F(EndToEndTest, OutputPathThatIsADirectoryIsReportedAndTheEchoStillFollows) {
-  fs::create_directory(work.path() / "tree.txtout.h");
-  const RunResult result = run({"tree.txt", "item.", "answer"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quorvane: cannot write tree.txtout.h: Is a directory\n");
-  EXPECT_EQ(result.out, kWorkedExampleHeader);
-}
-
-TEST_F(EndToEndTest, ReadOnlyHeaderIsReportedAndLeftAsItWas) {
-  if (!permissionsApply()) GTEST_SKIP() << "root writes every file, and setpriv is missing";
-  work.write("tree.txtout.h", "good header\n");
-  fs::permissions(work.file("tree.txtout.h"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const RunResult result = run({"tree.txt", "item.", "answer"}, withoutRoot());
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quorvane: cannot write tree.txtout.h: Permission denied\n");
-  EXPECT_EQ(result.out, kWorkedExampleHeader);
-  EXPECT_EQ(work.read("tree.txtout.h"), "good header\n");
-}
-
-// A write that fails part-way (here the file size limit, as a full disk
-// would) leaves the old header whole and no partial file behind.
-TEST_F(EndToEndTest, WriteFailingPartWayLeavesTheOldHeaderWhole) {
-  std::string listing;
-  for (int i = 0; i < 200; ++i) listing += "attribute = value" + std::to_string(i) + " : class (1.0)\n";
-  work.write("tree.txt", listing);
-  ASSERT_EQ(run({"tree.txt", "item.", "answer"}).status, 0);
-  const std::string header = work.read("tree.txtout.h");
-  ASSERT_GT(header.size(), 4096u);
-  work.write("tree.txtout.h", "good header\n");
-
-  // The limit covers every file the run writes, so the echo goes to a device.
-  const RunResult result = run({"tree.txt", "item.", "answer"}, "trap '' XFSZ; ulimit -f 4;", ">/dev/null");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quorvane: cannot write tree.txtout.h: File too large\n");
-  EXPECT_EQ(work.read("tree.txtout.h"), "good header\n");
-  EXPECT_EQ(workFiles(), (std::vector<std::string>{"tree.txt", "tree.txtout.h"}));
-}
-
-TEST_F(EndToEndTest, StandardOutputFailuresAreReportedAfterTheFileIsWritten) {
-  struct Case {
-    const char* name;
-    std::string target;
-    std::string reason;
-  };
+  const std::string fd3 = "/dev/fd/3";
   const Case cases[] = {
-      {"full device", ">/dev/full", "No space left on device"},
-      {"closed", ">&-", "Bad file descriptor"},
+      {"NUL and every byte from 0x80 inside tokens",
+       {{"t.txt", nulName + " = v\x80\xff : " + nulClass + " (1)\n" + "b = " + high + " : " + nulClass + " (1)\n"}},
+       {"t.txt", "item.", "answer"}, "", "", 0, "",
+       header({"v\x80\xff", nulClass, high},
+              {"if(item." + nulName + " == v\x80\xff){", "\t\tanswer = " + nulClass + ";", "\t}else",
+               "if(item.b == " + high + "){", "\t\tanswer = " + nulClass + ";", "\t}else"}),
+       "t.txtout.h", "<the output>"},
+      {"tab, vertical tab, form feed and carriage return separate tokens",
+       {{"t.txt", "a\t=\vx\f:\ry\r(1)"}}, {"t.txt", "item.", "answer"}, "", "", 0, "", kSimpleHeader,
+       "t.txtout.h", "<the output>"},
+      {"CR LF line ends", {{"t.txt", "a = x : y (1)\r\n"}}, {"t.txt", "item.", "answer"}, "", "", 0, "",
+       kSimpleHeader, "t.txtout.h", "<the output>"},
+      {"a 10 MB token", {{"t.txt", "a = " + longToken + " : y (1)\n"}}, {"t.txt", "item.", "answer"}, "", "", 0, "",
+       header({longToken, "y"}, {"if(item.a == " + longToken + "){", "\t\tanswer = y;", "\t}else"}),
+       "t.txtout.h", "<the output>"},
+      {"a listing path with spaces", {{"my tree.txt", "a = x : y (1)\n"}}, {"my tree.txt", "item.", "answer"}, "",
+       "", 0, "", kSimpleHeader, "my tree.txtout.h", "<the output>"},
+      {"a listing path with a leading -", {{"-t.txt", "a = x : y (1)\n"}}, {"-t.txt", "item.", "answer"}, "", "", 0,
+       "", kSimpleHeader, "-t.txtout.h", "<the output>"},
+      {"a missing listing", {{"gone.txtout.h", "good header\n"}}, {"gone.txt", "item.", "answer"}, "", "", 1,
+       "quorvane: cannot read gone.txt: No such file or directory\n", ""},
+      {"a listing that is a directory", {{"folder/inside", "x"}, {"folderout.h", "good header\n"}},
+       {"folder", "item.", "answer"}, "", "", 1, "quorvane: cannot read folder: Is a directory\n", ""},
+      {"an unreadable listing", {{"locked.txt", "<no rights>"}, {"locked.txtout.h", "good header\n"}},
+       {"locked.txt", "item.", "answer"}, "<without root>", "", 1,
+       "quorvane: cannot read locked.txt: Permission denied\n", "", "", "", true},
+      {"an output directory that does not exist", {{"t.txt", "a = x : y (1)\n"}}, {fd3, "item.", "answer"},
+       "exec 3<t.txt;", "", 1, "quorvane: cannot write /dev/fd/3out.h: No such file or directory\n", kSimpleHeader},
+      {"an output path that is a directory", {{"t.txt", "a = x : y (1)\n"}, {"t.txtout.h/inside", "x"}},
+       {"t.txt", "item.", "answer"}, "", "", 1, "quorvane: cannot write t.txtout.h: Is a directory\n", kSimpleHeader},
+      {"a read-only existing header", {{"t.txt", "a = x : y (1)\n"}, {"t.txtout.h", "<read-only>"}},
+       {"t.txt", "item.", "answer"}, "<without root>", "", 1, "quorvane: cannot write t.txtout.h: Permission denied\n",
+       kSimpleHeader, "", "", true},
+      {"a write that fails part-way", {{"t.txt", manyLines}, {"t.txtout.h", "good header\n"}},
+       {"t.txt", "item.", "answer"}, "trap '' XFSZ; ulimit -f 4;", ">/dev/null", 1,
+       "quorvane: cannot write t.txtout.h: File too large\n", ""},
+      {"standard output to a full device", {{"t.txt", "a = x : y (1)\n"}}, {"t.txt", "item.", "answer"}, "",
+       ">/dev/full", 1, "quorvane: cannot write standard output: No space left on device\n", "", "t.txtout.h",
+       kSimpleHeader},
+      {"standard output closed", {{"t.txt", "a = x : y (1)\n"}}, {"t.txt", "item.", "answer"}, "", ">&-", 1,
+       "quorvane: cannot write standard output: Bad file descriptor\n", "", "t.txtout.h", kSimpleHeader},
+      {"memory running out", {{"t.txt", manyTests}, {"t.txtout.h", "good header\n"}},
+       {"t.txt", std::string(100000, 'x'), "answer"}, "ulimit -v 100000;", "", 1, "quorvane: out of memory\n", "",
+       "", "", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(work.file("tree.txtout.h"));
-    const RunResult result = run({"tree.txt", "item.", "answer"}, "", c.target);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "quorvane: cannot write standard output: " + c.reason + "\n");
-    EXPECT_EQ(work.read("tree.txtout.h"), kWorkedExampleHeader);
-  }
-}
-
-TEST_F(EndToEndTest, RunningOutOfMemoryIsReportedAndTouchesNoHeader) {
+    if (c.needsPermissions && !permissionsApply()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": root passes every permission check, and setpriv is missing\n";
+      continue;
+    }
 #ifdef QUORVANE_SANITIZED
-  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+    if (c.needsRealMemoryLimit) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": the sanitizers reserve more address space than the limit\n";
+      continue;
+    }
 #endif
-  // A long condition prefix makes a 2,000-line listing need ~200 MB of header.
-  std::string listing;
-  for (int i = 0; i < 2000; ++i) listing += "a = b\n";
-  work.write("tree.txt", listing);
-  work.write("tree.txtout.h", "good header\n");
-  const RunResult result = run({"tree.txt", std::string(100000, 'x'), "answer"}, "ulimit -v 100000;");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quorvane: out of memory\n");
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(work.read("tree.txtout.h"), "good header\n");
+    TempDir dir;
+    for (const auto& [name, content] : c.files) {
+      fs::create_directories((dir.path() / name).parent_path());
+      if (content == "<no rights>" || content == "<read-only>") {
+        dir.write(name, "a = x : y (1)\n");
+        fs::permissions(dir.file(name), content == "<no rights>" ? fs::perms::none : fs::perms::owner_read |
+                                                                                         fs::perms::group_read |
+                                                                                         fs::perms::others_read);
+      } else {
+        dir.write(name, content);
+      }
+    }
+    const auto before = snapshot(dir);
+    const RunResult result =
+        runIn(dir, c.args, c.setup == "<without root>" ? withoutRoot() : c.setup, c.stdoutTarget);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    if (c.stdoutTarget.empty()) {
+      EXPECT_TRUE(result.out == c.out) << differs(result.out, c.out);
+    }
+
+    auto expected = before;
+    if (!c.changed.empty()) expected[c.changed] = c.changedTo == "<the output>" ? c.out : c.changedTo;
+    const auto after = snapshot(dir);
+    EXPECT_EQ(after.size(), expected.size()) << "files were created or removed";
+    for (const auto& [name, content] : expected) {
+      const auto found = after.find(name);
+      EXPECT_TRUE(found != after.end() && found->second == content)
+          << name << " is not as it should be" << (found != after.end() ? differs(found->second, content) : "");
+    }
+  }
 }
 
 }  // namespace

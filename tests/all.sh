@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the test build (warnings as errors), the same
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a fuzzing
+# run of QUORVANE_FUZZ_SECONDS (60 by default) on the seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset dev && cmake --build --preset dev && ctest --preset dev
+cmake --preset asan && cmake --build --preset asan && ctest --preset asan
+cmake --preset fuzz && cmake --build --preset fuzz
+fuzz/smoke.sh build/fuzz/translate_fuzzer "${QUORVANE_FUZZ_SECONDS:-60}"
