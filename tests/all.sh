@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the test build (warnings as errors), the same
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a fuzzing
-# run of QUORVANE_FUZZ_SECONDS (60 by default) on the seed corpus.
+# run of QUORVANE_FUZZ_SECONDS (60 by default) on the seed corpus, and the
+# installed tool: cmake --install, the manual page, the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,3 +10,4 @@ cmake --preset dev && cmake --build --preset dev && ctest --preset dev
 cmake --preset asan && cmake --build --preset asan && ctest --preset asan
 cmake --preset fuzz && cmake --build --preset fuzz
 fuzz/smoke.sh build/fuzz/translate_fuzzer "${QUORVANE_FUZZ_SECONDS:-60}"
+bash tests/package_check.sh

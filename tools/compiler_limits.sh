@@ -6,6 +6,9 @@
 # parser as deeply as a deep tree does.
 #
 #   tools/compiler_limits.sh [path/to/quorvane] [compiler ...]
+#
+# SHAPES="flat" or SHAPES="chain" measures one shape only. A compile that runs
+# for more than ten minutes counts as failed.
 set -euo pipefail
 
 quorvane=$(realpath "${1:-build/release/quorvane}")
@@ -47,5 +50,10 @@ largest() {  # compiler shape upper: the largest n <= upper that compiles
 
 for compiler in "${compilers[@]}"; do
   version=$("$compiler" --version | head -n 1)
-  echo "$version: flat tree $(largest "$compiler" flat 100000) siblings; chain $(largest "$compiler" chain 5000) levels"
+  for shape in ${SHAPES:-flat chain}; do
+    case $shape in
+      flat) echo "$version: flat tree of $(largest "$compiler" flat 100000) siblings" ;;
+      chain) echo "$version: chain of $(largest "$compiler" chain 5000) levels" ;;
+    esac
+  done
 done
