@@ -145,6 +145,17 @@ TEST_F(EndToEndTest, WrongArgumentCountPrintsUsageRunsPauseAndCreatesNothing) {
   }
 }
 
+// The way README and the manual page tell users to use the header.
+TEST_F(EndToEndTest, DocumentedUseOfTheHeaderCompilesAndClassifies) {
+  work.write("classify.c", TempDir::readFile(QUORVANE_EXAMPLES "/classify.c"));
+  const RunResult result = run({"tree.txt", "item.", "answer"}, "",
+                               ">/dev/null && awk '/^#define .* 0$/ { $3 = ++code } { print }' tree.txtout.h >tree.h"
+                               " && cc -std=c99 -Wall -Wextra -Werror -o classify classify.c"
+                               " && ./classify >" + shellQuote(capture.file("out")));
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "no\n");
+}
+
 TEST_F(EndToEndTest, OutputPathIsTheListingPathWithOutHAppended) {
   fs::create_directory(work.path() / "data");
   work.write("data/tree", TempDir::readFile(QUORVANE_EXAMPLE));

@@ -35,7 +35,11 @@ compiles() {  # compiler shape n
   "$2" "$3" >"$work/tree.txt"
   (cd "$work" && "$quorvane" tree.txt item. answer >/dev/null)
   printf 'struct { int a; int x; } item;\nint answer;\n#include "tree.txtout.h"\nint main(void) { out(); return answer; }\n' >"$work/main.c"
-  timeout 600 "$1" -c -o "$work/main.o" "$work/main.c" >/dev/null 2>&1
+  local start=$SECONDS status=0
+  timeout 600 "$1" -c -o "$work/main.o" "$work/main.c" >/dev/null 2>"$work/errors" || status=$?
+  # Each attempt, with how it ended (124: the ten minutes ran out), on stderr.
+  echo "$1 $2 $3: exit $status after $((SECONDS - start)) s $(grep -m1 -o 'internal compiler error.*\|fatal error.*\|Segmentation fault' "$work/errors" || true)" >&2
+  return "$status"
 }
 
 largest() {  # compiler shape upper: the largest n <= upper that compiles
