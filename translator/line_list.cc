@@ -36,7 +36,7 @@ void LineList::appendAcrossBlocks(std::string_view piece) {
   }
 }
 
-void LineList::appendRepeated(char byte, std::size_t count) {
+void LineList::appendRepeatedAcrossBlocks(char byte, std::size_t count) {
   while (count > 0) {
     if (cursor_ == limit_) startBlock();
     const std::size_t taken = std::min(count, static_cast<std::size_t>(limit_ - cursor_));

@@ -36,7 +36,14 @@ class LineList {
       appendAcrossBlocks(piece);
     }
   }
-  void appendRepeated(char byte, std::size_t count);
+  void appendRepeated(char byte, std::size_t count) {
+    if (count <= static_cast<std::size_t>(limit_ - cursor_)) {
+      if (count != 0) std::memset(cursor_, byte, count);
+      cursor_ += count;
+    } else {
+      appendRepeatedAcrossBlocks(byte, count);
+    }
+  }
   void endLine() {
     appendPiece("\n");
     ++lineCount_;
@@ -61,6 +68,7 @@ class LineList {
 
  private:
   void appendAcrossBlocks(std::string_view piece);
+  void appendRepeatedAcrossBlocks(char byte, std::size_t count);
   void startBlock();
 
   // Every block but the last is full; the last ends at cursor_. Blocks are

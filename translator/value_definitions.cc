@@ -18,7 +18,7 @@ std::uint64_t loadWord(const char* bytes) {
 
 // Eight bytes at a time, each word mixed by a multiply; values are short, and
 // std::hash's out-of-line call costs as much as the lookup itself.
-std::size_t hashValue(std::string_view value) {
+inline std::size_t hashValue(std::string_view value) {
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
   const char* bytes = value.data();
   const std::size_t size = value.size();
@@ -47,11 +47,11 @@ std::size_t hashValue(std::string_view value) {
   return static_cast<std::size_t>(hash);
 }
 
-void placeInIndex(std::size_t hash, std::size_t entry, std::vector<ValueList::Slot>& slots) {
+void placeInIndex(const ValueList::Slot& entry, std::vector<ValueList::Slot>& slots) {
   const std::size_t mask = slots.size() - 1;
-  std::size_t slot = hash & mask;
-  while (slots[slot].entry != 0) slot = (slot + 1) & mask;
-  slots[slot] = {hash, entry};
+  std::size_t slot = entry.hash & mask;
+  while (slots[slot].size != 0) slot = (slot + 1) & mask;
+  slots[slot] = entry;
 }
 
 }  // namespace
@@ -67,24 +67,27 @@ bool containsValue(std::string_view value, const ValueList& list) {
   const std::size_t mask = list.slots.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const ValueList::Slot& probe = list.slots[slot];
-    if (probe.entry == 0) return false;
-    if (probe.hash == hash && valueAt(list, probe.entry - 1) == value) return true;
+    if (probe.size == 0) return false;
+    if (probe.hash == hash && probe.size == value.size() &&
+        std::memcmp(list.bytes.data() + probe.begin, value.data(), value.size()) == 0) {
+      return true;
+    }
   }
 }
 
 void appendValue(std::string_view value, ValueList& list) {
+  const ValueList::Slot entry{hashValue(value), list.bytes.size(), value.size()};
   list.bytes += value;
   list.ends.push_back(list.bytes.size());
-  const std::size_t count = list.ends.size();
-  if (2 * count > list.slots.size()) {
-    // Rebuild the index at twice the size from the hashes it holds.
+  if (2 * list.ends.size() > list.slots.size()) {
+    // Rebuild the index at twice the size from the slots it holds.
     std::vector<ValueList::Slot> grown(std::max<std::size_t>(16, 2 * list.slots.size()));
     for (const ValueList::Slot& slot : list.slots) {
-      if (slot.entry != 0) placeInIndex(slot.hash, slot.entry, grown);
+      if (slot.size != 0) placeInIndex(slot, grown);
     }
     list.slots.swap(grown);
   }
-  placeInIndex(hashValue(value), count, list.slots);
+  placeInIndex(entry, list.slots);
 }
 
 std::error_code defineValues(const std::string& listingPath, LineList& lines) {

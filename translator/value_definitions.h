@@ -18,11 +18,13 @@ struct ValueList {
   std::string bytes;              // every value, one after another
   std::vector<std::size_t> ends;  // where each value ends in bytes, in order
   // Open addressing over a power-of-two table, kept at most half full so
-  // that probe runs stay short. A slot holds a value's hash beside its
-  // number plus one; 0 marks a free slot. One probe reads one cache line.
+  // that probe runs stay short. A slot holds a value's hash and where its
+  // bytes lie, so a probe reads one slot and, on a match, the bytes; a slot
+  // of size 0 is free (values are never empty).
   struct Slot {
     std::size_t hash = 0;
-    std::size_t entry = 0;
+    std::size_t begin = 0;
+    std::size_t size = 0;
   };
   std::vector<Slot> slots;
 };
