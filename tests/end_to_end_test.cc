@@ -277,6 +277,10 @@ TEST_F(EndToEndTest, HostileInputsAndFaults) {
       {"a read-only existing header", {{"t.txt", "a = x : y (1)\n"}, {"t.txtout.h", "<read-only>"}},
        {"t.txt", "item.", "answer"}, "<without root>", "", 1, "quorvane: cannot write t.txtout.h: Permission denied\n",
        kSimpleHeader, "", "", true},
+      {"a writable header in a directory closed to new files",
+       {{"closed/t.txt", "a = x : y (1)\n"}, {"closed/t.txtout.h", "<writable by all>"}},
+       {"closed/t.txt", "item.", "answer"}, "<without root>", "", 0, "", kSimpleHeader, "closed/t.txtout.h",
+       "<the output>", true},
       {"a write that fails part-way", {{"t.txt", manyLines}, {"t.txtout.h", "good header\n"}},
        {"t.txt", "item.", "answer"}, "trap '' XFSZ; ulimit -f 4;", ">/dev/null", 1,
        "quorvane: cannot write t.txtout.h: File too large\n", ""},
@@ -304,14 +308,23 @@ TEST_F(EndToEndTest, HostileInputsAndFaults) {
     TempDir dir;
     for (const auto& [name, content] : c.files) {
       fs::create_directories((dir.path() / name).parent_path());
-      if (content == "<no rights>" || content == "<read-only>") {
-        dir.write(name, "a = x : y (1)\n");
-        fs::permissions(dir.file(name), content == "<no rights>" ? fs::perms::none : fs::perms::owner_read |
-                                                                                         fs::perms::group_read |
-                                                                                         fs::perms::others_read);
+      if (content == "<no rights>") {
+        fs::permissions(dir.write(name, "a = x : y (1)\n"), fs::perms::none);
+      } else if (content == "<read-only>") {
+        fs::permissions(dir.write(name, "a = x : y (1)\n"),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      } else if (content == "<writable by all>") {
+        fs::permissions(dir.write(name, "old header\n"), fs::perms::owner_read | fs::perms::owner_write |
+                                                              fs::perms::group_read | fs::perms::group_write |
+                                                              fs::perms::others_read | fs::perms::others_write);
       } else {
         dir.write(name, content);
       }
+    }
+    // A directory named "closed" lets nobody but root add files to it.
+    if (fs::exists(dir.path() / "closed")) {
+      fs::permissions(dir.path() / "closed", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
     }
     const auto before = snapshot(dir);
     const RunResult result =
