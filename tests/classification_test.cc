@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -221,10 +222,12 @@ std::string summary(const Check& check) {
   return text;
 }
 
-void expectAgreement(const std::string& listing, std::vector<Input> inputs = {}) {
+// Returns how many answers were compared.
+std::size_t expectAgreement(const std::string& listing, std::vector<Input> inputs = {}) {
   const Check check = checkListing(listing, std::move(inputs));
   EXPECT_TRUE(check.failure.empty() && check.disagreements.empty()) << summary(check) << "listing:\n" << listing;
   EXPECT_GT(check.inputs, 0u);
+  return check.inputs;
 }
 
 TEST(ClassificationTest, HandWrittenTrees) {
@@ -287,12 +290,14 @@ class RandomTreeTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(RandomTreeTest, AgreesOnEveryCombination) {
   const int seedsPerBlock = 25;
+  std::size_t compared = 0;
   for (int seed = GetParam() * seedsPerBlock; seed < (GetParam() + 1) * seedsPerBlock; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
     const int maxDepth = std::uniform_int_distribution<int>(1, 8)(random);
-    expectAgreement(randomTree(random, maxDepth));
+    compared += expectAgreement(randomTree(random, maxDepth));
   }
+  std::cout << "[          ] " << compared << " answers compared, as C and as C++, on " << seedsPerBlock << " trees\n";
 }
 
 // 8 blocks of 25 seeds: 200 trees, run in parallel by CTest.
