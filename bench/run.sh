@@ -4,7 +4,10 @@
 # /dev/null; quorvane and wc take turns, RUNS times each, and the medians
 # are shown.
 #
-#   bench/run.sh [work-directory]       (RUNS=5 by default; SKIP_LARGE=1 skips the 10x listing)
+#   bench/run.sh [work-directory]
+#
+# RUNS=5 by default; SKIP_LARGE=1 skips the 10x listing; ONLY=NAME runs one
+# listing of the table.
 #
 # Needs about 2 GB of disk in the work directory.
 set -euo pipefail
@@ -44,6 +47,7 @@ echo "|---|---:|---:|---:|---:|---:|---:|---:|"
 for entry in "${listings[@]}"; do
   name=${entry%%|*}
   [ "${SKIP_LARGE:-}" = 1 ] && [ "$name" = tree-10M ] && continue
+  [ -n "${ONLY:-}" ] && [ "$name" != "$ONLY" ] && continue
   listing="$work/$name.txt"
   [ -f "$listing" ] || "$generate" ${entry#*|} >"$listing"
   : >"$work/q"; : >"$work/w"
