@@ -79,8 +79,11 @@ std::error_code writeLines(const std::string& outputPath, const LineList& lines)
 
   const fs::path temporary = writeBeside(target, lines, error);
   if (temporary.empty()) {
-    // A directory closed to new files may still hold a writable header.
-    if (exists && error == std::errc::permission_denied) return writeFile(outputPath, "wb", lines);
+    // A directory closed to new files may still hold a writable header, and
+    // a header's name may leave no room for a longer one beside it: there,
+    // the header is written in place.
+    const bool closedDirectory = exists && error == std::errc::permission_denied;
+    if (closedDirectory || error == std::errc::filename_too_long) return writeFile(outputPath, "wb", lines);
     return error;
   }
   if (exists) fs::permissions(temporary, status.permissions(), error);
