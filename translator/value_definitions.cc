@@ -107,12 +107,11 @@ std::error_code defineValues(const std::string& listingPath, LineList& lines) {
   if (reader.error()) return reader.error();
 
   lines.append("");
-  std::string line;
   for (std::size_t n = 0; n < values.ends.size(); ++n) {
-    line.assign("#define ");
-    line += valueAt(values, n);
-    line += " 0";
-    lines.append(line);
+    lines.appendPiece("#define ");
+    lines.appendPiece(valueAt(values, n));
+    lines.appendPiece(" 0");
+    lines.endLine();
   }
   lines.append("");
   return {};
