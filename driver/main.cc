@@ -4,6 +4,7 @@
 //
 // writes the header to <file>out.h and echoes it to standard output.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -32,7 +33,7 @@ int runUsage() {
   std::fputs("\n", stdout);
   // Both lines must be out before anything the command below prints.
   const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-  if (!written) reportError("cannot write standard output", std::generic_category().message(errno));
+  if (!written) reportError("cannot write standard output", std::generic_category().message(errno != 0 ? errno : EIO));
   // What the command does, and whether it exists, is the platform's own.
   const int ignored = std::system("pause");
   static_cast<void>(ignored);
