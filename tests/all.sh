@@ -3,11 +3,19 @@
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a fuzzing
 # run of QUORVANE_FUZZ_SECONDS (60 by default) on the seed corpus, and the
 # installed tool: cmake --install, the manual page, the Debian package.
+#
+# One step a line: under set -e, a failure before the last command of an &&
+# list would not stop the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset dev && cmake --build --preset dev && ctest --preset dev
-cmake --preset asan && cmake --build --preset asan && ctest --preset asan
-cmake --preset fuzz && cmake --build --preset fuzz
+cmake --preset dev
+cmake --build --preset dev
+ctest --preset dev
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan
+cmake --preset fuzz
+cmake --build --preset fuzz
 fuzz/smoke.sh build/fuzz/translate_fuzzer "${QUORVANE_FUZZ_SECONDS:-60}"
 bash tests/package_check.sh
