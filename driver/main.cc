@@ -12,7 +12,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "driver/exit_status.h"
+#include "common/exit_status.h"
+#include "common/messages.h"
 #include "driver/output.h"
 #include "translator/line_list.h"
 #include "translator/tree_translator.h"
@@ -20,11 +21,10 @@
 namespace quorvane {
 namespace {
 
-// One line on standard error: "quorvane: <what>: <reason>". Written in one
-// call, byte for byte, so a path with any bytes in it stays whole.
+constexpr const char* kProgram = "quorvane";
+
 void reportError(const std::string& what, const std::string& reason) {
-  const std::string message = "quorvane: " + what + ": " + reason + "\n";
-  std::fwrite(message.data(), 1, message.size(), stderr);
+  quorvane::reportError(kProgram, what, reason);
 }
 
 int runUsage() {
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // Nothing has been written to the header by then, and the message needs
     // no memory of its own.
-    std::fputs("quorvane: out of memory\n", stderr);
+    quorvane::reportOutOfMemory(quorvane::kProgram);
     return quorvane::ExitFailure;
   }
 }
