@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash tools/install-deps.sh test
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev
