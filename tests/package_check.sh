@@ -1,54 +1,131 @@
 #!/usr/bin/env bash
-# Installs quorvane to a temporary prefix and checks the installed binary and
-# manual page, then builds the Debian package and checks what it holds. In CI
-# (CI=true, as root) it also installs the package with dpkg and runs the
-# installed quorvane.
+# Checks the installed programs: installs the release build to a temporary
+# prefix and checks every program and its manual page there, then builds the
+# Debian package and checks what it holds, its version, changelog and
+# copyright file, and that lintian reports no error and no warning. As root
+# with CI=true it also installs the package with dpkg, runs the installed
+# programs, reads their pages with man, removes the package and checks that
+# nothing of it is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/install-deps.sh test
 build=build/release
 cmake --preset release >/dev/null
 cmake --build --preset release
 
+# Every program of the project, each with its page man/PROGRAM.1.
+programs=(quorvane)
+if [ -f man/quorvane-classifier.1 ]; then
+  programs+=(quorvane-classifier)
+fi
+version=$(sed -n 's/^project(quorvane VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+installed=false
+cleanup() {
+  if [ "$installed" = true ]; then dpkg -r quorvane >/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 cp examples/tree.txt "$work/"
 (cd "$work" && "$OLDPWD/$build/quorvane" tree.txt item. answer >expected.h)
 
 fail() { echo "package check: $*" >&2; exit 1; }
 
-# Runs an installed quorvane on the example and compares with the build's.
-check_binary() {
-  rm -f "$work/tree.txtout.h"
-  (cd "$work" && "$1" tree.txt item. answer >echo.h) || fail "$1 failed"
-  cmp -s "$work/echo.h" "$work/expected.h" || fail "$1 echoes another header"
-  cmp -s "$work/tree.txtout.h" "$work/expected.h" || fail "$1 writes another header"
+# Runs an installed program: quorvane on the example, compared with the
+# build's header; any other with --help.
+check_program() {
+  local program=$1 path=$2
+  [ -x "$path" ] || fail "no program at $path"
+  if [ "$program" = quorvane ]; then
+    rm -f "$work/tree.txtout.h"
+    (cd "$work" && "$path" tree.txt item. answer >echo.h) || fail "$path failed"
+    cmp -s "$work/echo.h" "$work/expected.h" || fail "$path echoes another header"
+    cmp -s "$work/tree.txtout.h" "$work/expected.h" || fail "$path writes another header"
+  else
+    "$path" --help >"$work/help" || fail "$path --help failed"
+    [ -s "$work/help" ] || fail "$path --help printed nothing"
+  fi
 }
 
-# The page renders, and neither groff nor man has a warning about it.
+# The compressed page renders, names its program, shows the project's version
+# in its footer (quorvane's page), and neither groff nor man warns about it.
 check_page() {
-  [ -f "$1" ] || fail "no manual page at $1"
-  warnings=$(groff -ww -z -man "$1" 2>&1)
-  [ -z "$warnings" ] || fail "groff warns about $1: $warnings"
-  warnings=$(MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || fail "man warns about $1: $warnings"
-  MANWIDTH=80 man -l "$1" | grep -q "quorvane - translate" || fail "$1 does not render"
+  local program=$1 page=$2 warnings
+  [ -f "$page" ] || fail "no manual page at $page"
+  gzip -t "$page" || fail "$page is not compressed"
+  warnings=$(gzip -dc "$page" | groff -ww -z -man 2>&1)
+  [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man warns about $page: $warnings"
+  MANWIDTH=80 man -l "$page" >"$work/page"
+  grep -q "^ *$program - " "$work/page" || fail "$page does not render its NAME line"
+  if [ "$program" = quorvane ]; then
+    grep -q "quorvane $version" "$work/page" || fail "$page does not show version $version in its footer"
+  fi
 }
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-check_binary "$work/prefix/bin/quorvane"
-check_page "$work/prefix/share/man/man1/quorvane.1"
-echo "package check: cmake --install: bin/quorvane runs, share/man/man1/quorvane.1 is clean"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for program in "${programs[@]}"; do
+  check_program "$program" "$prefix/bin/$program"
+  check_page "$program" "$prefix/share/man/man1/$program.1.gz"
+done
+echo "package check: cmake --install: ${programs[*]} run, their manual pages are clean"
 
 (cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/quorvane_*.deb)
-contents=$(dpkg-deb -c "$deb")
-grep -q ' ./usr/bin/quorvane$' <<<"$contents" || fail "$deb lacks usr/bin/quorvane"
-grep -q ' ./usr/share/man/man1/quorvane.1$' <<<"$contents" || fail "$deb lacks the manual page"
-echo "package check: $(basename "$deb") holds the binary and the manual page"
+deb=$build/quorvane_${version}_amd64.deb
+[ -f "$deb" ] || fail "cpack made no $deb"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb has version $(dpkg-deb -f "$deb" Version)"
+mkdir "$work/deb"
+dpkg-deb -x "$deb" "$work/deb"
+for program in "${programs[@]}"; do
+  [ -f "$work/deb/usr/bin/$program" ] || fail "$deb lacks usr/bin/$program"
+  file "$work/deb/usr/bin/$program" | grep -q ', stripped' || fail "$deb holds usr/bin/$program unstripped"
+  [ -f "$work/deb/usr/share/man/man1/$program.1.gz" ] || fail "$deb lacks usr/share/man/man1/$program.1.gz"
+done
+doc=$work/deb/usr/share/doc/quorvane
+gzip -dc "$doc/changelog.gz" >"$work/changelog" || fail "$deb lacks usr/share/doc/quorvane/changelog.gz"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
+  fail "the package's changelog does not begin with version $version"
+# The copyright file carries LICENSE's text, indented, with dots for empty lines.
+sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' >"$work/license"
+sed -n '/^Permission/,$p' LICENSE | cmp -s - "$work/license" || fail "the package's copyright file lacks LICENSE's text"
+echo "package check: $(basename "$deb") holds ${programs[*]} stripped, their pages, changelog and copyright"
+
+lintian --fail-on error,warning --display-info "$deb" >"$work/lintian" 2>&1 || {
+  cat "$work/lintian" >&2
+  fail "lintian reports errors or warnings on $deb"
+}
+echo "package check: lintian reports no error and no warning"
+grep -v '^running with root privileges' "$work/lintian" | sed 's/^/  lintian: /' || true
 
 if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
+  if dpkg -s quorvane >/dev/null 2>&1; then
+    fail "quorvane is already installed on this machine; remove it first (dpkg -r quorvane)"
+  fi
+  # Every file of the package; none may be there before or after.
+  (cd "$work/deb" && find . ! -type d | sed 's/^\.//') >"$work/files"
+  while read -r path; do
+    [ ! -e "$path" ] || fail "$path exists before the package is installed"
+  done <"$work/files"
   dpkg -i "$deb" >/dev/null
-  check_binary /usr/bin/quorvane
-  check_page "$(man -w quorvane)"
-  echo "package check: dpkg -i installed it; the installed quorvane runs and man quorvane is clean"
+  installed=true
+  dpkg -L quorvane >"$work/listed"
+  while read -r path; do
+    grep -qxF "$path" "$work/listed" || fail "dpkg -L quorvane does not list $path"
+  done <"$work/files"
+  for program in "${programs[@]}"; do
+    check_program "$program" "/usr/bin/$program"
+    check_page "$program" "$(man -w "$program")"
+    MANWIDTH=80 man "$program" | grep -q "^ *$program - " || fail "man $program does not show the page"
+  done
+  dpkg -r quorvane >/dev/null
+  installed=false
+  ! dpkg -L quorvane >/dev/null 2>&1 || fail "dpkg -L still lists quorvane after dpkg -r"
+  while read -r path; do
+    [ ! -e "$path" ] || fail "$path is left after dpkg -r quorvane"
+  done <"$work/files"
+  [ ! -e /usr/share/doc/quorvane ] || fail "/usr/share/doc/quorvane is left after dpkg -r quorvane"
+  echo "package check: dpkg -i installed it; ${programs[*]} and man ${programs[*]} work; dpkg -r left nothing"
 fi
