@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the test build (warnings as errors), the same
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a fuzzing
-# run of QUORVANE_FUZZ_SECONDS (60 by default) on the seed corpus, and the
-# installed tool: cmake --install, the manual page, the Debian package.
+# Builds and runs every test, after installing what is missing
+# (tools/install-deps.sh): a check that this command fails when its test
+# build does, the test build (warnings as errors), the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a fuzzing run of
+# QUORVANE_FUZZ_SECONDS (60 by default) on the seed corpus, and the installed
+# programs: cmake --install, the manual pages, the Debian package and lintian.
 #
 # One step a line: under set -e, a failure before the last command of an &&
 # list would not stop the script.
@@ -10,6 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh test
+bash tests/test_command_check.sh
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev
