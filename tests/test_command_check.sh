@@ -23,6 +23,7 @@ grep -qx 'set -euo pipefail' tests/all.sh || fail "tests/all.sh does not run und
 lists=$(grep -nE '&&|\|\||;[[:space:]]*[^[:space:]]' tests/all.sh | grep -vE '^[0-9]+:[[:space:]]*#' || true)
 [ -z "$lists" ] || fail "tests/all.sh has lines of more than one step: $lists"
 
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 || fail "needs a git clone, to know which files to copy"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 git ls-files -z --cached --others --exclude-standard |
