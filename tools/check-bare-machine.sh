@@ -64,8 +64,10 @@ cleanup() {
 trap cleanup EXIT
 
 echo "check-bare-machine.sh: debootstrap --variant=minbase $suite from $url (log: $work/debootstrap.log)"
+start=$SECONDS
 debootstrap --variant=minbase "$suite" "$base" "$url" >"$work/debootstrap.log" 2>&1 ||
   fail "debootstrap failed; see $work/debootstrap.log"
+echo "check-bare-machine.sh: debootstrap took $((SECONDS - start)) s"
 
 status=0
 for i in "${!commands[@]}"; do
@@ -93,4 +95,5 @@ for i in "${!commands[@]}"; do
   unset 'mounted[-1]'
   rm -rf --one-file-system "$chroot_dir"
 done
+echo "check-bare-machine.sh: $([ "$status" = 0 ] && echo "both commands pass" || echo "a command fails") ($SECONDS s in all)"
 exit "$status"
