@@ -18,6 +18,8 @@ programs=(quorvane)
 if [ -f man/quorvane-classifier.1 ]; then
   programs+=(quorvane-classifier)
 fi
+names=$(printf '%s, ' "${programs[@]}")
+names=${names%, }
 version=$(sed -n 's/^project(quorvane VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
 
 work=$(mktemp -d)
@@ -71,7 +73,7 @@ for program in "${programs[@]}"; do
   check_program "$program" "$prefix/bin/$program"
   check_page "$program" "$prefix/share/man/man1/$program.1.gz"
 done
-echo "package check: cmake --install: ${programs[*]} run, their manual pages are clean"
+echo "package check: cmake --install: $names run; their manual pages are clean"
 
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$build/quorvane_${version}_amd64.deb
@@ -91,7 +93,7 @@ gzip -dc "$doc/changelog.gz" >"$work/changelog" || fail "$deb lacks usr/share/do
 # The copyright file carries LICENSE's text, indented, with dots for empty lines.
 sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' >"$work/license"
 sed -n '/^Permission/,$p' LICENSE | cmp -s - "$work/license" || fail "the package's copyright file lacks LICENSE's text"
-echo "package check: $(basename "$deb") holds ${programs[*]} stripped, their pages, changelog and copyright"
+echo "package check: $(basename "$deb") holds $names stripped, their pages, changelog and copyright"
 
 lintian --fail-on error,warning --display-info "$deb" >"$work/lintian" 2>&1 || {
   cat "$work/lintian" >&2
@@ -127,5 +129,5 @@ if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
     [ ! -e "$path" ] || fail "$path is left after dpkg -r quorvane"
   done <"$work/files"
   [ ! -e /usr/share/doc/quorvane ] || fail "/usr/share/doc/quorvane is left after dpkg -r quorvane"
-  echo "package check: dpkg -i installed it; ${programs[*]} and man ${programs[*]} work; dpkg -r left nothing"
+  echo "package check: dpkg -i installed it; $names run and man shows their pages; dpkg -r left nothing"
 fi

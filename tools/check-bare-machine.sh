@@ -59,7 +59,7 @@ mounted=()
 cleanup() {
   local dir
   for dir in "${mounted[@]}"; do umount "$dir" 2>/dev/null || umount -l "$dir" || true; done
-  rm -rf --one-file-system "$base" "$work"/root-*
+  rm -rf --one-file-system "$base" "$work"/chroot-*
 }
 trap cleanup EXIT
 
@@ -69,22 +69,24 @@ debootstrap --variant=minbase "$suite" "$base" "$url" >"$work/debootstrap.log" 2
   fail "debootstrap failed; see $work/debootstrap.log"
 echo "check-bare-machine.sh: debootstrap took $((SECONDS - start)) s"
 
+clone=/usr/src/quorvane
 status=0
 for i in "${!commands[@]}"; do
   n=$((i + 1))
   command=${commands[$i]}
-  chroot_dir=$work/root-$n
+  chroot_dir=$work/chroot-$n
   log=$work/command-$n.log
   cp -a "$base" "$chroot_dir"
   cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"
-  git clone --quiet --no-hardlinks "$root" "$chroot_dir/root/quorvane"
-  git -C "$chroot_dir/root/quorvane" checkout --quiet --detach "$(git -C "$root" rev-parse HEAD)"
+  git clone --quiet --no-hardlinks "$root" "$chroot_dir$clone"
+  git -C "$chroot_dir$clone" checkout --quiet --detach "$(git -C "$root" rev-parse HEAD)"
   mount -t proc proc "$chroot_dir/proc"
   mounted+=("$chroot_dir/proc")
   echo "check-bare-machine.sh: command $n: $command (log: $log)"
   start=$SECONDS
-  if chroot "$chroot_dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-       CI=true /bin/bash -c "cd /root/quorvane && $command" </dev/null >"$log" 2>&1; then
+  home=$(awk -F: '$1 == "root" { print $6 }' "$chroot_dir/etc/passwd")
+  if chroot "$chroot_dir" /usr/bin/env -i HOME="$home" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+       CI=true /bin/bash -c "cd $clone && $command" </dev/null >"$log" 2>&1; then
     result=pass
   else
     result="fail (exit $?)"
