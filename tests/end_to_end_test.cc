@@ -2,6 +2,7 @@
 // its standard output, standard error, exit status and the files it leaves.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,26 @@ struct RunResult {
   std::string err;
 };
 
+// One run of quorvane on files made for it, and all it may leave.
+struct HostileCase {
+  const char* name = "";
+  std::map<std::string, std::string> files = {};  // created before the run
+  std::vector<std::string> args = {};
+  std::string setup = "";         // shell text run before quorvane, in its shell; <without root> as the next case says
+  std::string stdoutTarget = "";  // a redirection in place of the capture
+  int status = 0;
+  std::string err = "";
+  std::string out = "";             // the expected standard output, when captured
+  std::string changed = "";    // the one file that may change, and ...
+  std::string changedTo = "";  // ... its content afterwards
+  bool needsPermissions = false;
+  bool needsRealMemoryLimit = false;
+  std::string prepare = "";  // shell text run in the directory before the snapshot (links, modes, owners)
+  std::string cleanup = "";  // shell text run there after the checks
+  std::string changedAttributes = "";  // the changed file's "mode uid gid" afterwards, when not as before
+  bool needsRoot = false;
+};
+
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override { work.write("tree.txt", TempDir::readFile(QUORVANE_EXAMPLE)); }
@@ -91,7 +112,8 @@ class EndToEndTest : public ::testing::Test {
     command += stdoutTarget.empty() ? " >" + shellQuote(capture.file("out")) : " " + stdoutTarget;
     const int wait = std::system(command.c_str());
     RunResult result;
-    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    // A shell that does not wait for its last command passes its signal on.
+    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : WIFSIGNALED(wait) ? 128 + WTERMSIG(wait) : -1;
     result.out = capture.read("out");
     result.err = capture.read("err");
     return result;
@@ -113,6 +135,9 @@ class EndToEndTest : public ::testing::Test {
                : "";
   }
   static bool permissionsApply() { return geteuid() != 0 || !withoutRoot().empty(); }
+
+  // Runs each case in a directory of its own; see HostileCase.
+  void checkCases(const std::vector<HostileCase>& cases);
 
   TempDir work;
   TempDir capture;
@@ -186,14 +211,44 @@ TEST_F(EndToEndTest, NamesAreTakenAsGivenEmptyOrWithSpaces) {
             "\n#define small 0\n#define yes 0\n\nvoid out(){\nif(my item.size == small){\n\t\t = yes;\n\t}else\n{}\n}\n");
 }
 
-// Every file in `dir` and below, by path, with its bytes.
+// Every file in `dir` and below, by path: a file's bytes, a link's target.
 std::map<std::string, std::string> snapshot(const TempDir& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-    const std::string name = fs::relative(entry.path(), dir.path()).string();
-    files[name] = entry.is_regular_file() ? TempDir::readFile(entry.path().string()) : "<not a file>";
+    const std::string name = entry.path().lexically_relative(dir.path()).string();
+    const fs::file_status status = fs::symlink_status(entry.path());
+    if (fs::is_symlink(status)) {
+      files[name] = "<link to " + fs::read_symlink(entry.path()).string() + ">";
+    } else {
+      files[name] = fs::is_regular_file(status) ? TempDir::readFile(entry.path().string()) : "<not a file>";
+    }
   }
   return files;
+}
+
+// The names of a snapshot, for a message.
+std::string names(const std::map<std::string, std::string>& files) {
+  std::string text;
+  for (const auto& [name, content] : files) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// The mode, owner and group of `path` (not through a link): "mode uid gid".
+std::string attributesOf(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return "<missing>";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(status.st_mode & 07777));
+  return std::string(mode) + " " + std::to_string(status.st_uid) + " " + std::to_string(status.st_gid);
+}
+
+// The attributes of `dir` itself (".") and of everything in it.
+std::map<std::string, std::string> attributes(const TempDir& dir) {
+  std::map<std::string, std::string> all{{".", attributesOf(dir.path())}};
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    all[entry.path().lexically_relative(dir.path()).string()] = attributesOf(entry.path());
+  }
+  return all;
 }
 
 // Where two texts, too long to print, part.
@@ -214,6 +269,106 @@ std::string header(const std::vector<std::string>& values, const std::vector<std
 
 const std::string kSimpleHeader = header({"x", "y"}, {"if(item.a == x){", "\t\tanswer = y;", "\t}else"});
 
+// A listing of `count` leaves "attribute = valueI : class", and its header.
+std::string leavesListing(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "attribute = value" + std::to_string(i) + " : class (1.0)\n";
+  return text;
+}
+std::string leavesHeader(int count) {
+  std::vector<std::string> values;
+  std::vector<std::string> body;
+  for (int i = 0; i < count; ++i) {
+    values.push_back("value" + std::to_string(i));
+    if (i == 0) values.push_back("class");
+    body.push_back("if(item.attribute == value" + std::to_string(i) + "){");
+    body.push_back("\t\tanswer = class;");
+    body.push_back("\t}else");
+  }
+  return header(values, body);
+}
+
+void EndToEndTest::checkCases(const std::vector<HostileCase>& cases) {
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsPermissions && !permissionsApply()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": root passes every permission check, and setpriv is missing\n";
+      continue;
+    }
+    if (c.needsRoot && geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": only root may give a file to another user\n";
+      continue;
+    }
+#ifdef QUORVANE_SANITIZED
+    if (c.needsRealMemoryLimit) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": the sanitizers reserve more address space than the limit\n";
+      continue;
+    }
+#endif
+    TempDir dir;
+    for (const auto& [name, content] : c.files) {
+      fs::create_directories((dir.path() / name).parent_path());
+      if (content == "<no rights>") {
+        fs::permissions(dir.write(name, "a = x : y (1)\n"), fs::perms::none);
+      } else if (content == "<read-only>") {
+        fs::permissions(dir.write(name, "a = x : y (1)\n"),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      } else if (content == "<writable by all>") {
+        fs::permissions(dir.write(name, "old header\n"), fs::perms::owner_read | fs::perms::owner_write |
+                                                              fs::perms::group_read | fs::perms::group_write |
+                                                              fs::perms::others_read | fs::perms::others_write);
+      } else if (content == "<private>") {
+        fs::permissions(dir.write(name, "private header\n"), fs::perms::owner_read | fs::perms::owner_write);
+      } else {
+        dir.write(name, content);
+      }
+    }
+    // A directory named "closed" lets nobody but root add files to it.
+    if (fs::exists(dir.path() / "closed")) {
+      fs::permissions(dir.path() / "closed", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
+    }
+    if (!c.prepare.empty()) {
+      ASSERT_EQ(std::system(("cd " + shellQuote(dir.path().string()) + " && " + c.prepare).c_str()), 0) << c.prepare;
+    }
+    const auto before = snapshot(dir);
+    const auto attributesBefore = attributes(dir);
+    std::string setup = c.setup;
+    if (const auto at = setup.find("<without root>"); at != std::string::npos) {
+      setup.replace(at, std::string("<without root>").size(), withoutRoot());
+    }
+    const RunResult result = runIn(dir, c.args, setup, c.stdoutTarget);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    if (c.stdoutTarget.empty()) {
+      EXPECT_TRUE(result.out == c.out) << differs(result.out, c.out);
+    }
+
+    auto expected = before;
+    if (!c.changed.empty()) expected[c.changed] = c.changedTo == "<the output>" ? c.out : c.changedTo;
+    const auto after = snapshot(dir);
+    EXPECT_EQ(after.size(), expected.size()) << "files were created or removed: " << names(after);
+    for (const auto& [name, content] : expected) {
+      const auto found = after.find(name);
+      EXPECT_TRUE(found != after.end() && found->second == content)
+          << name << " is not as it should be" << (found != after.end() ? differs(found->second, content) : "");
+    }
+    // Modes, owners and groups: the replaced file keeps those of the old one.
+    auto expectedAttributes = attributesBefore;
+    if (!c.changedAttributes.empty()) expectedAttributes[c.changed] = c.changedAttributes;
+    const auto attributesAfter = attributes(dir);
+    for (const auto& [name, value] : expectedAttributes) {
+      const auto found = attributesAfter.find(name);
+      if (found != attributesAfter.end()) {
+        EXPECT_EQ(found->second, value) << "the attributes of " << name;
+      }
+    }
+    if (!c.cleanup.empty()) {
+      EXPECT_EQ(std::system(("cd " + shellQuote(dir.path().string()) + " && " + c.cleanup).c_str()), 0);
+    }
+  }
+}
+
 // Hostile inputs and failures of the machine around the tool. Each case
 // gives the exact message and status, and no file but the header being
 // written may differ afterwards from what was there before.
@@ -223,27 +378,12 @@ TEST_F(EndToEndTest, HostileInputsAndFaults) {
   const std::string nulName("a\0b", 3);
   const std::string nulClass("c\0", 2);
   const std::string longToken(10 * 1000 * 1000, 'T');
-  std::string manyLines;
-  for (int i = 0; i < 200; ++i) manyLines += "attribute = value" + std::to_string(i) + " : class (1.0)\n";
+  std::string manyLines = leavesListing(200);
   std::string manyTests;  // with a long condition prefix, ~200 MB of header
   for (int i = 0; i < 2000; ++i) manyTests += "a = b\n";
 
-  struct Case {
-    const char* name;
-    std::map<std::string, std::string> files;  // created before the run
-    std::vector<std::string> args;
-    std::string setup;         // shell text run before quorvane, in its shell
-    std::string stdoutTarget;  // a redirection in place of the capture
-    int status;
-    std::string err;
-    std::string out;           // the expected standard output, when captured
-    std::string changed = "";    // the one file that may change, and ...
-    std::string changedTo = "";  // ... its content afterwards
-    bool needsPermissions = false;
-    bool needsRealMemoryLimit = false;
-  };
   const std::string fd3 = "/dev/fd/3";
-  const Case cases[] = {
+  checkCases({
       {"NUL and every byte from 0x80 inside tokens",
        {{"t.txt", nulName + " = v\x80\xff : " + nulClass + " (1)\n" + "b = " + high + " : " + nulClass + " (1)\n"}},
        {"t.txt", "item.", "answer"}, "", "", 0, "",
@@ -295,59 +435,79 @@ TEST_F(EndToEndTest, HostileInputsAndFaults) {
       {"memory running out", {{"t.txt", manyTests}, {"t.txtout.h", "good header\n"}},
        {"t.txt", std::string(100000, 'x'), "answer"}, "ulimit -v 100000;", "", 1, "quorvane: out of memory\n", "",
        "", "", false, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.needsPermissions && !permissionsApply()) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": root passes every permission check, and setpriv is missing\n";
-      continue;
-    }
-#ifdef QUORVANE_SANITIZED
-    if (c.needsRealMemoryLimit) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": the sanitizers reserve more address space than the limit\n";
-      continue;
-    }
-#endif
-    TempDir dir;
-    for (const auto& [name, content] : c.files) {
-      fs::create_directories((dir.path() / name).parent_path());
-      if (content == "<no rights>") {
-        fs::permissions(dir.write(name, "a = x : y (1)\n"), fs::perms::none);
-      } else if (content == "<read-only>") {
-        fs::permissions(dir.write(name, "a = x : y (1)\n"),
-                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-      } else if (content == "<writable by all>") {
-        fs::permissions(dir.write(name, "old header\n"), fs::perms::owner_read | fs::perms::owner_write |
-                                                              fs::perms::group_read | fs::perms::group_write |
-                                                              fs::perms::others_read | fs::perms::others_write);
-      } else {
-        dir.write(name, content);
-      }
-    }
-    // A directory named "closed" lets nobody but root add files to it.
-    if (fs::exists(dir.path() / "closed")) {
-      fs::permissions(dir.path() / "closed", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                                 fs::perms::others_read | fs::perms::others_exec);
-    }
-    const auto before = snapshot(dir);
-    const RunResult result =
-        runIn(dir, c.args, c.setup == "<without root>" ? withoutRoot() : c.setup, c.stdoutTarget);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.err, c.err);
-    if (c.stdoutTarget.empty()) {
-      EXPECT_TRUE(result.out == c.out) << differs(result.out, c.out);
-    }
+  });
+}
 
-    auto expected = before;
-    if (!c.changed.empty()) expected[c.changed] = c.changedTo == "<the output>" ? c.out : c.changedTo;
-    const auto after = snapshot(dir);
-    EXPECT_EQ(after.size(), expected.size()) << "files were created or removed";
-    for (const auto& [name, content] : expected) {
-      const auto found = after.find(name);
-      EXPECT_TRUE(found != after.end() && found->second == content)
-          << name << " is not as it should be" << (found != after.end() ? differs(found->second, content) : "");
-    }
-  }
+// How the header is put in place: what it replaces, what it keeps, and what
+// it refuses. Each case gives the exact message and status; a failed run
+// leaves every file as it was, byte for byte, mode and owner.
+TEST_F(EndToEndTest, HostileReplacements) {
+  const std::string simple = "a = x : y (1)\n";
+  const std::string status = capture.file("status");
+  checkCases({
+      // The header is the listing: refused before anything is written.
+      {.name = "the header a symbolic link to the listing", .files = {{"t.txt", simple}},
+       .args = {"t.txt", "item.", "answer"}, .status = 1,
+       .err = "quorvane: cannot write t.txtout.h: the same file as the input\n", .out = kSimpleHeader,
+       .prepare = "ln -s t.txt t.txtout.h"},
+      {.name = "the listing a symbolic link to its own header", .files = {{"treeout.h", simple}},
+       .args = {"tree", "item.", "answer"}, .status = 1,
+       .err = "quorvane: cannot write treeout.h: the same file as the input\n", .out = kSimpleHeader,
+       .prepare = "ln -s treeout.h tree"},
+      {.name = "the header a hard link to the listing", .files = {{"t.txt", simple}},
+       .args = {"t.txt", "item.", "answer"}, .status = 1,
+       .err = "quorvane: cannot write t.txtout.h: the same file as the input\n", .out = kSimpleHeader,
+       .prepare = "ln t.txt t.txtout.h"},
+      // Symbolic links, followed as opening the header would.
+      {.name = "a dangling link as the header creates the file it points to", .files = {{"t.txt", simple}},
+       .args = {"t.txt", "item.", "answer"}, .status = 0, .out = kSimpleHeader, .changed = "sub/new.h",
+       .changedTo = "<the output>", .prepare = "mkdir sub && ln -s sub/new.h t.txtout.h"},
+      {.name = "a link loop as the header", .files = {{"t.txt", simple}}, .args = {"t.txt", "item.", "answer"},
+       .status = 1, .err = "quorvane: cannot write t.txtout.h: Too many levels of symbolic links\n",
+       .out = kSimpleHeader, .prepare = "ln -s loop t.txtout.h && ln -s t.txtout.h loop"},
+      {.name = "a link into a directory that may not be entered",
+       .files = {{"t.txt", simple}, {"locked/h", "good header\n"}}, .args = {"t.txt", "item.", "answer"},
+       .setup = "<without root>", .status = 1, .err = "quorvane: cannot write t.txtout.h: Permission denied\n",
+       .out = kSimpleHeader, .needsPermissions = true, .prepare = "chmod 700 locked && ln -s locked/h t.txtout.h"},
+      // What the new header keeps of the old one.
+      {.name = "a private header stays private", .files = {{"t.txt", simple}, {"t.txtout.h", "<private>"}},
+       .args = {"t.txt", "item.", "answer"}, .status = 0, .out = kSimpleHeader, .changed = "t.txtout.h",
+       .changedTo = "<the output>"},
+      {.name = "root replacing another user's header keeps its owner, group and set-user-ID bit",
+       .files = {{"t.txt", simple}, {"t.txtout.h", "old header\n"}}, .args = {"t.txt", "item.", "answer"},
+       .status = 0, .out = kSimpleHeader, .changed = "t.txtout.h", .changedTo = "<the output>",
+       .prepare = "chown 65534:65534 t.txtout.h && chmod 4640 t.txtout.h", .needsRoot = true},
+      {.name = "a header whose owner cannot be kept loses set-user-ID and set-group-ID",
+       .files = {{"open/t.txt", simple}, {"open/t.txtout.h", "old header\n"}},
+       .args = {"open/t.txt", "item.", "answer"}, .setup = "<without root>", .status = 0, .out = kSimpleHeader,
+       .changed = "open/t.txtout.h", .changedTo = "<the output>", .needsPermissions = true,
+       .prepare = "chmod 777 open && chmod 6666 open/t.txtout.h", .changedAttributes = "666 65534 65534",
+       .needsRoot = true},
+      // The directory closed to new files: the one place it is written in place.
+      {.name = "in place, a file size limit below the new header refuses before writing",
+       .files = {{"closed/t.txt", leavesListing(200)}, {"closed/t.txtout.h", "<writable by all>"}},
+       .args = {"closed/t.txt", "item.", "answer"}, .setup = "ulimit -f 4; <without root>",
+       .stdoutTarget = ">/dev/null", .status = 1,
+       .err = "quorvane: cannot write closed/t.txtout.h: File too large\n", .needsPermissions = true},
+      {.name = "a file size limit with SIGXFSZ at its default", 
+       .files = {{"t.txt", leavesListing(200)}, {"t.txtout.h", "good header\n"}},
+       .args = {"t.txt", "item.", "answer"}, .setup = "ulimit -f 4;", .stdoutTarget = ">/dev/null", .status = 1,
+       .err = "quorvane: cannot write t.txtout.h: File too large\n"},
+      // Names in messages: one line, no byte a terminal would act on.
+      {.name = "a listing name with a line feed and an escape sequence", .files = {},
+       .args = {"a\nb\x1b[2J.txt", "item.", "answer"}, .status = 1,
+       .err = "quorvane: cannot read 'a'$'\\n''b'$'\\033''[2J.txt': No such file or directory\n"},
+      {.name = "a header name with a tab", .files = {{"x\ty.txt", simple}, {"x\ty.txtout.h/inside", "x"}},
+       .args = {"x\ty.txt", "item.", "answer"}, .status = 1,
+       .err = "quorvane: cannot write 'x'$'\\t''y.txtout.h': Is a directory\n", .out = kSimpleHeader},
+      // Standard output closed early: the header is written first, then the
+      // echo ends with SIGPIPE, as Unix tools do.
+      {.name = "standard output a pipe closed early", .files = {{"t.txt", leavesListing(5000)}},
+       .args = {"t.txt", "item.", "answer"}, .setup = "{",
+       .stdoutTarget = "; echo $? >" + shellQuote(status) + "; } | head -c 1 >/dev/null; exit $(cat " +
+                       shellQuote(status) + ")",
+       .status = 128 + SIGPIPE, .changed = "t.txtout.h", .changedTo = leavesHeader(5000)},
+  });
 }
 
 }  // namespace
