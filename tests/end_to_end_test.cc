@@ -2,9 +2,15 @@
 // its standard output, standard error, exit status and the files it leaves.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
 
 #include <cstdlib>
 #include <algorithm>
@@ -508,6 +514,244 @@ TEST_F(EndToEndTest, HostileReplacements) {
                        shellQuote(status) + ")",
        .status = 128 + SIGPIPE, .changed = "t.txtout.h", .changedTo = leavesHeader(5000)},
   });
+}
+
+// Starts quorvane in `dir` on `args`, its standard output to /dev/null and
+// its standard error to `errPath`.
+pid_t startQuorvane(const fs::path& dir, const std::vector<std::string>& args, const std::string& errPath) {
+  std::vector<std::string> argv = {QUORVANE_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open("/dev/null", O_WRONLY);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (chdir(dir.c_str()) != 0 || out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The descriptor, under /proc, by which process `pid` holds a file in `dir`
+// other than the listing and the header (so, its temporary file); empty
+// when it holds none.
+std::string temporaryHeldBy(pid_t pid, const fs::path& dir, const std::string& listing, const std::string& header) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code ignored;
+    const std::string target = fs::read_symlink(entry.path(), ignored).string();
+    if (target.rfind(dir.string() + "/", 0) != 0) continue;
+    const std::string name = target.substr(dir.string().size() + 1);
+    if (name != listing && name != header) return entry.path().string();
+  }
+  return "";
+}
+
+// A signal while the header is being written: the temporary file, private
+// while it is incomplete, goes, the old header stays, byte for byte, and
+// the run ends with that signal. SIGKILL cannot be caught: only an unnamed
+// temporary file leaves nothing then.
+TEST_F(EndToEndTest, SignalWhileWritingLeavesTheOldHeaderAndNoTemporaryFile) {
+  std::string manyTests;  // with a long condition prefix, ~100 MB of header
+  for (int i = 0; i < 2000; ++i) manyTests += "a = b\n";
+  const std::vector<std::string> args = {"t.txt", std::string(50000, 'x'), "answer"};
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    dir.write("t.txt", manyTests);
+    fs::permissions(dir.write("t.txtout.h", "old header\n"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const auto before = snapshot(dir);
+    const auto attributesBefore = attributes(dir);
+    // Stop the run while it holds its temporary file, so that the signal
+    // surely comes in the middle of the writing; try again on the rare run
+    // that finished first.
+    bool caught = false;
+    bool unnamed = false;
+    int wait = 0;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+      dir.write("t.txtout.h", "old header\n");
+      const pid_t pid = startQuorvane(dir.path(), args, capture.file("err"));
+      ASSERT_GT(pid, 0);
+      std::string held;
+      while (held.empty() && waitpid(pid, &wait, WNOHANG) == 0) held = temporaryHeldBy(pid, dir.path(), "t.txt", "t.txtout.h");
+      if (held.empty()) continue;  // ended before it was seen
+      kill(pid, SIGSTOP);
+      ASSERT_EQ(waitpid(pid, &wait, WUNTRACED), pid);
+      held = temporaryHeldBy(pid, dir.path(), "t.txt", "t.txtout.h");
+      caught = !held.empty();
+      if (caught) {
+        struct stat status {};
+        ASSERT_EQ(stat(held.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << "the temporary file is not private";
+        unnamed = fs::read_symlink(held).string().find(" (deleted)") != std::string::npos;
+        kill(pid, signal);
+      } else {
+        kill(pid, SIGKILL);
+      }
+      kill(pid, SIGCONT);
+      ASSERT_EQ(waitpid(pid, &wait, 0), pid);
+    }
+    ASSERT_TRUE(caught) << "no run was caught while writing its header";
+    if (signal == SIGKILL && !unnamed) {
+      std::cout << "[ SKIPPED  ] SIGKILL: this file system has no unnamed temporary files\n";
+      continue;
+    }
+    EXPECT_TRUE(WIFSIGNALED(wait) && WTERMSIG(wait) == signal) << "wait status " << wait;
+    EXPECT_EQ(capture.read("err"), "");
+    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_EQ(attributes(dir), attributesBefore);
+  }
+}
+
+// Runs overwriting one header in place at the same time take turns: the
+// header is always one whole header, never two spliced together.
+TEST_F(EndToEndTest, ConcurrentRunsInPlaceNeverSpliceHeaders) {
+  if (!permissionsApply()) GTEST_SKIP() << "root passes every permission check, and setpriv is missing";
+  // Two listings whose headers are as long as each other and take as long
+  // to make, so that the two runs write at the same time.
+  std::string a;
+  std::string b;
+  for (int i = 0; i < 2000; ++i) a += "a = b\n", b += "a = c\n";
+  TempDir dir;
+  fs::create_directory(dir.path() / "closed");
+  dir.write("closed/a.txt", a);
+  dir.write("closed/b.txt", b);
+  fs::permissions(dir.write("closed/a.txtout.h", "old header\n"), fs::perms::all & ~fs::perms::owner_exec &
+                                                                       ~fs::perms::group_exec & ~fs::perms::others_exec);
+  // Both headers are one file, in a directory that takes no new files.
+  fs::create_hard_link(dir.path() / "closed/a.txtout.h", dir.path() / "closed/b.txtout.h");
+  if (geteuid() == 0) {
+    fs::permissions(dir.path() / "closed", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
+  } else {
+    fs::permissions(dir.path() / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const std::string run = withoutRoot() + " " + shellQuote(QUORVANE_BINARY);
+  const std::string prefix = std::string(20000, 'x');
+  const std::string cd = "cd " + shellQuote((dir.path() / "closed").string()) + " && ";
+  const std::string runA = run + " a.txt " + prefix + " answer >/dev/null";
+  const std::string runB = run + " b.txt " + prefix + " answer >/dev/null";
+  ASSERT_EQ(std::system((cd + runA).c_str()), 0);
+  const std::string headerA = dir.read("closed/a.txtout.h");
+  ASSERT_EQ(std::system((cd + runB).c_str()), 0);
+  const std::string headerB = dir.read("closed/a.txtout.h");
+  ASSERT_NE(headerA, headerB);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(std::system((cd + "(" + runA + " & " + runB + " & wait)").c_str()), 0);
+    const std::string header = dir.read("closed/a.txtout.h");
+    EXPECT_TRUE(header == headerA || header == headerB) << "neither header" << differs(header, headerA);
+    EXPECT_EQ(names(snapshot(dir)), "closed, closed/a.txt, closed/a.txtout.h, closed/b.txt, closed/b.txtout.h");
+  }
+}
+
+// A directory that only lets names be added: an old header cannot be
+// renamed over, so it is refused before anything is created; a new one is
+// linked straight into place.
+TEST_F(EndToEndTest, AppendOnlyDirectoryLeavesNoTemporaryFile) {
+  {
+    TempDir probe;
+    const std::string dir = shellQuote(probe.path().string());
+    if (std::system(("chattr +a " + dir + " 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "chattr +a fails here: it needs root and a file system with the append-only flag";
+    }
+    ASSERT_EQ(std::system(("chattr -a " + dir).c_str()), 0);
+  }
+  const std::string simple = "a = x : y (1)\n";
+  checkCases({
+      {.name = "an old header in an append-only directory",
+       .files = {{"t.txt", simple}, {"t.txtout.h", "good header\n"}}, .args = {"t.txt", "item.", "answer"},
+       .status = 1, .err = "quorvane: cannot write t.txtout.h: Operation not permitted\n", .out = kSimpleHeader,
+       .prepare = "chattr +a .", .cleanup = "chattr -a ."},
+      {.name = "a new header in an append-only directory", .files = {{"t.txt", simple}},
+       .args = {"t.txt", "item.", "answer"}, .status = 0, .out = kSimpleHeader, .changed = "t.txtout.h",
+       .changedTo = "<the output>", .prepare = "chattr +a .", .cleanup = "chattr -a ."},
+  });
+}
+
+// The replaced header keeps the old one's extended attributes and ACL (an
+// ACL is the extended attribute system.posix_acl_access), whoever runs it.
+TEST_F(EndToEndTest, ReplacedHeaderKeepsExtendedAttributesAndAcl) {
+  // An ACL in the form the kernel takes: version 2, then (tag, permissions,
+  // id) entries: the owner rw, user 65534 r, the group r, the mask r, others
+  // nothing.
+  std::string acl;
+  const auto put = [&acl](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  put(2, 4);
+  for (const auto& [tag, permissions, id] : {std::tuple{0x01u, 6u, 0xFFFFFFFFu}, std::tuple{0x02u, 4u, 65534u},
+                                            std::tuple{0x04u, 4u, 0xFFFFFFFFu}, std::tuple{0x10u, 4u, 0xFFFFFFFFu},
+                                            std::tuple{0x20u, 0u, 0xFFFFFFFFu}}) {
+    put(tag, 2), put(permissions, 2), put(id, 4);
+  }
+  const auto readAttribute = [](const std::string& path, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t size = getxattr(path.c_str(), name, value.data(), value.size());
+    return size < 0 ? std::string("<none: ") + std::strerror(errno) + ">" : value.substr(0, static_cast<std::size_t>(size));
+  };
+  struct Run {
+    const char* name;
+    bool asNobody;
+  };
+  for (const Run& run : {Run{"as the one who runs it", false}, Run{"as nobody, the header's owner", true}}) {
+    SCOPED_TRACE(run.name);
+    if (run.asNobody && (geteuid() != 0 || withoutRoot().empty())) {
+      std::cout << "[ SKIPPED  ] " << run.name << ": needs root and setpriv\n";
+      continue;
+    }
+    TempDir dir;
+    dir.write("t.txt", "a = x : y (1)\n");
+    const std::string header = dir.write("t.txtout.h", "old header\n");
+    if (setxattr(header.c_str(), "user.origin", "kept", 4, 0) != 0) {
+      GTEST_SKIP() << "no user extended attributes on this file system: " << std::strerror(errno);
+    }
+    if (setxattr(header.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+      GTEST_SKIP() << "no ACL on this file system: " << std::strerror(errno);
+    }
+    std::string setup;
+    if (run.asNobody) {
+      ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+      ASSERT_EQ(chown(header.c_str(), 65534, 65534), 0);
+      setup = withoutRoot();
+    }
+    const std::string aclBefore = readAttribute(header, "system.posix_acl_access");
+    const std::string attributesBefore = attributesOf(header);
+    const RunResult result = runIn(dir, {"t.txt", "item.", "answer"}, setup);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(dir.read("t.txtout.h"), kSimpleHeader);
+    EXPECT_EQ(readAttribute(header, "user.origin"), "kept");
+    EXPECT_EQ(readAttribute(header, "system.posix_acl_access"), aclBefore);
+    EXPECT_EQ(attributesOf(header), attributesBefore);
+    EXPECT_EQ(names(snapshot(dir)), "t.txt, t.txtout.h");
+  }
+}
+
+// Temporary names are short and made relative to the header's directory,
+// so a header under a working directory longer than any path the system
+// takes is written, and written again.
+TEST_F(EndToEndTest, RewritesAHeaderUnderADirectoryLongerThanAPath) {
+  const std::string component(250, 'd');
+  std::string descend;
+  for (int i = 0; i < 20; ++i) descend += "mkdir " + component + " && cd -P " + component + " && ";
+  const std::string command = "cd " + shellQuote(work.path().string()) + " && " + descend +
+                              "printf 'a = x : y (1)\\n' >t.txt && printf 'old\\n' >t.txtout.h && " +
+                              shellQuote(QUORVANE_BINARY) + " t.txt item. answer >/dev/null && " +
+                              shellQuote(QUORVANE_BINARY) + " t.txt item. answer >" +
+                              shellQuote(capture.file("out")) + " && ls -A >" + shellQuote(capture.file("files")) +
+                              " && cat t.txtout.h >" + shellQuote(capture.file("header"));
+  const int status = std::system(command.c_str());
+  // remove_all cannot reach below the limit of a path; rm can.
+  EXPECT_EQ(std::system(("rm -rf " + shellQuote((work.path() / component).string())).c_str()), 0);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(capture.read("out"), kSimpleHeader);
+  EXPECT_EQ(capture.read("header"), kSimpleHeader);
+  EXPECT_EQ(capture.read("files"), "t.txt\nt.txtout.h\n");
 }
 
 }  // namespace
