@@ -57,7 +57,9 @@ enum class Staging { Automatic, NamedOnly };
 /// incompleteInPlaceCategory. A device or a pipe is written in place.
 /// When `input` is given and the file is that file, nothing is written and
 /// the error is ReplacementError::SameAsInput. Returns why the file could not
-/// be written, or an empty code.
+/// be written, or an empty code. For the time of the call it holds signal
+/// handlers and reads the umask, both of the whole process: call it from one
+/// thread at a time.
 std::error_code replaceFile(const std::string& path, const std::vector<std::string_view>& chunks,
                             const std::optional<FileIdentity>& input = std::nullopt,
                             Staging staging = Staging::Automatic);
