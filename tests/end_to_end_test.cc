@@ -649,6 +649,48 @@ TEST_F(EndToEndTest, ConcurrentRunsInPlaceNeverSpliceHeaders) {
   }
 }
 
+// In place, a file system without room for the new header: the space is
+// reserved before the old text is touched, so the run fails with the old
+// header whole; with room, the header is written. A small file system of
+// its own (tmpfs, in a mount namespace that ends with the run) holds the
+// directory closed to new files.
+TEST_F(EndToEndTest, InPlaceWithoutRoomForTheNewHeaderLeavesTheOldOne) {
+  if (geteuid() != 0 || withoutRoot().empty()) GTEST_SKIP() << "needs root, to mount, and setpriv";
+  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace can be made here";
+  const std::string listing = leavesListing(2000);  // a header of about 150 KB
+  const std::string oldHeader(10000, 'o');
+  work.write("t.txt", listing);
+  work.write("old.h", oldHeader);
+  struct Case {
+    const char* name;
+    const char* size;
+    int status;
+    std::string err;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"no room", "128k", 1, "quorvane: cannot write closed/t.txtout.h: No space left on device\n", oldHeader},
+      {"room", "512k", 0, "", leavesHeader(2000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string w = shellQuote(work.path().string());
+    const std::string script = "cd " + w + " && mkdir -p closed && mount -t tmpfs -o size=" + c.size +
+                               " tmpfs closed && cp t.txt closed/t.txt && cp old.h closed/t.txtout.h &&"
+                               " chmod 666 closed/t.txtout.h && chmod 755 closed && " + withoutRoot() + " " +
+                               shellQuote(QUORVANE_BINARY) + " closed/t.txt item. answer >/dev/null 2>" +
+                               shellQuote(capture.file("err")) + "; echo $? >" + shellQuote(capture.file("status")) +
+                               "; cp closed/t.txtout.h " + shellQuote(capture.file("header")) + " && ls -A closed >" +
+                               shellQuote(capture.file("files"));
+    ASSERT_EQ(std::system(("unshare -m sh -c " + shellQuote(script)).c_str()), 0);
+    EXPECT_EQ(capture.read("status"), std::to_string(c.status) + "\n");
+    EXPECT_EQ(capture.read("err"), c.err);
+    const std::string header = capture.read("header");
+    EXPECT_TRUE(header == c.header) << differs(header, c.header);
+    EXPECT_EQ(capture.read("files"), "t.txt\nt.txtout.h\n");
+  }
+}
+
 // A directory that only lets names be added: an old header cannot be
 // renamed over, so it is refused before anything is created; a new one is
 // linked straight into place.
