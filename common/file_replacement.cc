@@ -1,50 +1,534 @@
 #include "common/file_replacement.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
+#include <climits>
+#include <cstring>
 #include <random>
+#include <utility>
 
 namespace quorvane {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-std::error_code lastSystemError() {
-  return {errno != 0 ? errno : EIO, std::generic_category()};
-}
+std::error_code systemError(int number) { return {number != 0 ? number : EIO, std::generic_category()}; }
+std::error_code lastSystemError() { return systemError(errno); }
 
-// Writes the whole text to `path`, opened with `mode`, and closes it.
-std::error_code writeFile(const std::string& path, const char* mode, const std::vector<std::string_view>& chunks) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), mode);
-  if (file == nullptr) return lastSystemError();
-  std::error_code error = writeChunks(chunks, file);
-  errno = 0;
-  if (std::fclose(file) != 0 && !error) error = lastSystemError();
-  return error;
-}
+class ReplacementCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "replacement"; }
+  std::string message(int value) const override {
+    switch (static_cast<ReplacementError>(value)) {
+      case ReplacementError::SameAsInput:
+        return "the same file as the input";
+    }
+    return "unknown replacement error";
+  }
+};
 
-// Creates a file of a new name beside `target` and writes the text to it.
-// Returns its path, or an empty path with `error` set.
-fs::path writeBeside(const fs::path& target, const std::vector<std::string_view>& chunks, std::error_code& error) {
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path temporary = target;
-    temporary += ".tmp-" + std::to_string(random() % 1000000000);
-    // "x" fails on a name already taken instead of writing through it.
-    error = writeFile(temporary.string(), "wbx", chunks);
-    if (error == std::errc::file_exists) continue;
-    if (!error) return temporary;
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
+class IncompleteInPlaceCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "incomplete in place"; }
+  std::string message(int value) const override {
+    return std::generic_category().message(value) + "; the file, written in place, is left incomplete";
+  }
+};
+
+// A file descriptor closed when it goes out of scope.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { reset(); }
+
+  int get() const { return descriptor_; }
+  bool valid() const { return descriptor_ >= 0; }
+  void reset() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+  }
+  // Closes the descriptor and says whether the close failed (a late write
+  // error on some file systems).
+  std::error_code close() {
+    const int descriptor = std::exchange(descriptor_, -1);
+    if (descriptor >= 0 && ::close(descriptor) != 0 && errno != EINTR) return lastSystemError();
     return {};
+  }
+
+ private:
+  int descriptor_ = -1;
+};
+
+#ifdef O_PATH
+// A directory opened only to name files relative to it: needs no read
+// permission on the directory, only search permission on the way to it.
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// A file named relative to an open directory, so that paths never grow,
+// however deep the directory or long its links.
+struct Location {
+  Descriptor directory;
+  std::string name;
+};
+
+// Opens the directory part of `path`, relative to `base` unless absolute,
+// and keeps the last component as the name.
+std::error_code locate(int base, const std::string& path, Location& location) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  location.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (location.name.empty() || location.name == "." || location.name == "..") return systemError(EISDIR);
+  const int descriptor = ::openat(base, directory.c_str(), kDirectoryFlags);
+  if (descriptor < 0) return lastSystemError();
+  location.directory = Descriptor(descriptor);
+  return {};
+}
+
+// The target of the symbolic link `name` in `directory`.
+std::error_code readLink(int directory, const std::string& name, std::string& target) {
+  for (std::size_t size = 256;; size *= 2) {
+    target.resize(size);
+    const ssize_t length = ::readlinkat(directory, name.c_str(), target.data(), size);
+    if (length < 0) return lastSystemError();
+    if (static_cast<std::size_t>(length) < size) {
+      target.resize(static_cast<std::size_t>(length));
+      return {};
+    }
+  }
+}
+
+// Follows symbolic links from `path` to the file they lead to, as opening it
+// would, one link at a time. `exists` is false for a name that is not there
+// (the end of a dangling link); `status` describes the file otherwise.
+std::error_code resolve(const std::string& path, Location& location, struct stat& status, bool& exists) {
+  if (const std::error_code error = locate(AT_FDCWD, path, location)) return error;
+  // The kernel's own limit on links followed in one lookup.
+  constexpr int kMostLinks = 40;
+  for (int links = 0;; ++links) {
+    if (::fstatat(location.directory.get(), location.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return lastSystemError();
+      exists = false;
+      return {};
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      exists = true;
+      return {};
+    }
+    if (links == kMostLinks) return systemError(ELOOP);
+    std::string target;
+    if (const std::error_code error = readLink(location.directory.get(), location.name, target)) return error;
+    Location next;
+    if (const std::error_code error = locate(location.directory.get(), target, next)) return error;
+    location = std::move(next);
+  }
+}
+
+FileIdentity identityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// Writes every chunk to `descriptor` from its current offset, one write a
+// chunk. (One writev for the whole text measured 10% slower on a 73 MB
+// header: more time copying into the page cache.)
+std::error_code writeAll(int descriptor, const std::vector<std::string_view>& chunks) {
+  for (std::string_view chunk : chunks) {
+    while (!chunk.empty()) {
+      const ssize_t written = ::write(descriptor, chunk.data(), chunk.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return lastSystemError();
+      }
+      if (written == 0) return systemError(EIO);  // no progress: never loop for ever
+      chunk.remove_prefix(static_cast<std::size_t>(written));
+    }
   }
   return {};
 }
 
+// ---- Signals -------------------------------------------------------------
+//
+// While a named temporary file exists, SIGINT, SIGTERM and SIGHUP remove it
+// before the process ends with the signal. The handler reads only these,
+// which are set with the signals blocked.
+volatile sig_atomic_t gTemporaryDirectory = -1;
+char gTemporaryName[64];
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removeTemporaryAndEnd(int signal) {
+  if (gTemporaryDirectory >= 0) ::unlinkat(gTemporaryDirectory, gTemporaryName, 0);
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  ::sigaction(signal, &standard, nullptr);
+  // Delivered, with the default action, once the handler returns.
+  ::raise(signal);
+}
+
+sigset_t endingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime: what happens
+// inside is done whole, and a signal that came meanwhile is delivered after.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t set = endingSignals();
+    ::sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Installs the handler for its lifetime (not for a signal the process
+// ignores, as under nohup), and ignores SIGXFSZ, so that a file size limit
+// is an error to report rather than a core dump.
+class SignalGuard {
+ public:
+  SignalGuard() {
+    struct sigaction handler {};
+    handler.sa_handler = removeTemporaryAndEnd;
+    handler.sa_mask = endingSignals();
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], nullptr, &previous_[i]);
+      installed_[i] = previous_[i].sa_handler != SIG_IGN;
+      if (installed_[i]) ::sigaction(kEndingSignals[i], &handler, nullptr);
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previousFileSize_);
+  }
+  ~SignalGuard() {
+    forget();
+    ::sigaction(SIGXFSZ, &previousFileSize_, nullptr);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      if (installed_[i]) ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    }
+  }
+  SignalGuard(const SignalGuard&) = delete;
+  SignalGuard& operator=(const SignalGuard&) = delete;
+
+  // Call with the signals held, right after the file is created.
+  static void track(int directory, const std::string& name) {
+    std::memcpy(gTemporaryName, name.c_str(), name.size() + 1);
+    gTemporaryDirectory = directory;
+  }
+  static void forget() { gTemporaryDirectory = -1; }
+
+ private:
+  struct sigaction previous_[std::size(kEndingSignals)] {};
+  bool installed_[std::size(kEndingSignals)] = {};
+  struct sigaction previousFileSize_ {};
+};
+
+// A short name for a temporary file, whatever the length of the name it
+// stands in for.
+std::string temporaryName() {
+  static std::mt19937_64 random{std::random_device{}()};
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".qv-";
+  for (int i = 0; i < 10; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name + ".tmp";
+}
+
+// Gives the name `name` in `directory` to the unnamed file `file`.
+bool linkUnnamed(int file, int directory, const std::string& name, int& error) {
+  if (::linkat(file, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  error = errno;
+  if (error != ENOENT && error != EPERM) return false;
+  // AT_EMPTY_PATH needs a privilege; the file's entry under /proc does not.
+  const std::string proc = "/proc/self/fd/" + std::to_string(file);
+  if (::linkat(AT_FDCWD, proc.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  error = errno;
+  return false;
+}
+
+// ---- Keeping the old file's attributes -------------------------------------
+
+// Gives `file` the owner, group, extended attributes (the ACL among them)
+// and mode of `old`. Owner and group are kept where the run may; set-user-ID
+// and set-group-ID are then cleared, since they would grant another's rights.
+std::error_code keepAttributes(int file, int oldFile, const struct stat& old) {
+  struct stat mine {};
+  if (::fstat(file, &mine) != 0) return lastSystemError();
+  bool ownerKept = mine.st_uid == old.st_uid;
+  bool groupKept = mine.st_gid == old.st_gid;
+  if (!ownerKept || !groupKept) {
+    if (::fchown(file, old.st_uid, old.st_gid) == 0) {
+      ownerKept = groupKept = true;
+    } else if (!groupKept && ::fchown(file, static_cast<uid_t>(-1), old.st_gid) == 0) {
+      groupKept = true;
+    }
+  }
+
+  std::string names;
+  ssize_t length = ::flistxattr(oldFile, nullptr, 0);
+  while (length > 0) {
+    names.resize(static_cast<std::size_t>(length));
+    length = ::flistxattr(oldFile, names.data(), names.size());
+    if (length >= 0 || errno != ERANGE) break;
+    length = ::flistxattr(oldFile, nullptr, 0);
+  }
+  if (length < 0 && errno != ENOTSUP) return lastSystemError();
+  names.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+
+  bool hadAcl = false;
+  for (std::size_t start = 0; start < names.size();) {
+    const std::string name = names.c_str() + start;
+    start += name.size() + 1;
+    // Security labels are the system's policy for the new file, not data of
+    // the old one: one the run may not set is left as the system chose.
+    const bool label = name.rfind("security.", 0) == 0;
+    std::string value;
+    ssize_t size = ::fgetxattr(oldFile, name.c_str(), nullptr, 0);
+    while (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      size = ::fgetxattr(oldFile, name.c_str(), value.data(), value.size());
+      if (size >= 0) {
+        value.resize(static_cast<std::size_t>(size));
+        break;
+      }
+      if (errno != ERANGE) break;
+      size = ::fgetxattr(oldFile, name.c_str(), nullptr, 0);
+    }
+    if (size < 0) {
+      if (errno == ENODATA || label) continue;  // removed meanwhile
+      return lastSystemError();
+    }
+    if (::fsetxattr(file, name.c_str(), value.data(), value.size(), 0) != 0 && !label) return lastSystemError();
+    hadAcl = hadAcl || name == "system.posix_acl_access";
+  }
+  // An ACL the directory's default gave the new file, which the old lacked.
+  if (!hadAcl) ::fremovexattr(file, "system.posix_acl_access");
+
+  mode_t mode = old.st_mode & 07777;
+  if (!ownerKept || !groupKept) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+  // After the ACL: the mode sets its owner, group class and other entries.
+  if (::fchmod(file, mode) != 0) return lastSystemError();
+  return {};
+}
+
+// The mode a new file gets from `>` in the shell: 0666 less the umask.
+mode_t newFileMode() {
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+// Gives the complete new file the attributes it ends with: the old file's,
+// or those of a new file.
+std::error_code finish(int file, const Descriptor& oldFile, const struct stat& old, bool exists) {
+  if (!exists) return ::fchmod(file, newFileMode()) == 0 ? std::error_code{} : lastSystemError();
+  return keepAttributes(file, oldFile.get(), old);
+}
+
+// Renames `from` over `to` in `directory`. The old file is closed first: the
+// rename then frees its inode at once, which on ext4 is measurably faster
+// than freeing it at a later close.
+std::error_code renameOver(int directory, const std::string& from, const std::string& to, Descriptor& oldFile) {
+  oldFile.reset();
+  if (::renameat(directory, from.c_str(), directory, to.c_str()) != 0) return lastSystemError();
+  return {};
+}
+
+// ---- In place --------------------------------------------------------------
+
+// Overwrites the regular file `file` (of `old`) with the text. Nothing is
+// changed until the space is reserved and the file size limit checked, and
+// the lock keeps concurrent runs from splicing their texts together.
+std::error_code writeInPlace(int file, const std::vector<std::string_view>& chunks) {
+  off_t total = 0;
+  for (const std::string_view chunk : chunks) total += static_cast<off_t>(chunk.size());
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(total) > limit.rlim_cur) {
+    return systemError(EFBIG);
+  }
+  while (::flock(file, LOCK_EX) != 0) {
+    if (errno != EINTR) return lastSystemError();
+  }
+  // KEEP_SIZE: blocks beyond the end are reserved without lengthening the
+  // old text. A file system without the call is written unreserved.
+  if (total > 0 && ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, total) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS) {
+    return lastSystemError();
+  }
+  const SignalsHeld held;
+  std::error_code error = writeAll(file, chunks);
+  if (!error && ::ftruncate(file, total) != 0) error = lastSystemError();
+  if (error) return {error.value(), incompleteInPlaceCategory()};
+  return {};
+}
+
+// ---- Staging the new text --------------------------------------------------
+
+// Done: replaced, or `error` says why not. Closed: the directory takes no
+// new file. RetryNamed: no unnamed file can serve here.
+enum class Placement { Done, Closed, RetryNamed };
+
+// Writes the text to an unnamed file in `location`'s directory and links it
+// into place: nothing is left behind, even if the process is killed, but
+// for the instant between the link to a temporary name and the rename.
+// RetryNamed when the file system has no unnamed files or they cannot be
+// linked here.
+Placement replaceThroughUnnamed(const Location& location, const std::vector<std::string_view>& chunks,
+                                Descriptor& oldFile, const struct stat& old, bool exists, std::error_code& error) {
+#ifdef O_TMPFILE
+  const int directory = location.directory.get();
+  Descriptor file(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!file.valid()) {
+    const int number = errno;
+    error = systemError(number);
+    if (number == EACCES || number == EPERM) return Placement::Closed;
+    return number == EROFS || number == ENOSPC || number == EDQUOT ? Placement::Done : Placement::RetryNamed;
+  }
+  error = writeAll(file.get(), chunks);
+  if (!error) error = finish(file.get(), oldFile, old, exists);
+  if (error) return Placement::Done;
+
+  int linkError = 0;
+  if (!exists) {
+    // A new file takes its name directly; that also works in a directory
+    // that only allows adding names (append-only).
+    if (linkUnnamed(file.get(), directory, location.name, linkError)) {
+      error = file.close();
+      if (error) ::unlinkat(directory, location.name.c_str(), 0);
+      return Placement::Done;
+    }
+    if (linkError != EEXIST) {
+      if (linkError == ENOENT || linkError == EPERM || linkError == EOPNOTSUPP) return Placement::RetryNamed;
+      error = systemError(linkError);
+      return Placement::Done;
+    }
+    // Another run created it meanwhile: replace it as an old file.
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = temporaryName();
+    {
+      const SignalsHeld held;
+      if (!linkUnnamed(file.get(), directory, name, linkError)) {
+        if (linkError == EEXIST) continue;
+        if (linkError == ENOENT || linkError == EPERM || linkError == EOPNOTSUPP) return Placement::RetryNamed;
+        error = systemError(linkError);
+        return Placement::Done;
+      }
+      SignalGuard::track(directory, name);
+    }
+    error = file.close();
+    const SignalsHeld held;
+    if (!error) error = renameOver(directory, name, location.name, oldFile);
+    if (error) ::unlinkat(directory, name.c_str(), 0);
+    SignalGuard::forget();
+    return Placement::Done;
+  }
+  error = systemError(EEXIST);
+  return Placement::Done;
+#else
+  static_cast<void>(location), static_cast<void>(chunks), static_cast<void>(oldFile), static_cast<void>(old);
+  static_cast<void>(exists), static_cast<void>(error);
+  return Placement::RetryNamed;
+#endif
+}
+
+// Writes the text to a new file of a short random name in `location`'s
+// directory and renames it over the old one. Closed when the directory
+// takes no new file.
+Placement replaceThroughNamed(const Location& location, const std::vector<std::string_view>& chunks,
+                              Descriptor& oldFile, const struct stat& old, bool exists, std::error_code& error) {
+  const int directory = location.directory.get();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = temporaryName();
+    Descriptor file;
+    {
+      const SignalsHeld held;
+      file = Descriptor(::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (!file.valid()) {
+        const int number = errno;
+        if (number == EEXIST) continue;
+        error = systemError(number);
+        return number == EACCES || number == EPERM ? Placement::Closed : Placement::Done;
+      }
+      SignalGuard::track(directory, name);
+    }
+    error = writeAll(file.get(), chunks);
+    if (!error) error = finish(file.get(), oldFile, old, exists);
+    const std::error_code closed = file.close();
+    if (!error) error = closed;
+    const SignalsHeld held;
+    if (!error) error = renameOver(directory, name, location.name, oldFile);
+    if (error) ::unlinkat(directory, name.c_str(), 0);
+    SignalGuard::forget();
+    return Placement::Done;
+  }
+  error = systemError(EEXIST);
+  return Placement::Done;
+}
+
+// The append-only and immutable flags of the open directory.
+void directoryFlags(int directory, bool& appendOnly, bool& immutable) {
+  appendOnly = immutable = false;
+#if defined(STATX_ATTR_APPEND) && defined(AT_EMPTY_PATH)
+  struct statx status {};
+  if (::statx(directory, "", AT_EMPTY_PATH, 0, &status) == 0) {
+    appendOnly = (status.stx_attributes & STATX_ATTR_APPEND) != 0;
+    immutable = (status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+  }
+#else
+  static_cast<void>(directory);
+#endif
+}
+
 }  // namespace
+
+std::error_code make_error_code(ReplacementError error) {
+  static const ReplacementCategory category;
+  return {static_cast<int>(error), category};
+}
+
+const std::error_category& incompleteInPlaceCategory() {
+  static const IncompleteInPlaceCategory category;
+  return category;
+}
+
+std::optional<FileIdentity> identifyFile(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return std::nullopt;
+  return identityOf(status);
+}
+
+std::optional<FileIdentity> identifyFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return identityOf(status);
+}
 
 std::error_code writeChunks(const std::vector<std::string_view>& chunks, std::FILE* stream) {
   errno = 0;
@@ -55,42 +539,55 @@ std::error_code writeChunks(const std::vector<std::string_view>& chunks, std::FI
   return {};
 }
 
-std::error_code replaceFile(const std::string& outputPath, const std::vector<std::string_view>& chunks) {
-  std::error_code error;
-  const fs::file_status status = fs::status(outputPath, error);
-  const bool exists = fs::exists(status);
-  if (exists && fs::is_directory(status)) return std::make_error_code(std::errc::is_a_directory);
-  // A device or a pipe is written in place; there is nothing to replace.
-  if (exists && !fs::is_regular_file(status)) return writeFile(outputPath, "wb", chunks);
+std::error_code replaceFile(const std::string& path, const std::vector<std::string_view>& chunks,
+                            const std::optional<FileIdentity>& input, Staging staging) {
+  Location location;
+  struct stat old {};
+  bool exists = false;
+  if (const std::error_code error = resolve(path, location, old, exists)) return error;
+  if (exists && S_ISDIR(old.st_mode)) return systemError(EISDIR);
+  if (exists && input && identityOf(old) == *input) return ReplacementError::SameAsInput;
 
-  fs::path target = outputPath;
+  Descriptor oldFile;
   if (exists) {
-    // Refuse a header this run may not write, as opening it to truncate
-    // would, before anything is created beside it.
-    errno = 0;
-    std::FILE* probe = std::fopen(outputPath.c_str(), "ab");
-    if (probe == nullptr) return lastSystemError();
-    std::fclose(probe);
-    // Through a symbolic link, it is the file linked to that is replaced.
-    target = fs::canonical(target, error);
-    if (error) return error;
+    // Refuse a file this run may not write, as opening it to truncate would,
+    // before anything is created beside it; a device or a pipe is written
+    // through this descriptor.
+    oldFile = Descriptor(::openat(location.directory.get(), location.name.c_str(),
+                                  O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (!oldFile.valid()) return lastSystemError();
+    if (::fstat(oldFile.get(), &old) != 0) return lastSystemError();
+    if (input && identityOf(old) == *input) return ReplacementError::SameAsInput;
+    if (!S_ISREG(old.st_mode)) {
+      std::error_code error = writeAll(oldFile.get(), chunks);
+      const std::error_code closed = oldFile.close();
+      return error ? error : closed;
+    }
   }
 
-  const fs::path temporary = writeBeside(target, chunks, error);
-  if (temporary.empty()) {
-    // A directory closed to new files may still hold a writable header, and
-    // a header's name may leave no room for a longer one beside it: there,
-    // the header is written in place.
-    const bool closedDirectory = exists && error == std::errc::permission_denied;
-    if (closedDirectory || error == std::errc::filename_too_long) return writeFile(outputPath, "wb", chunks);
-    return error;
+  bool appendOnly = false;
+  bool immutable = false;
+  directoryFlags(location.directory.get(), appendOnly, immutable);
+  // An append-only directory lets names be added but none removed or
+  // replaced: an old file cannot be renamed over, nor a temporary name
+  // removed again.
+  if (appendOnly && exists) return systemError(EPERM);
+  if (immutable) return exists ? writeInPlace(oldFile.get(), chunks) : systemError(EPERM);
+
+  const SignalGuard guard;
+  std::error_code error;
+  Placement placement = Placement::RetryNamed;
+  if (staging == Staging::Automatic) {
+    placement = replaceThroughUnnamed(location, chunks, oldFile, old, exists, error);
   }
-  if (exists) fs::permissions(temporary, status.permissions(), error);
-  if (!error) fs::rename(temporary, target, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
+  if (placement == Placement::RetryNamed) {
+    // A name made here could not be removed again.
+    if (appendOnly) return systemError(EPERM);
+    placement = replaceThroughNamed(location, chunks, oldFile, old, exists, error);
   }
+  // Only a directory closed to new files leaves an old file to be written
+  // in place.
+  if (placement == Placement::Closed && exists) return writeInPlace(oldFile.get(), chunks);
   return error;
 }
 

@@ -1,7 +1,9 @@
 #ifndef QUORVANE_COMMON_FILE_REPLACEMENT_H
 #define QUORVANE_COMMON_FILE_REPLACEMENT_H
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -9,18 +11,66 @@
 
 namespace quorvane {
 
+/// A file as the system knows it, whatever names lead to it: the device it
+/// lies on and its inode there.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+/// The identity of the open file `descriptor`; nothing when fstat fails.
+std::optional<FileIdentity> identifyFile(int descriptor);
+
+/// The identity of the file `path` names, through symbolic links; nothing
+/// when it cannot be found.
+std::optional<FileIdentity> identifyFile(const std::string& path);
+
+/// The refusals of replaceFile that have no system error of their own.
+enum class ReplacementError {
+  /// The output is the very file the run read its input from.
+  SameAsInput = 1,
+};
+std::error_code make_error_code(ReplacementError error);
+
+/// The category of the errors replaceFile returns when a file it had to
+/// write in place (its directory closed to new files) failed after its old
+/// content was overwritten: the value is the system's error number, the
+/// message says that the file is left incomplete.
+const std::error_category& incompleteInPlaceCategory();
+
+/// How replaceFile stages the new text. Automatic: in an unnamed file
+/// (O_TMPFILE) where the file system has them, else in a named temporary
+/// file; NamedOnly: always the named file (for tests of that path).
+enum class Staging { Automatic, NamedOnly };
+
 /// Makes `chunks`, one after another, the whole content of the file at
-/// `path`. A regular file is replaced only once the new text is complete: it
-/// is written beside the old one and renamed over it, keeping the old file's
-/// permissions, so a failed run leaves an existing file as it was and no
-/// partial one. A device or a pipe is written in place. Returns why the file
-/// could not be written, or an empty code.
-std::error_code replaceFile(const std::string& path, const std::vector<std::string_view>& chunks);
+/// `path`; through symbolic links, the file linked to (created when the link
+/// dangles). A regular file is replaced only once the new text is complete:
+/// it is written to a private temporary file in the same directory, given the
+/// old file's owner and group (where the run may), extended attributes, ACL
+/// and mode, and renamed over it. A failed run, or one ended by SIGINT,
+/// SIGTERM or SIGHUP (which then ends with that signal), leaves the old file
+/// as it was and no temporary file. Only in a directory closed to new files
+/// is an existing file overwritten in place: under a lock, with its space
+/// reserved first; should a write still fail there, the error is of
+/// incompleteInPlaceCategory. A device or a pipe is written in place.
+/// When `input` is given and the file is that file, nothing is written and
+/// the error is ReplacementError::SameAsInput. Returns why the file could not
+/// be written, or an empty code. For the time of the call it holds signal
+/// handlers and reads the umask, both of the whole process: call it from one
+/// thread at a time.
+std::error_code replaceFile(const std::string& path, const std::vector<std::string_view>& chunks,
+                            const std::optional<FileIdentity>& input = std::nullopt,
+                            Staging staging = Staging::Automatic);
 
 /// Writes `chunks`, one after another, to `stream` and flushes it. Returns
 /// why that failed, or an empty code.
 std::error_code writeChunks(const std::vector<std::string_view>& chunks, std::FILE* stream);
 
 }  // namespace quorvane
+
+template <>
+struct std::is_error_code_enum<quorvane::ReplacementError> : std::true_type {};
 
 #endif

@@ -1,6 +1,7 @@
 #ifndef QUORVANE_COMMON_MESSAGES_H
 #define QUORVANE_COMMON_MESSAGES_H
 
+#include <string>
 #include <string_view>
 
 namespace quorvane {
@@ -11,6 +12,15 @@ void reportError(std::string_view program, std::string_view what, std::string_vi
 
 /// Writes "<program>: out of memory" to standard error without allocating.
 void reportOutOfMemory(const char* program);
+
+/// A file name as a message shows it: unchanged when a terminal shows every
+/// byte of it as text; otherwise quoted for the shell, as coreutils quote
+/// names: printable runs in '...' and the rest in $'...' (line feed as \n,
+/// escape and other control bytes, bytes of no valid UTF-8 character and the
+/// C1 controls as octal), so 'a'$'\n''b' for a name with a line feed. A
+/// message that holds names only so quoted is always one line, and a name
+/// never sends the terminal a command. The same for every locale.
+std::string quoteFileName(std::string_view name);
 
 }  // namespace quorvane
 

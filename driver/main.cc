@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -43,14 +44,17 @@ int runUsage() {
 int runTranslation(const std::string& file, std::string_view nameVariableIf,
                    std::string_view nameVariableResult) {
   const std::string outputPath = file + "out.h";
+  // What the listing is, so that a header that is the listing itself (a
+  // link either way) is refused rather than written over it.
+  const std::optional<FileIdentity> listing = identifyFile(file);
   LineList lines;
   if (const std::error_code error = translateTree(file, nameVariableIf, nameVariableResult, lines)) {
-    reportError("cannot read " + file, error.message());
+    reportError("cannot read " + quoteFileName(file), error.message());
     return ExitFailure;
   }
   int status = ExitSuccess;
-  if (const std::error_code error = writeLines(outputPath, lines)) {
-    reportError("cannot write " + outputPath, error.message());
+  if (const std::error_code error = writeLines(outputPath, lines, listing)) {
+    reportError("cannot write " + quoteFileName(outputPath), error.message());
     status = ExitFailure;
   }
   if (const std::error_code error = printLines(lines)) {

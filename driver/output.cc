@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "common/file_replacement.h"
 
 namespace quorvane {
 
-std::error_code writeLines(const std::string& outputPath, const LineList& lines) {
-  return replaceFile(outputPath, lines.blocks());
+std::error_code writeLines(const std::string& outputPath, const LineList& lines,
+                           const std::optional<FileIdentity>& listing) {
+  return replaceFile(outputPath, lines.blocks(), listing);
 }
 
 std::error_code printLines(const LineList& lines) { return writeChunks(lines.blocks(), stdout); }

@@ -1,0 +1,210 @@
+// replaceFile itself: both ways of staging the new text, what it keeps and
+// refuses, and the signals that end a run while it writes.
+
+#include "common/file_replacement.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/temp_dir.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::vector<std::string> namesIn(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+unsigned modeOf(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0xFFFF;
+}
+
+class ReplaceFileTest : public ::testing::TestWithParam<Staging> {
+ protected:
+  TempDir dir;
+};
+
+INSTANTIATE_TEST_SUITE_P(Staging, ReplaceFileTest, ::testing::Values(Staging::Automatic, Staging::NamedOnly),
+                         [](const auto& param) { return param.param == Staging::Automatic ? "Automatic" : "NamedOnly"; });
+
+// Many chunks, empty ones among them: more than one vectored write takes.
+TEST_P(ReplaceFileTest, WritesEveryChunkInOrder) {
+  std::vector<std::string> texts;
+  std::string whole;
+  for (int i = 0; i < 3000; ++i) {
+    texts.push_back(i % 7 == 0 ? "" : std::string(static_cast<std::size_t>(i % 500), static_cast<char>('a' + i % 26)));
+    whole += texts.back();
+  }
+  const std::vector<std::string_view> chunks(texts.begin(), texts.end());
+  const std::string path = dir.write("out.h", "old");
+  EXPECT_FALSE(replaceFile(path, chunks, std::nullopt, GetParam()));
+  EXPECT_EQ(dir.read("out.h"), whole);
+  EXPECT_FALSE(replaceFile(path, {}, std::nullopt, GetParam()));
+  EXPECT_EQ(dir.read("out.h"), "");
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"out.h"});
+}
+
+TEST_P(ReplaceFileTest, KeepsModeAndExtendedAttributesAndLeavesNothingElse) {
+  const std::string path = dir.write("out.h", "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const bool attributes = ::setxattr(path.c_str(), "user.origin", "kept", 4, 0) == 0;
+  EXPECT_FALSE(replaceFile(path, {"new"}, std::nullopt, GetParam()));
+  EXPECT_EQ(dir.read("out.h"), "new");
+  EXPECT_EQ(modeOf(path), 0640u);
+  if (attributes) {
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(path.c_str(), "user.origin", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+  } else {
+    std::cout << "[ SKIPPED  ] extended attributes: " << std::strerror(errno) << "\n";
+  }
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"out.h"});
+}
+
+TEST_P(ReplaceFileTest, NewFileGetsTheModeTheShellWouldGiveIt) {
+  const mode_t mask = ::umask(027);
+  const std::error_code error = replaceFile(dir.file("new.h"), {"new"}, std::nullopt, GetParam());
+  ::umask(mask);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(modeOf(dir.file("new.h")), 0640u);
+}
+
+TEST_P(ReplaceFileTest, RefusesTheInputFileBeforeWritingAnything) {
+  const std::string path = dir.write("listing", "the listing");
+  fs::create_symlink("listing", dir.path() / "out.h");
+  const std::optional<FileIdentity> listing = identifyFile(path);
+  ASSERT_TRUE(listing);
+  const std::error_code error = replaceFile(dir.file("out.h"), {"new"}, listing, GetParam());
+  EXPECT_EQ(error, ReplacementError::SameAsInput);
+  EXPECT_EQ(error.message(), "the same file as the input");
+  EXPECT_EQ(dir.read("listing"), "the listing");
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"listing", "out.h"}));
+  // Another file of the same content is no refusal.
+  dir.write("other", "the listing");
+  EXPECT_FALSE(replaceFile(dir.file("other"), {"new"}, listing, GetParam()));
+}
+
+TEST_P(ReplaceFileTest, ErrorsOfThePathItself) {
+  fs::create_directory(dir.path() / "folder");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::errc error;
+  };
+  const Case cases[] = {
+      {"a directory", dir.file("folder"), std::errc::is_a_directory},
+      {"a path ending in a slash", dir.file("folder") + "/", std::errc::is_a_directory},
+      {"a directory that does not exist", dir.file("none/out.h"), std::errc::no_such_file_or_directory},
+      {"a file as a directory", dir.write("file", "x") + "/out.h", std::errc::not_a_directory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(replaceFile(c.path, {"new"}, std::nullopt, GetParam()), c.error);
+  }
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"file", "folder"}));
+  EXPECT_EQ(dir.read("file"), "x");
+}
+
+TEST(IdentifyFileTest, NamesAndDescriptorsOfOneFileAgree) {
+  TempDir dir;
+  const std::string path = dir.write("a", "x");
+  fs::create_hard_link(path, dir.path() / "b");
+  const int descriptor = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(descriptor, 0);
+  EXPECT_EQ(identifyFile(descriptor), identifyFile(dir.file("b")));
+  ::close(descriptor);
+  EXPECT_NE(identifyFile(path), identifyFile(dir.write("c", "x")));
+  EXPECT_EQ(identifyFile(dir.file("missing")), std::nullopt);
+}
+
+// A child that replaces `path` with ~200 MB through the named temporary file,
+// stopped while that file exists. Returns its pid, or -1 when it ended first.
+pid_t stoppedWhileWriting(const TempDir& dir, const std::string& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    static const std::string big(200 * 1000 * 1000, 'n');
+    _exit(replaceFile(path, {big}, std::nullopt, Staging::NamedOnly) ? 1 : 0);
+  }
+  int wait = 0;
+  for (;;) {
+    if (::waitpid(pid, &wait, WNOHANG) != 0) return -1;
+    const auto names = namesIn(dir);
+    if (std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.rfind(".qv-", 0) == 0; })) {
+      break;
+    }
+  }
+  ::kill(pid, SIGSTOP);
+  ::waitpid(pid, &wait, WUNTRACED);
+  return pid;
+}
+
+// The named temporary file goes with SIGINT, SIGTERM and SIGHUP, and the run
+// ends with the signal; an ignored signal (nohup) stays ignored.
+TEST(ReplaceFileSignalTest, NamedTemporaryFileGoesWithTheSignal) {
+  struct Case {
+    int signal;
+    bool ignored;
+  };
+  for (const Case c : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGHUP, true}}) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
+    TempDir dir;
+    const std::string path = dir.write("out.h", "old");
+    struct sigaction previous {};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    if (c.ignored) ::sigaction(c.signal, &ignore, &previous);
+    pid_t pid = -1;
+    for (int attempt = 0; attempt < 5 && pid < 0; ++attempt) pid = stoppedWhileWriting(dir, path);
+    if (c.ignored) ::sigaction(c.signal, &previous, nullptr);
+    ASSERT_GT(pid, 0) << "the child was never seen writing";
+    ::kill(pid, c.signal);
+    ::kill(pid, SIGCONT);
+    int wait = 0;
+    ASSERT_EQ(::waitpid(pid, &wait, 0), pid);
+    if (c.ignored) {
+      EXPECT_TRUE(WIFEXITED(wait) && WEXITSTATUS(wait) == 0) << wait;
+      EXPECT_EQ(fs::file_size(path), 200u * 1000 * 1000);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(wait) && WTERMSIG(wait) == c.signal) << wait;
+      EXPECT_EQ(dir.read("out.h"), "old");
+    }
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"out.h"});
+  }
+}
+
+// The caller's own handlers are back once the file is replaced.
+TEST(ReplaceFileSignalTest, RestoresTheCallersHandlers) {
+  TempDir dir;
+  struct sigaction mine {};
+  mine.sa_handler = [](int) {};
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGTERM, &mine, &previous), 0);
+  EXPECT_FALSE(replaceFile(dir.file("out.h"), {"new"}, std::nullopt, Staging::NamedOnly));
+  struct sigaction now {};
+  ::sigaction(SIGTERM, &previous, &now);
+  EXPECT_EQ(now.sa_handler, mine.sa_handler);
+  ::sigaction(SIGXFSZ, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace quorvane
