@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,32 @@ TEST(TokenReaderTest, TwoReadersOnOneListingKeepTheirOwnPlace) {
   EXPECT_EQ(firstHolder, "one");
   EXPECT_FALSE(first.atEnd());
   EXPECT_FALSE(first.hasFailed());
+}
+
+// The listing is read once, front to back, through the one open: bytes
+// appended while it is read are read in their turn, and a file renamed over
+// its path meanwhile is not read at all.
+TEST(TokenReaderTest, ReadsTheOpenedListingFrontToBackWhileItChanges) {
+  TempDir dir;
+  const std::string path = dir.write("listing", "one two ");
+  TokenReader reader;
+  reader.open(path);
+  std::string_view holder;
+  reader.readToken(holder);
+  EXPECT_EQ(holder, "one");
+  {
+    std::ofstream append(path, std::ios::binary | std::ios::app);
+    append << "three\n";
+  }
+  std::filesystem::rename(dir.write("other", "other listing\n"), path);
+  std::vector<std::string> rest;
+  while (!reader.atEnd() && !reader.hasFailed()) {
+    holder = {};
+    reader.readToken(holder);
+    if (!holder.empty()) rest.emplace_back(holder);
+  }
+  EXPECT_EQ(rest, (std::vector<std::string>{"two", "three"}));
+  EXPECT_FALSE(reader.error());
 }
 
 }  // namespace

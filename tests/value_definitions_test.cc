@@ -2,21 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/temp_dir.h"
+#include "translator/tree_translator.h"
 
 namespace quorvane {
 namespace {
 
 using testing::TempDir;
 
+// The definition block of the header for `listing`: the lines before
+// "void out(){". The values are gathered in translateTree's one pass.
 std::vector<std::string> definitionBlock(const std::string& listing) {
   TempDir dir;
   LineList lines;
-  EXPECT_FALSE(defineValues(dir.write("tree.txt", listing), lines));
-  return lines.lines();
+  EXPECT_FALSE(translateTree(dir.write("tree.txt", listing), "v.", "r", lines));
+  std::vector<std::string> block = lines.lines();
+  const auto function = std::find(block.begin(), block.end(), "void out(){");
+  EXPECT_NE(function, block.end());
+  block.erase(function, block.end());
+  return block;
 }
 
 TEST(DefineValuesTest, WorkedExampleGivesEightLines) {
@@ -62,11 +70,17 @@ TEST(DefineValuesTest, EdgeCases) {
   }
 }
 
-TEST(DefineValuesTest, ListingThatCannotBeOpenedIsAnErrorAndAppendsNothing) {
-  TempDir dir;
+TEST(DefineValuesTest, AppendsOneLinePerValueInOrderBetweenEmptyLines) {
+  ValueList values;
   LineList lines;
-  EXPECT_EQ(defineValues(dir.file("missing"), lines), std::error_code(ENOENT, std::generic_category()));
-  EXPECT_TRUE(lines.empty());
+  defineValues(values, lines);
+  EXPECT_EQ(lines.lines(), (std::vector<std::string>{"", ""}));
+
+  appendValue("b", values);
+  appendValue("a", values);
+  lines.append("kept");
+  defineValues(values, lines);
+  EXPECT_EQ(lines.lines(), (std::vector<std::string>{"", "", "kept", "", "#define b 0", "#define a 0", ""}));
 }
 
 TEST(ContainsValueTest, MatchesExactBytesOnly) {

@@ -21,7 +21,8 @@ constexpr std::size_t kLargestBlockSize = std::size_t{1} << 20;
 
 void LineList::startBlock() {
   const std::size_t size = blocks_.empty() ? kFirstBlockSize : std::min(2 * blocks_.back().size, kLargestBlockSize);
-  blocks_.push_back({std::unique_ptr<char[]>(new char[size]), size});
+  if (!blocks_.empty()) blocks_.back().used = static_cast<std::size_t>(cursor_ - blocks_.back().bytes.get());
+  blocks_.push_back({std::unique_ptr<char[]>(new char[size]), size, 0});
   cursor_ = blocks_.back().bytes.get();
   limit_ = cursor_ + size;
 }
@@ -46,11 +47,23 @@ void LineList::appendRepeatedAcrossBlocks(char byte, std::size_t count) {
   }
 }
 
+void LineList::splice(LineList&& tail) {
+  if (tail.blocks_.empty()) return;
+  if (!blocks_.empty()) blocks_.back().used = static_cast<std::size_t>(cursor_ - blocks_.back().bytes.get());
+  for (Block& block : tail.blocks_) blocks_.push_back(std::move(block));
+  cursor_ = tail.cursor_;
+  limit_ = tail.limit_;
+  lineCount_ += tail.lineCount_;
+  tail.blocks_.clear();
+  tail.cursor_ = tail.limit_ = nullptr;
+  tail.lineCount_ = 0;
+}
+
 std::vector<std::string_view> LineList::blocks() const {
   std::vector<std::string_view> result;
   for (const Block& block : blocks_) {
     const bool last = &block == &blocks_.back();
-    result.emplace_back(block.bytes.get(), last ? static_cast<std::size_t>(cursor_ - block.bytes.get()) : block.size);
+    result.emplace_back(block.bytes.get(), last ? static_cast<std::size_t>(cursor_ - block.bytes.get()) : block.used);
   }
   return result;
 }

@@ -49,6 +49,10 @@ class LineList {
     ++lineCount_;
   }
 
+  /// Moves every line of `tail` to the end of this list, in order, without
+  /// copying its text; `tail` is left empty.
+  void splice(LineList&& tail);
+
   /// The number of lines appended.
   std::size_t size() const { return lineCount_; }
   bool empty() const { return lineCount_ == 0; }
@@ -71,11 +75,13 @@ class LineList {
   void appendRepeatedAcrossBlocks(char byte, std::size_t count);
   void startBlock();
 
-  // Every block but the last is full; the last ends at cursor_. Blocks are
-  // left uninitialised, so memory not yet written is not yet resident.
+  // Every block but the last holds `used` bytes (spliced lists leave blocks
+  // that are not full); the last ends at cursor_. Blocks are left
+  // uninitialised, so memory not yet written is not yet resident.
   struct Block {
     std::unique_ptr<char[]> bytes;
     std::size_t size;
+    std::size_t used;
   };
   std::vector<Block> blocks_;
   char* cursor_ = nullptr;

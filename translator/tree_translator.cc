@@ -1,6 +1,7 @@
 #include "translator/tree_translator.h"
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "translator/token_reader.h"
@@ -37,9 +38,14 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
   TokenReader reader;
   reader.open(listingPath);
   if (reader.error()) return reader.error();
-  if (const std::error_code error = defineValues(listingPath, lines)) return error;
 
-  lines.append("void out(){");
+  // One pass reads the listing once, front to back, so that a pipe or a
+  // listing that changes meanwhile still gives one consistent header: the
+  // function is built in `body` while the values are gathered, and the
+  // definition block goes in front of it at the end.
+  LineList body;
+  ValueList values;
+  body.append("void out(){");
   std::string_view holder;
   std::string current;        // the line under construction, up to its test or leaf
   std::size_t depth = 0;      // name tokens since the loop began or the last leaf
@@ -59,26 +65,28 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
         break;
       case TokenClass::Test:
         reader.readToken(holder);
+        if (!containsValue(holder, values)) appendValue(holder, values);
         // The close line goes before the test line, which is still in current.
-        closeConditions(level, open, lines);
-        lines.appendPiece(current);
-        lines.appendPiece(" == ");
-        lines.appendPiece(holder);
-        lines.appendPiece("){");
-        lines.endLine();
+        closeConditions(level, open, body);
+        body.appendPiece(current);
+        body.appendPiece(" == ");
+        body.appendPiece(holder);
+        body.appendPiece("){");
+        body.endLine();
         open.push_back(level);
         current.clear();
         level = 0;
         break;
       case TokenClass::Leaf:
         reader.readToken(holder);
-        lines.appendPiece(current);
-        lines.appendRepeated('\t', depth + 1);
-        lines.appendPiece(nameVariableResult);
-        lines.appendPiece(" = ");
-        lines.appendPiece(holder);
-        lines.appendPiece(";");
-        lines.endLine();
+        if (!containsValue(holder, values)) appendValue(holder, values);
+        body.appendPiece(current);
+        body.appendRepeated('\t', depth + 1);
+        body.appendPiece(nameVariableResult);
+        body.appendPiece(" = ");
+        body.appendPiece(holder);
+        body.appendPiece(";");
+        body.endLine();
         depth = 0;
         current.clear();
         level = 0;
@@ -92,9 +100,11 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
     }
   }
   if (reader.error()) return reader.error();
-  closeConditions(0, open, lines);
-  lines.append("{}");
-  lines.append("}");
+  closeConditions(0, open, body);
+  body.append("{}");
+  body.append("}");
+  defineValues(values, lines);
+  lines.splice(std::move(body));
   return {};
 }
 

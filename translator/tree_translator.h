@@ -15,6 +15,9 @@ namespace quorvane {
 /// compare `nameVariableIf` followed by the attribute name with the test
 /// value; leaves assign the class value to `nameVariableResult`.
 ///
+/// The listing is opened once and read once, front to back, so it may be a
+/// pipe or a FIFO; the header follows from exactly the bytes read.
+///
 /// Every token is handled by fixed rules, so an ill-formed listing still
 /// gives a header. Returns why the listing could not be opened or read to its
 /// end, or an empty code; on an error `lines` is unfinished and not to be

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "translator/token_reader.h"
 
 namespace quorvane {
 
@@ -90,22 +89,7 @@ void appendValue(std::string_view value, ValueList& list) {
   placeInIndex(entry, list.slots);
 }
 
-std::error_code defineValues(const std::string& listingPath, LineList& lines) {
-  TokenReader reader;
-  reader.open(listingPath);
-  // This pass never empties the holder: a read that finds nothing leaves the
-  // last token in it, and acting on that token again adds nothing new.
-  std::string_view holder;
-  ValueList values;
-  while (!reader.atEnd() && !reader.hasFailed()) {
-    reader.readToken(holder);
-    const TokenClass tokenClass = classifyToken(holder);
-    if (tokenClass != TokenClass::Test && tokenClass != TokenClass::Leaf) continue;
-    reader.readToken(holder);
-    if (!containsValue(holder, values)) appendValue(holder, values);
-  }
-  if (reader.error()) return reader.error();
-
+void defineValues(const ValueList& values, LineList& lines) {
   lines.append("");
   for (std::size_t n = 0; n < values.ends.size(); ++n) {
     lines.appendPiece("#define ");
@@ -114,7 +98,6 @@ std::error_code defineValues(const std::string& listingPath, LineList& lines) {
     lines.endLine();
   }
   lines.append("");
-  return {};
 }
 
 }  // namespace quorvane

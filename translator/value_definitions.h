@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "translator/line_list.h"
@@ -38,12 +37,11 @@ bool containsValue(std::string_view value, const ValueList& list);
 /// Adds `value` at the end of `list`; the caller has made sure it is new.
 void appendValue(std::string_view value, ValueList& list);
 
-/// Reads the listing at `listingPath` once, through a reader of its own, and
-/// appends the definition block to `lines`: an empty line, "#define <value> 0"
-/// for every distinct test value and class value in order of first
-/// occurrence, and an empty line. Returns why the listing could not be read,
-/// or an empty code; on an error `lines` holds an unfinished block.
-std::error_code defineValues(const std::string& listingPath, LineList& lines);
+/// Appends the definition block for `values`, the distinct test values and
+/// class values that translateTree gathered in its one pass over the
+/// listing, to `lines`: an empty line, "#define <value> 0" for every value
+/// in the order of `values`, and an empty line.
+void defineValues(const ValueList& values, LineList& lines);
 
 }  // namespace quorvane
 
