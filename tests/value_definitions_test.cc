@@ -93,7 +93,7 @@ TEST(ContainsValueTest, MatchesExactBytesOnly) {
   EXPECT_FALSE(containsValue("A", list));
   EXPECT_FALSE(containsValue("b", list));
   EXPECT_FALSE(containsValue("a ", list));
-  ASSERT_EQ(list.ends.size(), 2u);
+  ASSERT_EQ(list.count, 2u);
   EXPECT_EQ(valueAt(list, 0), "a");
   EXPECT_EQ(valueAt(list, 1), std::string("b\0c", 3));
 }

@@ -2,12 +2,17 @@
 #define QUORVANE_TRANSLATOR_TOKEN_READER_H
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "translator/space_mask.h"
 
 namespace quorvane {
 
@@ -24,21 +29,25 @@ inline bool isListingSpace(char byte) { return kListingSpace[static_cast<unsigne
 /// What a token is, tested in this order: a count token begins with "(";
 /// the markers are exactly "|", "=" and ":"; anything else, the empty string
 /// included, is a name token.
-enum class TokenClass { Count, Level, Test, Leaf, Name };
+enum class TokenClass : unsigned char { Count, Level, Test, Leaf, Name };
+
+// The class of a token by its first byte: a one-byte token first, then a
+// longer one. One table lookup instead of a chain of tests, so that the
+// branch that acts on the class is the only one to predict.
+inline constexpr std::array<TokenClass, 512> kTokenClass = [] {
+  std::array<TokenClass, 512> table{};
+  for (TokenClass& entry : table) entry = TokenClass::Name;
+  table['('] = table[256 + '('] = TokenClass::Count;
+  table['|'] = TokenClass::Level;
+  table['='] = TokenClass::Test;
+  table[':'] = TokenClass::Leaf;
+  return table;
+}();
+
 inline TokenClass classifyToken(std::string_view token) {
   if (token.empty()) return TokenClass::Name;
-  if (token[0] == '(') return TokenClass::Count;
-  if (token.size() != 1) return TokenClass::Name;
-  switch (token[0]) {
-    case '|':
-      return TokenClass::Level;
-    case '=':
-      return TokenClass::Test;
-    case ':':
-      return TokenClass::Leaf;
-    default:
-      return TokenClass::Name;
-  }
+  const std::size_t first = static_cast<unsigned char>(token[0]);
+  return kTokenClass[token.size() == 1 ? first : 256 + first];
 }
 
 /// Reads a tree listing as white-space-separated tokens, for one pass.
@@ -47,6 +56,10 @@ inline TokenClass classifyToken(std::string_view token) {
 /// of the listing; the failure flag by a read that delivers no token and by
 /// an open that fails. Neither is cleared until the next open. A read error
 /// counts as the end of the listing and is kept in error().
+///
+/// The listing is read once, front to back, in blocks; each block's
+/// white-space bytes are found up front as one bit per byte (with `scan`),
+/// and each read walks the bits to the next token and to its end.
 class TokenReader {
  public:
   TokenReader() = default;
@@ -56,7 +69,7 @@ class TokenReader {
 
   /// Opens the listing at `path` for reading. On failure only the failure
   /// flag is set, error() says why, and no read delivers a token.
-  void open(const std::string& path);
+  void open(const std::string& path, SpaceScan scan = bestSpaceScan());
 
   /// Points `holder` at the next token. A read that finds no token leaves
   /// `holder` untouched and sets the failure flag (and the end flag when it
@@ -69,18 +82,35 @@ class TokenReader {
       return;
     }
     // Inline for the common case, a token that lies within the buffer.
-    const char* bytes = buffer_.data();
-    while (position_ < filled_ && isListingSpace(bytes[position_])) ++position_;
-    if (position_ < filled_) {
-      std::size_t end = position_;
-      while (!isListingSpace(bytes[end])) ++end;  // the space after the data stops it
+    const std::size_t start = firstToken(position_);
+    if (start < filled_) {
+      const std::size_t end = firstSpace(start);  // the space after the data stops it
       if (end < filled_) {
-        holder = std::string_view(bytes + position_, end - position_);
+        holder = std::string_view(buffer_.get() + start, end - start);
         position_ = end;
         return;
       }
     }
     readTokenAcrossBuffers(holder);
+  }
+
+  /// After a read that delivered the one-byte token `marker`: reads on over
+  /// the tokens that follow as long as each is `marker` too, one white-space
+  /// byte after the one before it and ending before the end of the buffer,
+  /// and returns how many it read. Those tokens are read as readToken would
+  /// deliver them, and no flag changes; the next read goes on after them.
+  std::size_t readRepeats(char marker) {
+    const char* bytes = buffer_.get();
+    std::size_t at = position_;  // the white-space byte after the last token
+    std::size_t count = 0;
+    // The byte after the marker may be the space after the data, which ends
+    // the run there: the token would have met the end of the listing.
+    while (at + 2 < filled_ && bytes[at + 1] == marker && isListingSpace(bytes[at + 2])) {
+      at += 2;
+      ++count;
+    }
+    position_ = at;
+    return count;
   }
 
   bool atEnd() const { return endOfInput_; }
@@ -94,6 +124,26 @@ class TokenReader {
   void close();
 
  private:
+  // The first byte at or after `at` that is no white space, or filled_.
+  std::size_t firstToken(std::size_t at) const {
+    std::size_t word = at >> 6;
+    std::uint64_t bits = ~masks_[word] & (~std::uint64_t{0} << (at & 63));
+    while (bits == 0) {
+      if ((++word << 6) >= filled_) return filled_;
+      bits = ~masks_[word];
+    }
+    const std::size_t found = (word << 6) | static_cast<std::size_t>(std::countr_zero(bits));
+    return found < filled_ ? found : filled_;
+  }
+  // The first white-space byte at or after `at`; the space after the data
+  // makes one at filled_ at the latest.
+  std::size_t firstSpace(std::size_t at) const {
+    std::size_t word = at >> 6;
+    std::uint64_t bits = masks_[word] & (~std::uint64_t{0} << (at & 63));
+    while (bits == 0) bits = masks_[++word];
+    return (word << 6) | static_cast<std::size_t>(std::countr_zero(bits));
+  }
+
   // readToken where the buffer must be refilled first or on the way.
   void readTokenAcrossBuffers(std::string_view& holder);
   // Refills the buffer; false, with the buffer as it was, at the end of the
@@ -103,7 +153,9 @@ class TokenReader {
   bool refill(std::string_view& holder);
 
   std::FILE* file_ = nullptr;
-  std::vector<char> buffer_;  // the data, then one space that ends every scan
+  std::unique_ptr<char[]> buffer_;  // the data, then spaces to the end of its last 64 bytes
+  std::unique_ptr<std::uint64_t[]> masks_;  // one bit per byte of buffer_: set for white space
+  SpaceMasker masker_ = nullptr;
   std::string spill_;         // a token that did not lie within one buffer
   std::size_t position_ = 0;
   std::size_t filled_ = 0;

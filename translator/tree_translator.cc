@@ -1,6 +1,8 @@
 #include "translator/tree_translator.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -11,32 +13,130 @@ namespace quorvane {
 
 namespace {
 
+// Bytes written past the end of a piece by the copies below; every
+// reservation asks for this much more than it commits.
+constexpr std::size_t kSlack = 32;
+
+// Copies a piece to `at` and returns its end. Header pieces are mostly a
+// few bytes long, where a call to memcpy costs more than the copy: these
+// take two overlapping words instead, and read nothing outside the piece.
+inline char* put(char* at, const char* piece, std::size_t size) {
+  if (size >= 8 && size <= 16) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, piece, 8);
+    std::memcpy(&tail, piece + size - 8, 8);
+    std::memcpy(at, &head, 8);
+    std::memcpy(at + size - 8, &tail, 8);
+  } else if (size >= 4 && size < 8) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, piece, 4);
+    std::memcpy(&tail, piece + size - 4, 4);
+    std::memcpy(at, &head, 4);
+    std::memcpy(at + size - 4, &tail, 4);
+  } else if (size > 0 && size < 4) {
+    at[0] = piece[0];
+    at[size / 2] = piece[size / 2];
+    at[size - 1] = piece[size - 1];
+  } else if (size > 16) {
+    std::memcpy(at, piece, size);
+  }
+  return at + size;
+}
+inline char* put(char* at, std::string_view piece) { return put(at, piece.data(), piece.size()); }
+
+// `count` copies of `byte`; up to 16 of them as one store into the slack.
+inline char* putRepeated(char* at, char byte, std::size_t count) {
+  if (count <= 16) {
+    std::memset(at, byte, 16);
+  } else {
+    std::memset(at, byte, count);
+  }
+  return at + count;
+}
+
+// The line under construction, up to its test or leaf, kept as the listing
+// gave it: a tab for each level marker, and each name token followed by a
+// line feed, which stands for the "if(" and nameVariableIf that go in front
+// of the name in the header. No token holds white space, so the two cannot
+// be confused, and a run of name tokens that never reaches a marker costs
+// the memory of its own bytes, not of the line it would make.
+class CurrentLine {
+ public:
+  void clear() {
+    bytes_.clear();
+    names_ = 0;
+  }
+  void addLevels(std::size_t count) { bytes_.append(count, '\t'); }
+  void addName(std::string_view name) {
+    bytes_.append(name);
+    bytes_.push_back('\n');
+    ++names_;
+  }
+  // The size of the line in the header.
+  std::size_t size(std::string_view nameVariableIf) const {
+    return bytes_.size() + names_ * (2 + nameVariableIf.size());
+  }
+  // Writes the line at `at`, which has room for size() bytes and the slack.
+  char* put(char* at, std::string_view nameVariableIf) const {
+    const char* byte = bytes_.data();
+    const char* end = byte + bytes_.size();
+    while (byte != end) {
+      if (*byte == '\t') {
+        *at++ = '\t';
+        ++byte;
+        continue;
+      }
+      const char* nameEnd = static_cast<const char*>(std::memchr(byte, '\n', static_cast<std::size_t>(end - byte)));
+      at = quorvane::put(at, "if(", 3);
+      at = quorvane::put(at, nameVariableIf);
+      at = quorvane::put(at, byte, static_cast<std::size_t>(nameEnd - byte));
+      byte = nameEnd + 1;
+    }
+    return at;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t names_ = 0;
+};
+
 // The conditions still open, as the level of each test line that opened
 // one, innermost last. Levels rise strictly from the bottom up.
 using OpenLevels = std::vector<std::size_t>;
 
-// Closes every open condition at `level` or deeper with one line of
-// n tabs, n "}" and "else", so that the next test starts the else branch of
-// the outermost condition closed: its sibling.
-void closeConditions(std::size_t level, OpenLevels& open, LineList& lines) {
+// The number of open conditions at `level` or deeper, which the next test
+// line closes with one line of n tabs, n "}" and "else", so that it starts
+// the else branch of the outermost condition closed: its sibling.
+inline std::size_t closeConditions(std::size_t level, OpenLevels& open) {
   std::size_t closed = 0;
   while (!open.empty() && open.back() >= level) {
     open.pop_back();
     ++closed;
   }
-  if (closed == 0) return;
-  lines.appendRepeated('\t', closed);
-  lines.appendRepeated('}', closed);
-  lines.appendPiece("else");
-  lines.endLine();
+  return closed;
+}
+inline std::size_t closeLineSize(std::size_t closed) { return closed == 0 ? 0 : 2 * closed + 5; }
+inline char* putCloseLine(char* at, std::size_t closed) {
+  if (closed == 0) return at;
+  at = putRepeated(at, '\t', closed);
+  at = putRepeated(at, '}', closed);
+  return put(at, "else\n", 5);
+}
+
+// Adds a value token to the values, where it is new.
+inline void collectValue(std::string_view value, ValueList& values) {
+  const std::uint64_t hash = hashValue(value);
+  if (!containsValue(value, hash, values)) appendValue(value, hash, values);
 }
 
 }  // namespace
 
 std::error_code translateTree(const std::string& listingPath, std::string_view nameVariableIf,
-                              std::string_view nameVariableResult, LineList& lines) {
+                              std::string_view nameVariableResult, LineList& lines, SpaceScan scan) {
   TokenReader reader;
-  reader.open(listingPath);
+  reader.open(listingPath, scan);
   if (reader.error()) return reader.error();
 
   // One pass reads the listing once, front to back, so that a pipe or a
@@ -47,9 +147,9 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
   ValueList values;
   body.append("void out(){");
   std::string_view holder;
-  std::string current;        // the line under construction, up to its test or leaf
-  std::size_t depth = 0;      // name tokens since the loop began or the last leaf
-  std::size_t level = 0;      // level markers in current since it was last emptied
+  CurrentLine current;
+  std::size_t depth = 0;  // name tokens since the loop began or the last leaf
+  std::size_t level = 0;  // level markers in current since it was last emptied
   OpenLevels open;
   while (!reader.atEnd() && !reader.hasFailed()) {
     holder = {};
@@ -59,48 +159,59 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
         current.clear();
         level = 0;
         break;
-      case TokenClass::Level:
-        current += '\t';
-        ++level;
+      case TokenClass::Level: {
+        // Level markers come in runs, one for each level of nesting.
+        const std::size_t count = 1 + reader.readRepeats('|');
+        current.addLevels(count);
+        level += count;
         break;
-      case TokenClass::Test:
+      }
+      case TokenClass::Test: {
         reader.readToken(holder);
-        if (!containsValue(holder, values)) appendValue(holder, values);
+        collectValue(holder, values);
         // The close line goes before the test line, which is still in current.
-        closeConditions(level, open, body);
-        body.appendPiece(current);
-        body.appendPiece(" == ");
-        body.appendPiece(holder);
-        body.appendPiece("){");
-        body.endLine();
+        const std::size_t closed = closeConditions(level, open);
+        const std::size_t size = closeLineSize(closed) + current.size(nameVariableIf) + holder.size() + 7;
+        char* at = body.reserve(size + kSlack);
+        at = putCloseLine(at, closed);
+        at = current.put(at, nameVariableIf);
+        at = put(at, " == ", 4);
+        at = put(at, holder);
+        at = put(at, "){\n", 3);
+        body.commit(at, closed == 0 ? 1 : 2);
         open.push_back(level);
         current.clear();
         level = 0;
         break;
-      case TokenClass::Leaf:
+      }
+      case TokenClass::Leaf: {
         reader.readToken(holder);
-        if (!containsValue(holder, values)) appendValue(holder, values);
-        body.appendPiece(current);
-        body.appendRepeated('\t', depth + 1);
-        body.appendPiece(nameVariableResult);
-        body.appendPiece(" = ");
-        body.appendPiece(holder);
-        body.appendPiece(";");
-        body.endLine();
+        collectValue(holder, values);
+        const std::size_t size =
+            current.size(nameVariableIf) + depth + 1 + nameVariableResult.size() + holder.size() + 5;
+        char* at = body.reserve(size + kSlack);
+        at = current.put(at, nameVariableIf);
+        at = putRepeated(at, '\t', depth + 1);
+        at = put(at, nameVariableResult);
+        at = put(at, " = ", 3);
+        at = put(at, holder);
+        at = put(at, ";\n", 2);
+        body.commit(at, 1);
         depth = 0;
         current.clear();
         level = 0;
         break;
+      }
       case TokenClass::Name:
         ++depth;
-        current += "if(";
-        current += nameVariableIf;
-        current += holder;
+        current.addName(holder);
         break;
     }
   }
   if (reader.error()) return reader.error();
-  closeConditions(0, open, body);
+  const std::size_t closed = closeConditions(0, open);
+  char* at = body.reserve(closeLineSize(closed) + kSlack);
+  body.commit(putCloseLine(at, closed), closed == 0 ? 0 : 1);
   body.append("{}");
   body.append("}");
   defineValues(values, lines);
