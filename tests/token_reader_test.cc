@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,10 +17,18 @@ namespace {
 
 using testing::TempDir;
 
+// Both ways of finding white space, where this machine has both.
+std::vector<SpaceScan> scans() {
+  std::vector<SpaceScan> result{SpaceScan::Plain};
+  if (runsVectorCode(SpaceScan::Vector)) result.push_back(SpaceScan::Vector);
+  return result;
+}
+std::string scanName(SpaceScan scan) { return scan == SpaceScan::Plain ? "plain scan" : "vector scan"; }
+
 // Every token the reader delivers, read the way a pass reads them.
-std::vector<std::string> readAll(const std::string& path) {
+std::vector<std::string> readAll(const std::string& path, SpaceScan scan = SpaceScan::Plain) {
   TokenReader reader;
-  reader.open(path);
+  reader.open(path, scan);
   std::vector<std::string> tokens;
   std::string_view holder;
   while (!reader.atEnd() && !reader.hasFailed()) {
@@ -65,6 +75,26 @@ TEST(TokenReaderTest, WhiteSpaceIsExactlySixBytes) {
   EXPECT_EQ(spaces, std::string("\t\n\v\f\r "));
 }
 
+// Both scans mark exactly the six bytes, whatever byte values surround
+// them and wherever in a group of 64 they stand.
+TEST(SpaceMaskTest, BothScansMarkExactlyTheWhiteSpaceBytes) {
+  std::mt19937 random(7);
+  std::vector<char> bytes(64 * 256 * 4);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // Every byte value at every offset, then random bytes.
+    bytes[i] = static_cast<char>(i < 64 * 256 ? (i / 64 + i) % 256 : random() % 256);
+  }
+  const std::size_t words = bytes.size() / 64;
+  for (const SpaceScan scan : scans()) {
+    SCOPED_TRACE(scanName(scan));
+    std::vector<std::uint64_t> masks(words);
+    spaceMasker(scan)(bytes.data(), words, masks.data());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      ASSERT_EQ((masks[i / 64] >> (i % 64)) & 1, isListingSpace(bytes[i]) ? 1u : 0u) << "byte " << i;
+    }
+  }
+}
+
 // The reader scans several bytes at a time, so every byte value is tried at
 // every place within a scanned word, both inside a token and between two.
 TEST(TokenReaderTest, EveryByteValueAtEveryOffsetSplitsOnlyIfWhiteSpace) {
@@ -86,7 +116,46 @@ TEST(TokenReaderTest, EveryByteValueAtEveryOffsetSplitsOnlyIfWhiteSpace) {
     }
   }
   TempDir dir;
-  EXPECT_EQ(readAll(dir.write("listing", listing)), expected);
+  const std::string path = dir.write("listing", listing);
+  for (const SpaceScan scan : scans()) {
+    SCOPED_TRACE(scanName(scan));
+    EXPECT_EQ(readAll(path, scan), expected);
+  }
+}
+
+// A run of markers is read as the tokens one by one would be: it stops at
+// a second white-space byte, at a longer token and at the end of the
+// buffer, and leaves the next read after the last marker it took.
+TEST(TokenReaderTest, ReadRepeatsTakesOnlyOneByteMarkersOneSpaceApart) {
+  struct Case {
+    const char* name;
+    std::string listing;  // begins with the marker "|"
+    std::size_t repeats;
+    std::string next;  // the token the next read delivers
+  };
+  const Case cases[] = {
+      {"a run", "| | | a", 2, "a"},
+      {"tabs and line feeds between", "|\t|\n| a", 2, "a"},
+      {"two spaces end the run", "| |  | a", 1, "|"},
+      {"a longer token ends it", "| || a", 0, "||"},
+      {"another marker ends it", "| = a", 0, "="},
+      {"a marker last, without white space after it", "| |", 0, "|"},
+  };
+  TempDir dir;
+  for (const SpaceScan scan : scans()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(scanName(scan) + ", " + c.name);
+      TokenReader reader;
+      reader.open(dir.write("listing", c.listing), scan);
+      std::string_view holder;
+      reader.readToken(holder);
+      ASSERT_EQ(holder, "|");
+      EXPECT_EQ(reader.readRepeats('|'), c.repeats);
+      EXPECT_FALSE(reader.atEnd());
+      reader.readToken(holder);
+      EXPECT_EQ(holder, c.next);
+    }
+  }
 }
 
 TEST(TokenReaderTest, SplitsOnEverySeparatorAndKeepsAllOtherBytes) {

@@ -13,12 +13,20 @@ namespace {
 using testing::TempDir;
 using Lines = std::vector<std::string>;
 
+// The header's lines for `listing`. Both ways of finding white space must
+// give the same header; where the machine has both, both are run.
 Lines translate(const std::string& listing, const std::string& nameVariableIf = "v.",
                 const std::string& nameVariableResult = "r") {
   TempDir dir;
-  LineList lines;
-  EXPECT_FALSE(translateTree(dir.write("tree.txt", listing), nameVariableIf, nameVariableResult, lines));
-  return lines.lines();
+  const std::string path = dir.write("tree.txt", listing);
+  LineList plain;
+  EXPECT_FALSE(translateTree(path, nameVariableIf, nameVariableResult, plain, SpaceScan::Plain));
+  if (runsVectorCode(SpaceScan::Vector)) {
+    LineList vector;
+    EXPECT_FALSE(translateTree(path, nameVariableIf, nameVariableResult, vector, SpaceScan::Vector));
+    EXPECT_EQ(vector.text(), plain.text()) << "the scans disagree";
+  }
+  return plain.lines();
 }
 
 // The lines from "void out(){" to the end, after the definition block.
@@ -113,6 +121,9 @@ TEST(TranslateTreeTest, EdgeCases) {
       {"colon written against the value", "size = large: no (3.0)\n", {"if(v.size == large:){", "\t}else"}},
       {"level markers written together are a name", "|| b = 1 : p (1)\n",
        {"if(v.||if(v.b == 1){", "\t\t\tr = p;", "\t}else"}},
+      {"level markers apart by other white space", "a = 1\n|  |\t| b = 2 : p (1)\n",
+       {"if(v.a == 1){", "\t\t\tif(v.b == 2){", "\t\t\tr = p;", "\t\t}}else"}},
+      {"level marker last", "a = 1 : p (1)\n| |", {"if(v.a == 1){", "\t\tr = p;", "\t}else"}},
       {"name tokens with no marker add nothing", "a b c (1) d\n", {}},
   };
   for (const Case& c : cases) {

@@ -70,6 +70,28 @@ TEST(DefineValuesTest, EdgeCases) {
   }
 }
 
+// Past a few hundred thousand values the lookups run a few values behind
+// the tokens; the order of first occurrence must not change, repeats close
+// together and far apart alike.
+TEST(DefineValuesTest, ManyValuesKeepTheOrderOfFirstOccurrence) {
+  // Distinct for every i below the prime 300007, and in no sorted order.
+  const auto name = [](long long i) { return "v" + std::to_string(i * 7919 % 300007); };
+  std::string listing;
+  std::vector<std::string> expected{""};
+  for (long long i = 0; i < 300000; ++i) {
+    // Each line brings a new value; its class value is one a few values
+    // back (new only on the first lines), and now and then a test repeats
+    // a value from far back.
+    const std::string back = i >= 3 ? name(i - 3) : "w" + std::to_string(i);
+    listing += "a = " + name(i) + " : " + back + " (1)\n";
+    expected.push_back("#define " + name(i) + " 0");
+    if (i < 3) expected.push_back("#define " + back + " 0");
+    if (i % 1000 == 999) listing += "b = " + name(i - 900) + "\n";
+  }
+  expected.push_back("");
+  EXPECT_EQ(definitionBlock(listing), expected);
+}
+
 TEST(DefineValuesTest, AppendsOneLinePerValueInOrderBetweenEmptyLines) {
   ValueList values;
   LineList lines;

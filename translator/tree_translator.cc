@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,15 @@ namespace {
 // Bytes written past the end of a piece by the copies below; every
 // reservation asks for this much more than it commits.
 constexpr std::size_t kSlack = 32;
+
+// Asks for the cache line at `address` ahead of its use.
+inline void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
+}
 
 // Copies a piece to `at` and returns its end. Header pieces are mostly a
 // few bytes long, where a call to memcpy costs more than the copy: these
@@ -125,11 +135,89 @@ inline char* putCloseLine(char* at, std::size_t closed) {
   return put(at, "else\n", 5);
 }
 
-// Adds a value token to the values, where it is new.
-inline void collectValue(std::string_view value, ValueList& values) {
-  const std::uint64_t hash = hashValue(value);
-  if (!containsValue(value, hash, values)) appendValue(value, hash, values);
-}
+// Adds each value token to the values where it is new, in the order the
+// values come. While the index is small enough to stay in the cache, each
+// value is looked up as it comes. Once it is larger, a lookup would wait for
+// memory twice, for the slot and then for the value's bytes, so the lookups
+// run a few values behind: the slot of each value is fetched when it comes,
+// its bytes half way along, and the lookup itself when it leaves the queue.
+class ValueCollector {
+ public:
+  explicit ValueCollector(ValueList& values) : values_(values) {}
+
+  void collect(std::string_view value) {
+    const std::uint64_t hash = hashValue(value);
+    if (values_.slots.size() < kQueuedFrom && queued_ == 0) {
+      collect(value, hash);
+      return;
+    }
+    if (queued_ == kDepth) {
+      const Pending& oldest = queue_[head_];
+      collect(oldest.value(), oldest.hash);
+      head_ = (head_ + 1) % kDepth;
+      --queued_;
+    }
+    Pending& entry = queue_[(head_ + queued_) % kDepth];
+    entry.hash = hash;
+    entry.assign(value);
+    ++queued_;
+    prefetchSlot(hash);
+    if (queued_ > kDepth / 2) prefetchBytes(queue_[(head_ + queued_ - 1 - kDepth / 2) % kDepth].hash);
+  }
+
+  // Looks up whatever is still queued.
+  void finish() {
+    for (; queued_ > 0; --queued_, head_ = (head_ + 1) % kDepth) collect(queue_[head_].value(), queue_[head_].hash);
+  }
+
+ private:
+  // Slots beyond what a core's cache keeps, about 2 MiB of them. The
+  // fuzzing build queues from the first values on, so that it tries the
+  // queue on every input.
+#ifdef QUORVANE_QUEUED_FROM
+  static constexpr std::size_t kQueuedFrom = QUORVANE_QUEUED_FROM;
+#else
+  static constexpr std::size_t kQueuedFrom = std::size_t{1} << 18;
+#endif
+  static constexpr std::size_t kDepth = 16;
+
+  struct Pending {
+    std::uint64_t hash = 0;
+    std::size_t size = 0;
+    char inline_[24];
+    std::string spilled;  // a value too long for inline_
+    void assign(std::string_view value) {
+      size = value.size();
+      if (size <= sizeof inline_) {
+        std::memcpy(inline_, value.data(), size);
+      } else {
+        spilled.assign(value);
+      }
+    }
+    std::string_view value() const {
+      return size <= sizeof inline_ ? std::string_view(inline_, size) : std::string_view(spilled);
+    }
+  };
+
+  void collect(std::string_view value, std::uint64_t hash) {
+    if (!containsValue(value, hash, values_)) appendValue(value, hash, values_);
+  }
+  const std::uint64_t* slotOf(std::uint64_t hash) const {
+    return values_.slots.data() + (static_cast<std::size_t>(hash) & (values_.slots.size() - 1));
+  }
+  void prefetchSlot(std::uint64_t hash) const { prefetch(slotOf(hash)); }
+  // The bytes of the value in the slot a lookup reads first, which the
+  // earlier prefetch has brought in by now.
+  void prefetchBytes(std::uint64_t hash) const {
+    const std::uint64_t probe = *slotOf(hash);
+    if (probe != 0) prefetch(values_.bytes.data() + (probe & valueIndex::kBeginMask) - 1);
+  }
+
+  ValueList& values_;
+  Pending queue_[kDepth];
+  std::size_t head_ = 0;
+  std::size_t queued_ = 0;
+};
 
 }  // namespace
 
@@ -145,6 +233,7 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
   // definition block goes in front of it at the end.
   LineList body;
   ValueList values;
+  ValueCollector collector(values);
   body.append("void out(){");
   std::string_view holder;
   CurrentLine current;
@@ -168,7 +257,7 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
       }
       case TokenClass::Test: {
         reader.readToken(holder);
-        collectValue(holder, values);
+        collector.collect(holder);
         // The close line goes before the test line, which is still in current.
         const std::size_t closed = closeConditions(level, open);
         const std::size_t size = closeLineSize(closed) + current.size(nameVariableIf) + holder.size() + 7;
@@ -186,7 +275,7 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
       }
       case TokenClass::Leaf: {
         reader.readToken(holder);
-        collectValue(holder, values);
+        collector.collect(holder);
         const std::size_t size =
             current.size(nameVariableIf) + depth + 1 + nameVariableResult.size() + holder.size() + 5;
         char* at = body.reserve(size + kSlack);
@@ -209,6 +298,7 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
     }
   }
   if (reader.error()) return reader.error();
+  collector.finish();
   const std::size_t closed = closeConditions(0, open);
   char* at = body.reserve(closeLineSize(closed) + kSlack);
   body.commit(putCloseLine(at, closed), closed == 0 ? 0 : 1);
