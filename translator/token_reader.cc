@@ -78,7 +78,7 @@ bool TokenReader::refill(std::string_view& holder) {
   const char* first = buffer_.get();
   if (!holder.empty() && !before(holder.data(), first) && before(holder.data(), first + kBufferSize)) {
     spill_.assign(holder);
-    holder = spill_;
+    holder = spill_.view();
   }
   return fill();
 }
@@ -101,14 +101,14 @@ void TokenReader::readTokenAcrossBuffers(std::string_view& holder) {
     return;
   }
   // The token reaches the end of the buffer and may go on in the next one.
-  spill_.assign(bytes + start, position_ - start);
+  spill_.assign(std::string_view(bytes + start, position_ - start));
   while (fill()) {
     position_ = firstSpace(0);
-    spill_.append(bytes, position_);
+    spill_.append(std::string_view(bytes, position_));
     if (position_ < filled_) break;
   }
   if (position_ >= filled_) endOfInput_ = true;
-  holder = spill_;
+  holder = spill_.view();
 }
 
 void TokenReader::close() {

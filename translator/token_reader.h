@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "translator/byte_buffer.h"
 #include "translator/space_mask.h"
 
 namespace quorvane {
@@ -113,6 +114,19 @@ class TokenReader {
     return count;
   }
 
+  /// When `holder` shows the whole of the last token delivered and that
+  /// token did not lie within one buffer, moves its bytes to `into`, which
+  /// must be empty, instead of leaving them to be copied; `holder` then
+  /// shows them there. Returns whether it did.
+  bool takeSpilled(std::string_view holder, ByteBuffer& into) {
+    if (!into.empty() || spill_.empty() || holder.data() != spill_.data() || holder.size() != spill_.size()) {
+      return false;
+    }
+    into.swap(spill_);
+    spill_.clear();
+    return true;
+  }
+
   bool atEnd() const { return endOfInput_; }
   bool hasFailed() const { return failed_; }
 
@@ -156,7 +170,7 @@ class TokenReader {
   std::unique_ptr<char[]> buffer_;  // the data, then spaces to the end of its last 64 bytes
   std::unique_ptr<std::uint64_t[]> masks_;  // one bit per byte of buffer_: set for white space
   SpaceMasker masker_ = nullptr;
-  std::string spill_;         // a token that did not lie within one buffer
+  ByteBuffer spill_;  // a token that did not lie within one buffer
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool endOfInput_ = false;

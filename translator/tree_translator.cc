@@ -79,8 +79,10 @@ class CurrentLine {
     names_ = 0;
   }
   void addLevels(std::size_t count) { bytes_.append(count, '\t'); }
-  void addName(std::string_view name) {
-    bytes_.append(name);
+  void addName(std::string_view name, TokenReader& reader) {
+    // A token as long as a read buffer or longer is taken over, not copied:
+    // it may be as large as the listing.
+    if (!reader.takeSpilled(name, bytes_)) bytes_.append(name);
     bytes_.push_back('\n');
     ++names_;
   }
@@ -108,7 +110,7 @@ class CurrentLine {
   }
 
  private:
-  std::string bytes_;
+  ByteBuffer bytes_;
   std::size_t names_ = 0;
 };
 
@@ -293,7 +295,7 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
       }
       case TokenClass::Name:
         ++depth;
-        current.addName(holder);
+        current.addName(holder, reader);
         break;
     }
   }

@@ -1,0 +1,72 @@
+#ifndef QUORVANE_TRANSLATOR_BYTE_BUFFER_H
+#define QUORVANE_TRANSLATOR_BYTE_BUFFER_H
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <utility>
+
+namespace quorvane {
+
+/// A growing string of bytes for text that may be as large as the listing
+/// itself (one token, one line). It grows with realloc, which for large
+/// blocks remaps their pages instead of copying them, so growing never holds
+/// the old and the new copy at once.
+class ByteBuffer {
+ public:
+  ByteBuffer() = default;
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+  ~ByteBuffer() { std::free(bytes_); }
+
+  const char* data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {bytes_, size_}; }
+
+  void clear() { size_ = 0; }
+  void assign(std::string_view text) {
+    size_ = 0;
+    append(text);
+  }
+  void append(std::string_view text) {
+    if (text.empty()) return;
+    if (text.size() > capacity_ - size_) grow(text.size());
+    std::memcpy(bytes_ + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  void append(std::size_t count, char byte) {
+    if (count > capacity_ - size_) grow(count);
+    std::memset(bytes_ + size_, byte, count);
+    size_ += count;
+  }
+  void push_back(char byte) {
+    if (size_ == capacity_) grow(1);
+    bytes_[size_++] = byte;
+  }
+  void swap(ByteBuffer& other) {
+    std::swap(bytes_, other.bytes_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+ private:
+  void grow(std::size_t more) {
+    std::size_t capacity = capacity_ < 64 ? 64 : 2 * capacity_;
+    if (capacity - size_ < more) capacity = size_ + more;
+    void* grown = std::realloc(bytes_, capacity);
+    if (grown == nullptr) throw std::bad_alloc();
+    bytes_ = static_cast<char*>(grown);
+    capacity_ = capacity;
+  }
+
+  char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace quorvane
+
+#endif
