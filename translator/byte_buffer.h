@@ -2,6 +2,7 @@
 #define QUORVANE_TRANSLATOR_BYTE_BUFFER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -9,6 +10,35 @@
 #include <utility>
 
 namespace quorvane {
+
+/// Copies `size` bytes from `piece` to `at` and returns the end. Pieces of
+/// header text are mostly a few bytes long, where a call to memcpy costs
+/// more than the copy: these take two overlapping words instead. Nothing
+/// outside the two ranges is read or written.
+inline char* copyPiece(char* at, const char* piece, std::size_t size) {
+  if (size >= 8 && size <= 16) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, piece, 8);
+    std::memcpy(&tail, piece + size - 8, 8);
+    std::memcpy(at, &head, 8);
+    std::memcpy(at + size - 8, &tail, 8);
+  } else if (size >= 4 && size < 8) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, piece, 4);
+    std::memcpy(&tail, piece + size - 4, 4);
+    std::memcpy(at, &head, 4);
+    std::memcpy(at + size - 4, &tail, 4);
+  } else if (size > 0 && size < 4) {
+    at[0] = piece[0];
+    at[size / 2] = piece[size / 2];
+    at[size - 1] = piece[size - 1];
+  } else if (size > 16) {
+    std::memcpy(at, piece, size);
+  }
+  return at + size;
+}
 
 /// A growing string of bytes for text that may be as large as the listing
 /// itself (one token, one line). It grows with realloc, which for large
@@ -32,9 +62,8 @@ class ByteBuffer {
     append(text);
   }
   void append(std::string_view text) {
-    if (text.empty()) return;
     if (text.size() > capacity_ - size_) grow(text.size());
-    std::memcpy(bytes_ + size_, text.data(), text.size());
+    copyPiece(bytes_ + size_, text.data(), text.size());
     size_ += text.size();
   }
   void append(std::size_t count, char byte) {

@@ -27,33 +27,7 @@ inline void prefetch(const void* address) {
 #endif
 }
 
-// Copies a piece to `at` and returns its end. Header pieces are mostly a
-// few bytes long, where a call to memcpy costs more than the copy: these
-// take two overlapping words instead, and read nothing outside the piece.
-inline char* put(char* at, const char* piece, std::size_t size) {
-  if (size >= 8 && size <= 16) {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, piece, 8);
-    std::memcpy(&tail, piece + size - 8, 8);
-    std::memcpy(at, &head, 8);
-    std::memcpy(at + size - 8, &tail, 8);
-  } else if (size >= 4 && size < 8) {
-    std::uint32_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, piece, 4);
-    std::memcpy(&tail, piece + size - 4, 4);
-    std::memcpy(at, &head, 4);
-    std::memcpy(at + size - 4, &tail, 4);
-  } else if (size > 0 && size < 4) {
-    at[0] = piece[0];
-    at[size / 2] = piece[size / 2];
-    at[size - 1] = piece[size - 1];
-  } else if (size > 16) {
-    std::memcpy(at, piece, size);
-  }
-  return at + size;
-}
+inline char* put(char* at, const char* piece, std::size_t size) { return copyPiece(at, piece, size); }
 inline char* put(char* at, std::string_view piece) { return put(at, piece.data(), piece.size()); }
 
 // `count` copies of `byte`; up to 16 of them as one store into the slack.
@@ -75,10 +49,17 @@ inline char* putRepeated(char* at, char byte, std::size_t count) {
 class CurrentLine {
  public:
   void clear() {
+    leadingTabs_ = 0;
     bytes_.clear();
     names_ = 0;
   }
-  void addLevels(std::size_t count) { bytes_.append(count, '\t'); }
+  void addLevels(std::size_t count) {
+    if (names_ == 0) {
+      leadingTabs_ += count;
+    } else {
+      bytes_.append(count, '\t');
+    }
+  }
   void addName(std::string_view name, TokenReader& reader) {
     // A token as long as a read buffer or longer is taken over, not copied:
     // it may be as large as the listing.
@@ -88,12 +69,19 @@ class CurrentLine {
   }
   // The size of the line in the header.
   std::size_t size(std::string_view nameVariableIf) const {
-    return bytes_.size() + names_ * (2 + nameVariableIf.size());
+    return leadingTabs_ + bytes_.size() + names_ * (2 + nameVariableIf.size());
   }
   // Writes the line at `at`, which has room for size() bytes and the slack.
   char* put(char* at, std::string_view nameVariableIf) const {
+    at = putRepeated(at, '\t', leadingTabs_);
     const char* byte = bytes_.data();
     const char* end = byte + bytes_.size();
+    if (names_ == 1 && end[-1] == '\n') {
+      // The usual line: its tabs, then one name.
+      at = quorvane::put(at, "if(", 3);
+      at = quorvane::put(at, nameVariableIf);
+      return quorvane::put(at, byte, bytes_.size() - 1);
+    }
     while (byte != end) {
       if (*byte == '\t') {
         *at++ = '\t';
@@ -110,7 +98,8 @@ class CurrentLine {
   }
 
  private:
-  ByteBuffer bytes_;
+  std::size_t leadingTabs_ = 0;  // level markers before the first name
+  ByteBuffer bytes_;             // the rest, from the first name on
   std::size_t names_ = 0;
 };
 
