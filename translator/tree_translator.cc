@@ -137,23 +137,15 @@ class ValueCollector {
   explicit ValueCollector(ValueList& values) : values_(values) {}
 
   void collect(std::string_view value) {
+    // The value met last comes again often (in a run of markers, or a class
+    // value that repeats its test value), and costs no lookup then.
+    if (value.size() == lastSize_ && valueIndex::sameBytes(values_.bytes.data() + lastBegin_, value)) return;
     const std::uint64_t hash = hashValue(value);
     if (values_.slots.size() < kQueuedFrom && queued_ == 0) {
       collect(value, hash);
       return;
     }
-    if (queued_ == kDepth) {
-      const Pending& oldest = queue_[head_];
-      collect(oldest.value(), oldest.hash);
-      head_ = (head_ + 1) % kDepth;
-      --queued_;
-    }
-    Pending& entry = queue_[(head_ + queued_) % kDepth];
-    entry.hash = hash;
-    entry.assign(value);
-    ++queued_;
-    prefetchSlot(hash);
-    if (queued_ > kDepth / 2) prefetchBytes(queue_[(head_ + queued_ - 1 - kDepth / 2) % kDepth].hash);
+    collectQueued(value, hash);
   }
 
   // Looks up whatever is still queued.
@@ -191,7 +183,29 @@ class ValueCollector {
   };
 
   void collect(std::string_view value, std::uint64_t hash) {
-    if (!containsValue(value, hash, values_)) appendValue(value, hash, values_);
+    std::size_t begin = findValue(value, hash, values_);
+    if (begin == std::string::npos) {
+      begin = values_.bytes.size();
+      appendValue(value, hash, values_);
+    }
+    lastBegin_ = begin;
+    lastSize_ = value.size();
+  }
+  // The lookup of `value` waits in the queue; the oldest one leaves it.
+  void collectQueued(std::string_view value, std::uint64_t hash) {
+    if (queued_ == kDepth) {
+      const Pending& oldest = queue_[head_];
+      collect(oldest.value(), oldest.hash);
+      head_ = (head_ + 1) % kDepth;
+      --queued_;
+    }
+    Pending& entry = queue_[(head_ + queued_) % kDepth];
+    entry.hash = hash;
+    entry.assign(value);
+    ++queued_;
+    prefetchSlot(hash);
+    if (queued_ > kDepth / 2) prefetchBytes(queue_[(head_ + queued_ - 1 - kDepth / 2) % kDepth].hash);
+    lastSize_ = 0;  // the value met last is still queued
   }
   const std::uint64_t* slotOf(std::uint64_t hash) const {
     return values_.slots.data() + (static_cast<std::size_t>(hash) & (values_.slots.size() - 1));
@@ -205,6 +219,8 @@ class ValueCollector {
   }
 
   ValueList& values_;
+  std::size_t lastBegin_ = 0;  // where the value met last lies in values_.bytes
+  std::size_t lastSize_ = 0;   // and its size; 0 when it may not be there yet
   Pending queue_[kDepth];
   std::size_t head_ = 0;
   std::size_t queued_ = 0;

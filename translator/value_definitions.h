@@ -85,6 +85,21 @@ inline bool sameBytes(const char* stored, std::string_view value) {
     std::memcpy(&b[1], value.data() + size - 8, 8);
     return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
   }
+  if (size >= 4 && size < 8) {
+    std::uint32_t a[2];
+    std::uint32_t b[2];
+    std::memcpy(&a[0], stored, 4);
+    std::memcpy(&a[1], stored + size - 4, 4);
+    std::memcpy(&b[0], value.data(), 4);
+    std::memcpy(&b[1], value.data() + size - 4, 4);
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+  }
+  if (size < 4) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (stored[i] != value[i]) return false;
+    }
+    return true;
+  }
   return std::memcmp(stored, value.data(), size) == 0;
 }
 
@@ -93,22 +108,28 @@ constexpr std::uint64_t kBeginMask = (std::uint64_t{1} << kBeginBits) - 1;
 inline std::uint64_t tagOf(std::uint64_t hash) { return hash >> kBeginBits; }
 }  // namespace valueIndex
 
-/// True when `list` holds a value with exactly the bytes of `value`, whose
-/// hash is `hash`.
-inline bool containsValue(std::string_view value, std::uint64_t hash, const ValueList& list) {
-  if (list.slots.empty()) return false;
+/// Where in list.bytes the value with exactly the bytes of `value`, whose
+/// hash is `hash`, begins; std::string::npos when `list` holds no such value.
+inline std::size_t findValue(std::string_view value, std::uint64_t hash, const ValueList& list) {
+  if (list.slots.empty()) return std::string::npos;
   const std::size_t mask = list.slots.size() - 1;
   const std::uint64_t tag = valueIndex::tagOf(hash);
   for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
     const std::uint64_t probe = list.slots[slot];
-    if (probe == 0) return false;
+    if (probe == 0) return std::string::npos;
     if (valueIndex::tagOf(probe) != tag) continue;
     const std::size_t begin = static_cast<std::size_t>(probe & valueIndex::kBeginMask) - 1;
     if (begin + value.size() >= list.bytes.size()) continue;
     // The stored value is as long as `value` when its line feed follows.
     const char* stored = list.bytes.data() + begin;
-    if (stored[value.size()] == '\n' && valueIndex::sameBytes(stored, value)) return true;
+    if (stored[value.size()] == '\n' && valueIndex::sameBytes(stored, value)) return begin;
   }
+}
+
+/// True when `list` holds a value with exactly the bytes of `value`, whose
+/// hash is `hash`.
+inline bool containsValue(std::string_view value, std::uint64_t hash, const ValueList& list) {
+  return findValue(value, hash, list) != std::string::npos;
 }
 
 /// True when `list` holds a value with exactly the bytes of `value`.
