@@ -140,6 +140,10 @@ TEST(TokenReaderTest, ReadRepeatsTakesOnlyOneByteMarkersOneSpaceApart) {
       {"a longer token ends it", "| || a", 0, "||"},
       {"another marker ends it", "| = a", 0, "="},
       {"a marker last, without white space after it", "| |", 0, "|"},
+      // Runs long enough to be matched a word at a time.
+      {"a long run", "| | | | | | | | | | | a = b c d e f", 10, "a"},
+      {"a long run broken by a tab", "| | | | | |\t| | a = b c d e f", 7, "a"},
+      {"a long run ending in a longer token", "| | | | | | || a = b c d e f", 5, "||"},
   };
   TempDir dir;
   for (const SpaceScan scan : scans()) {

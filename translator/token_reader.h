@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,21 @@ inline constexpr std::array<bool, 256> kListingSpace = [] {
 }();
 
 inline bool isListingSpace(char byte) { return kListingSpace[static_cast<unsigned char>(byte)]; }
+
+inline constexpr std::uint64_t kOnes8 = 0x0101010101010101;
+
+/// Eight bytes as one word, the first byte lowest, whatever the machine's
+/// byte order.
+inline std::uint64_t loadLittleEndianWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    word = swapped;
+  }
+  return word;
+}
 
 /// What a token is, tested in this order: a count token begins with "(";
 /// the markers are exactly "|", "=" and ":"; anything else, the empty string
@@ -104,8 +120,20 @@ class TokenReader {
     const char* bytes = buffer_.get();
     std::size_t at = position_;  // the white-space byte after the last token
     std::size_t count = 0;
-    // The byte after the marker may be the space after the data, which ends
-    // the run there: the token would have met the end of the listing.
+    // Markers one space apart, as listings write them, four pairs to a word:
+    // the number of leading bytes that match the marker and a space, halved.
+    const std::uint64_t pairs = (kOnes8 & 0x00FF00FF00FF00FF) * static_cast<unsigned char>(marker) |
+                                (kOnes8 & 0xFF00FF00FF00FF00) * std::uint64_t{' '};
+    while (at + 9 < filled_) {
+      const std::uint64_t differ = loadLittleEndianWord(bytes + at + 1) ^ pairs;
+      const std::size_t matched = differ == 0 ? 4 : static_cast<std::size_t>(std::countr_zero(differ)) / 16;
+      at += 2 * matched;
+      count += matched;
+      if (matched < 4) break;
+    }
+    // The rest one by one, whatever white space stands between them. The
+    // byte after the marker may be the space after the data, which ends the
+    // run there: the token would have met the end of the listing.
     while (at + 2 < filled_ && bytes[at + 1] == marker && isListingSpace(bytes[at + 2])) {
       at += 2;
       ++count;
