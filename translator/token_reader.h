@@ -98,11 +98,17 @@ class TokenReader {
       failed_ = true;
       return;
     }
-    // Inline for the common case, a token that lies within the buffer.
-    const std::size_t start = firstToken(position_);
-    if (start < filled_) {
-      const std::size_t end = firstSpace(start);  // the space after the data stops it
-      if (end < filled_) {
+    // Inline for the common case, a token that begins in the 64 bytes where
+    // the last one ended and ends in the 64 where it began, before the end
+    // of the data. A shift brings in clear bits: no token, no white space.
+    const std::size_t at = position_;
+    const std::uint64_t tokenBits = ~masks_[at >> 6] >> (at & 63);
+    if (tokenBits != 0) {
+      // Bytes past the data are white space, so this lies within the data.
+      const std::size_t start = at + static_cast<std::size_t>(std::countr_zero(tokenBits));
+      const std::uint64_t spaceBits = masks_[start >> 6] >> (start & 63);
+      const std::size_t end = start + static_cast<std::size_t>(std::countr_zero(spaceBits));
+      if (spaceBits != 0 && end < filled_) {
         holder = std::string_view(buffer_.get() + start, end - start);
         position_ = end;
         return;

@@ -247,63 +247,94 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
   std::size_t depth = 0;  // name tokens since the loop began or the last leaf
   std::size_t level = 0;  // level markers in current since it was last emptied
   OpenLevels open;
-  while (!reader.atEnd() && !reader.hasFailed()) {
+  // The token loop. Each action ends by reading the next token and going to
+  // the action for its class, testing first for the class that follows in a
+  // well-formed listing: each such test is a branch of its own, which the
+  // machine predicts from what came before, where one branch on the class
+  // of every token would not be.
+  TokenClass tokenClass = TokenClass::Name;
+  const auto next = [&] {
+    if (reader.atEnd() || reader.hasFailed()) return false;
     holder = {};
     reader.readToken(holder);
-    switch (classifyToken(holder)) {
-      case TokenClass::Count:
-        current.clear();
-        level = 0;
-        break;
-      case TokenClass::Level: {
-        // Level markers come in runs, one for each level of nesting.
-        const std::size_t count = 1 + reader.readRepeats('|');
-        current.addLevels(count);
-        level += count;
-        break;
-      }
-      case TokenClass::Test: {
-        reader.readToken(holder);
-        collector.collect(holder);
-        // The close line goes before the test line, which is still in current.
-        const std::size_t closed = closeConditions(level, open);
-        const std::size_t size = closeLineSize(closed) + current.size(nameVariableIf) + holder.size() + 7;
-        char* at = body.reserve(size + kSlack);
-        at = putCloseLine(at, closed);
-        at = current.put(at, nameVariableIf);
-        at = put(at, " == ", 4);
-        at = put(at, holder);
-        at = put(at, "){\n", 3);
-        body.commit(at, closed == 0 ? 1 : 2);
-        open.push_back(level);
-        current.clear();
-        level = 0;
-        break;
-      }
-      case TokenClass::Leaf: {
-        reader.readToken(holder);
-        collector.collect(holder);
-        const std::size_t size =
-            current.size(nameVariableIf) + depth + 1 + nameVariableResult.size() + holder.size() + 5;
-        char* at = body.reserve(size + kSlack);
-        at = current.put(at, nameVariableIf);
-        at = putRepeated(at, '\t', depth + 1);
-        at = put(at, nameVariableResult);
-        at = put(at, " = ", 3);
-        at = put(at, holder);
-        at = put(at, ";\n", 2);
-        body.commit(at, 1);
-        depth = 0;
-        current.clear();
-        level = 0;
-        break;
-      }
-      case TokenClass::Name:
-        ++depth;
-        current.addName(holder, reader);
-        break;
-    }
+    tokenClass = classifyToken(holder);
+    return true;
+  };
+  if (!next()) goto done;
+dispatch:
+  switch (tokenClass) {
+    case TokenClass::Count:
+      goto count;
+    case TokenClass::Level:
+      goto levels;
+    case TokenClass::Test:
+      goto test;
+    case TokenClass::Leaf:
+      goto leaf;
+    case TokenClass::Name:
+      goto name;
   }
+count:
+  current.clear();
+  level = 0;
+  if (!next()) goto done;
+  if (tokenClass == TokenClass::Level) goto levels;
+  goto dispatch;
+levels: {
+  // Level markers come in runs, one for each level of nesting.
+  const std::size_t count = 1 + reader.readRepeats('|');
+  current.addLevels(count);
+  level += count;
+  if (!next()) goto done;
+  if (tokenClass == TokenClass::Name) goto name;
+  goto dispatch;
+}
+test: {
+  reader.readToken(holder);
+  collector.collect(holder);
+  // The close line goes before the test line, which is still in current.
+  const std::size_t closed = closeConditions(level, open);
+  const std::size_t size = closeLineSize(closed) + current.size(nameVariableIf) + holder.size() + 7;
+  char* at = body.reserve(size + kSlack);
+  at = putCloseLine(at, closed);
+  at = current.put(at, nameVariableIf);
+  at = put(at, " == ", 4);
+  at = put(at, holder);
+  at = put(at, "){\n", 3);
+  body.commit(at, closed == 0 ? 1 : 2);
+  open.push_back(level);
+  current.clear();
+  level = 0;
+  if (!next()) goto done;
+  if (tokenClass == TokenClass::Leaf) goto leaf;
+  goto dispatch;
+}
+leaf: {
+  reader.readToken(holder);
+  collector.collect(holder);
+  const std::size_t size = current.size(nameVariableIf) + depth + 1 + nameVariableResult.size() + holder.size() + 5;
+  char* at = body.reserve(size + kSlack);
+  at = current.put(at, nameVariableIf);
+  at = putRepeated(at, '\t', depth + 1);
+  at = put(at, nameVariableResult);
+  at = put(at, " = ", 3);
+  at = put(at, holder);
+  at = put(at, ";\n", 2);
+  body.commit(at, 1);
+  depth = 0;
+  current.clear();
+  level = 0;
+  if (!next()) goto done;
+  if (tokenClass == TokenClass::Count) goto count;
+  goto dispatch;
+}
+name:
+  ++depth;
+  current.addName(holder, reader);
+  if (!next()) goto done;
+  if (tokenClass == TokenClass::Test) goto test;
+  goto dispatch;
+done:
   if (reader.error()) return reader.error();
   collector.finish();
   const std::size_t closed = closeConditions(0, open);
