@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "translator/large_memory.h"
+
 namespace quorvane {
 
 /// Copies `size` bytes from `piece` to `at` and returns the end. Pieces of
@@ -89,6 +91,7 @@ class ByteBuffer {
     if (grown == nullptr) throw std::bad_alloc();
     bytes_ = static_cast<char*>(grown);
     capacity_ = capacity;
+    adviseHugePages(bytes_, capacity_);
   }
 
   char* bytes_ = nullptr;

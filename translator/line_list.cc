@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "translator/large_memory.h"
 
 namespace quorvane {
 
@@ -23,16 +20,7 @@ constexpr std::size_t kFirstBlockSize = QUORVANE_FIRST_BLOCK_SIZE;
 #else
 constexpr std::size_t kFirstBlockSize = std::size_t{1} << 12;
 #endif
-constexpr std::size_t kLargestBlockSize = std::size_t{2} << 20;
-
-char* allocateBlock(std::size_t size) {
-  void* bytes = size < kLargestBlockSize ? std::malloc(size) : std::aligned_alloc(kLargestBlockSize, size);
-  if (bytes == nullptr) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (size >= kLargestBlockSize) madvise(bytes, size, MADV_HUGEPAGE);  // only a hint: its failure costs speed alone
-#endif
-  return static_cast<char*>(bytes);
-}
+constexpr std::size_t kLargestBlockSize = kHugePageSize;
 
 }  // namespace
 
@@ -44,7 +32,7 @@ void LineList::startBlock(std::size_t atLeast) {
   // rounded up to whole largest blocks.
   if (atLeast > size) size = std::max(kFirstBlockSize, (atLeast + kLargestBlockSize - 1) / kLargestBlockSize * kLargestBlockSize);
   if (!blocks_.empty()) blocks_.back().used = static_cast<std::size_t>(cursor_ - blocks_.back().bytes.get());
-  blocks_.push_back({std::unique_ptr<char, Release>(allocateBlock(size)), size, 0});
+  blocks_.push_back({std::unique_ptr<char, Release>(static_cast<char*>(allocateLarge(size))), size, 0});
   cursor_ = blocks_.back().bytes.get();
   limit_ = cursor_ + size;
 }

@@ -3,11 +3,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
+#include "translator/byte_buffer.h"
 #include "translator/line_list.h"
 
 namespace quorvane {
@@ -18,13 +22,37 @@ namespace quorvane {
 struct ValueList {
   // Every value followed by a line feed, one after another: a value never
   // holds white space, so the line feed marks where it ends.
-  std::string bytes;
+  ByteBuffer bytes;
   std::size_t count = 0;
   // Open addressing over a power-of-two table, kept at most half full so
   // that probe runs stay short. A slot is one word: the top 24 bits of the
   // value's hash, and one more than where its bytes begin; 0 is free. A
   // probe reads the slot and, when the hash bits match, the bytes.
-  std::vector<std::uint64_t> slots;
+  class Slots {
+   public:
+    Slots() = default;
+    /// `size` free slots. Their memory comes zeroed from the system, not
+    /// written slot by slot.
+    explicit Slots(std::size_t size);
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::uint64_t* data() { return slots_.get(); }
+    const std::uint64_t* data() const { return slots_.get(); }
+    std::uint64_t& operator[](std::size_t n) { return slots_.get()[n]; }
+    std::uint64_t operator[](std::size_t n) const { return slots_.get()[n]; }
+    void swap(Slots& other) {
+      slots_.swap(other.slots_);
+      std::swap(size_, other.size_);
+    }
+
+   private:
+    struct Release {
+      void operator()(std::uint64_t* slots) const { std::free(slots); }
+    };
+    std::unique_ptr<std::uint64_t, Release> slots_;
+    std::size_t size_ = 0;
+  };
+  Slots slots;
 };
 
 /// The hash a ValueList files `value` under.
