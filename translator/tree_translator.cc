@@ -111,6 +111,14 @@ using OpenLevels = std::vector<std::size_t>;
 // line closes with one line of n tabs, n "}" and "else", so that it starts
 // the else branch of the outermost condition closed: its sibling.
 inline std::size_t closeConditions(std::size_t level, OpenLevels& open) {
+  // In a well-formed listing the open levels are 0, 1, 2 and so on, and the
+  // conditions to close are those from `level` on: no search, and no branch
+  // on how many there are.
+  if (level < open.size() && open[level] == level) {
+    const std::size_t closed = open.size() - level;
+    open.resize(level);
+    return closed;
+  }
   std::size_t closed = 0;
   while (!open.empty() && open.back() >= level) {
     open.pop_back();
