@@ -211,9 +211,10 @@ class ValueCollector {
     entry.hash = hash;
     entry.assign(value);
     ++queued_;
+    lastSize_ = 0;  // the value met last is still queued
+    if (values_.slots.empty()) return;  // nothing to fetch before the first value
     prefetchSlot(hash);
     if (queued_ > kDepth / 2) prefetchBytes(queue_[(head_ + queued_ - 1 - kDepth / 2) % kDepth].hash);
-    lastSize_ = 0;  // the value met last is still queued
   }
   const std::uint64_t* slotOf(std::uint64_t hash) const {
     return values_.slots.data() + (static_cast<std::size_t>(hash) & (values_.slots.size() - 1));

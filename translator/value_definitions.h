@@ -47,7 +47,7 @@ struct ValueList {
 
    private:
     struct Release {
-      void operator()(std::uint64_t* slots) const { std::free(slots); }
+      void operator()(std::uint64_t* table) const { std::free(table); }
     };
     std::unique_ptr<std::uint64_t, Release> slots_;
     std::size_t size_ = 0;
