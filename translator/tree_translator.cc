@@ -18,6 +18,16 @@ namespace {
 // reservation asks for this much more than it commits.
 constexpr std::size_t kSlack = 32;
 
+// The usual case of a call inline, the rest out of line, where the compiler
+// would otherwise weigh the two as one.
+#if defined(__GNUC__) || defined(__clang__)
+#define QUORVANE_ALWAYS_INLINE __attribute__((always_inline)) inline
+#define QUORVANE_NOINLINE __attribute__((noinline))
+#else
+#define QUORVANE_ALWAYS_INLINE inline
+#define QUORVANE_NOINLINE
+#endif
+
 // Asks for the cache line at `address` ahead of its use.
 inline void prefetch(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -144,16 +154,11 @@ class ValueCollector {
  public:
   explicit ValueCollector(ValueList& values) : values_(values) {}
 
-  void collect(std::string_view value) {
+  QUORVANE_ALWAYS_INLINE void collect(std::string_view value) {
     // The value met last comes again often (in a run of markers, or a class
     // value that repeats its test value), and costs no lookup then.
     if (value.size() == lastSize_ && valueIndex::sameBytes(values_.bytes.data() + lastBegin_, value)) return;
-    const std::uint64_t hash = hashValue(value);
-    if (values_.slots.size() < kQueuedFrom && queued_ == 0) {
-      collect(value, hash);
-      return;
-    }
-    collectQueued(value, hash);
+    lookUp(value);
   }
 
   // Looks up whatever is still queued.
@@ -162,6 +167,15 @@ class ValueCollector {
   }
 
  private:
+  QUORVANE_NOINLINE void lookUp(std::string_view value) {
+    const std::uint64_t hash = hashValue(value);
+    if (values_.slots.size() < kQueuedFrom && queued_ == 0) {
+      collect(value, hash);
+      return;
+    }
+    collectQueued(value, hash);
+  }
+
   // Slots beyond what a core's cache keeps, about 2 MiB of them. The
   // fuzzing build queues from the first values on, so that it tries the
   // queue on every input.
