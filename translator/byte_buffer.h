@@ -42,8 +42,13 @@ inline char* copyPiece(char* at, const char* piece, std::size_t size) {
   return at + size;
 }
 
+/// Bytes that a copy may read past the end of a piece of text kept in a
+/// ByteBuffer or the token reader's buffer: they belong to the same block.
+inline constexpr std::size_t kPieceSlack = 16;
+
 /// A growing string of bytes for text that may be as large as the listing
-/// itself (one token, one line). It grows with realloc, which for large
+/// itself (one token, one line). Once it holds anything, kPieceSlack bytes
+/// of its block follow its text. It grows with realloc, which for large
 /// blocks remaps their pages instead of copying them, so growing never holds
 /// the old and the new copy at once.
 class ByteBuffer {
@@ -64,17 +69,17 @@ class ByteBuffer {
     append(text);
   }
   void append(std::string_view text) {
-    if (text.size() > capacity_ - size_) grow(text.size());
+    if (text.size() + kPieceSlack > capacity_ - size_) grow(text.size());
     copyPiece(bytes_ + size_, text.data(), text.size());
     size_ += text.size();
   }
   void append(std::size_t count, char byte) {
-    if (count > capacity_ - size_) grow(count);
+    if (count + kPieceSlack > capacity_ - size_) grow(count);
     std::memset(bytes_ + size_, byte, count);
     size_ += count;
   }
   void push_back(char byte) {
-    if (size_ == capacity_) grow(1);
+    if (1 + kPieceSlack > capacity_ - size_) grow(1);
     bytes_[size_++] = byte;
   }
   void swap(ByteBuffer& other) {
@@ -86,7 +91,7 @@ class ByteBuffer {
  private:
   void grow(std::size_t more) {
     std::size_t capacity = capacity_ < 64 ? 64 : 2 * capacity_;
-    if (capacity - size_ < more) capacity = size_ + more;
+    if (capacity - size_ < more + kPieceSlack) capacity = size_ + more + kPieceSlack;
     void* grown = std::realloc(bytes_, capacity);
     if (grown == nullptr) throw std::bad_alloc();
     bytes_ = static_cast<char*>(grown);

@@ -24,8 +24,10 @@ std::error_code lastSystemError() {
 }
 
 // The buffer holds a read, then at least one space, up to a whole number
-// of 64-byte groups.
+// of 64-byte groups: at least 64 bytes past the read, so that kPieceSlack
+// bytes of the buffer follow any token in it.
 constexpr std::size_t kBufferSize = (kReadSize / 64 + 2) * 64;
+static_assert(kBufferSize >= kReadSize + 64 && kPieceSlack <= 64);
 
 }  // namespace
 

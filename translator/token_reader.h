@@ -93,6 +93,7 @@ class TokenReader {
   /// met the end of the listing). The bytes a holder shows stay as they are
   /// until a later read delivers a token, or the reader is closed: tokens are
   /// not copied out of the read buffer unless it is about to be refilled.
+  /// At least kPieceSlack bytes of the same block follow a delivered token.
   void readToken(std::string_view& holder) {
     if (endOfInput_ || failed_) {
       failed_ = true;

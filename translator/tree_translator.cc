@@ -37,8 +37,38 @@ inline void prefetch(const void* address) {
 #endif
 }
 
-inline char* put(char* at, const char* piece, std::size_t size) { return copyPiece(at, piece, size); }
+// Copies a piece that may be read kPieceSlack bytes on from its start (a
+// token, a name, a constant below) into room that may be written as far:
+// one copy of that many bytes for the short ones, which most are.
+inline char* put(char* at, const char* piece, std::size_t size) {
+  static_assert(kPieceSlack == 16);
+  if (size <= kPieceSlack) {
+    std::memcpy(at, piece, kPieceSlack);
+  } else {
+    std::memcpy(at, piece, size);
+  }
+  return at + size;
+}
 inline char* put(char* at, std::string_view piece) { return put(at, piece.data(), piece.size()); }
+
+// The constant pieces of header lines, each in a block of kPieceSlack bytes.
+constexpr char kIf[kPieceSlack] = "if(";
+constexpr char kElse[kPieceSlack] = "else\n";
+constexpr char kCompare[kPieceSlack] = " == ";
+constexpr char kOpen[kPieceSlack] = "){\n";
+constexpr char kAssign[kPieceSlack] = " = ";
+constexpr char kEnd[kPieceSlack] = ";\n";
+
+// A name from the command line with kPieceSlack bytes after it.
+class PaddedName {
+ public:
+  explicit PaddedName(std::string_view name) : bytes_(name), size_(name.size()) { bytes_.append(kPieceSlack, '\0'); }
+  operator std::string_view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::string bytes_;
+  std::size_t size_;
+};
 
 // `count` copies of `byte`; up to 16 of them as one store into the slack.
 inline char* putRepeated(char* at, char byte, std::size_t count) {
@@ -88,7 +118,7 @@ class CurrentLine {
     const char* end = byte + bytes_.size();
     if (names_ == 1 && end[-1] == '\n') {
       // The usual line: its tabs, then one name.
-      at = quorvane::put(at, "if(", 3);
+      at = quorvane::put(at, kIf, 3);
       at = quorvane::put(at, nameVariableIf);
       return quorvane::put(at, byte, bytes_.size() - 1);
     }
@@ -99,7 +129,7 @@ class CurrentLine {
         continue;
       }
       const char* nameEnd = static_cast<const char*>(std::memchr(byte, '\n', static_cast<std::size_t>(end - byte)));
-      at = quorvane::put(at, "if(", 3);
+      at = quorvane::put(at, kIf, 3);
       at = quorvane::put(at, nameVariableIf);
       at = quorvane::put(at, byte, static_cast<std::size_t>(nameEnd - byte));
       byte = nameEnd + 1;
@@ -141,7 +171,7 @@ inline char* putCloseLine(char* at, std::size_t closed) {
   if (closed == 0) return at;
   at = putRepeated(at, '\t', closed);
   at = putRepeated(at, '}', closed);
-  return put(at, "else\n", 5);
+  return put(at, kElse, 5);
 }
 
 // Adds each value token to the values where it is new, in the order the
@@ -256,6 +286,12 @@ std::error_code translateTree(const std::string& listingPath, std::string_view n
   TokenReader reader;
   reader.open(listingPath, scan);
   if (reader.error()) return reader.error();
+  // From here on the names are copies with slack after them, as every
+  // piece of a line is.
+  const PaddedName paddedIf(nameVariableIf);
+  const PaddedName paddedResult(nameVariableResult);
+  nameVariableIf = paddedIf;
+  nameVariableResult = paddedResult;
 
   // One pass reads the listing once, front to back, so that a pipe or a
   // listing that changes meanwhile still gives one consistent header: the
@@ -321,9 +357,9 @@ test: {
   char* at = body.reserve(size + kSlack);
   at = putCloseLine(at, closed);
   at = current.put(at, nameVariableIf);
-  at = put(at, " == ", 4);
+  at = put(at, kCompare, 4);
   at = put(at, holder);
-  at = put(at, "){\n", 3);
+  at = put(at, kOpen, 3);
   body.commit(at, closed == 0 ? 1 : 2);
   open.push_back(level);
   current.clear();
@@ -340,9 +376,9 @@ leaf: {
   at = current.put(at, nameVariableIf);
   at = putRepeated(at, '\t', depth + 1);
   at = put(at, nameVariableResult);
-  at = put(at, " = ", 3);
+  at = put(at, kAssign, 3);
   at = put(at, holder);
-  at = put(at, ";\n", 2);
+  at = put(at, kEnd, 2);
   body.commit(at, 1);
   depth = 0;
   current.clear();
