@@ -145,7 +145,25 @@ class CurrentLine {
 
 // The conditions still open, as the level of each test line that opened
 // one, innermost last. Levels rise strictly from the bottom up.
-using OpenLevels = std::vector<std::size_t>;
+// A stack that keeps its memory as it shrinks, so that opening and closing
+// conditions, once per test, costs a store and a count.
+class OpenLevels {
+ public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  std::size_t operator[](std::size_t n) const { return levels_[n]; }
+  std::size_t back() const { return levels_[size_ - 1]; }
+  void pop_back() { --size_; }
+  void resize(std::size_t size) { size_ = size; }  // never larger
+  void push_back(std::size_t level) {
+    if (size_ == levels_.size()) levels_.push_back(level);
+    levels_[size_++] = level;
+  }
+
+ private:
+  std::vector<std::size_t> levels_;
+  std::size_t size_ = 0;
+};
 
 // The number of open conditions at `level` or deeper, which the next test
 // line closes with one line of n tabs, n "}" and "else", so that it starts
@@ -366,6 +384,7 @@ test: {
   level = 0;
   if (!next()) goto done;
   if (tokenClass == TokenClass::Leaf) goto leaf;
+  if (tokenClass == TokenClass::Test) goto test;  // a run of markers
   goto dispatch;
 }
 leaf: {
