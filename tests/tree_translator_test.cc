@@ -136,6 +136,16 @@ TEST(TranslateTreeTest, EdgeCases) {
   }
 }
 
+// Tokens longer than a read buffer: a name is taken over whole into the
+// line it starts, a value copied; neither loses or gains a byte.
+TEST(TranslateTreeTest, TokensLongerThanAReadBufferAreKeptWhole) {
+  const std::string name(200000, 'n');
+  const std::string value(200000, 'v');
+  EXPECT_EQ(function(translate("a " + name + " = " + value + " : y (1)\n" + name + " = z\n")),
+            (Lines{"void out(){", "if(v.aif(v." + name + " == " + value + "){", "\t\t\tr = y;", "\t}else",
+                   "if(v." + name + " == z){", "\t}else", "{}", "}"}));
+}
+
 TEST(TranslateTreeTest, EmptyNamesAreUsedAsGiven) {
   EXPECT_EQ(function(translate("size = small : yes (1)\n", "", "")),
             (Lines{"void out(){", "if(size == small){", "\t\t = yes;", "\t}else", "{}", "}"}));
