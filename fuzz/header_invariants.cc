@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "translator/line_list.h"
+#include "translator/space_mask.h"
 #include "translator/tree_translator.h"
 
 namespace quorvane {
@@ -106,10 +107,19 @@ std::string checkHeaderInvariants(const std::uint8_t* data, std::size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(listing.data(), static_cast<std::streamsize>(listing.size()));
   }
+  // The portable scan for white space and the vector one must agree; both
+  // run here wherever the machine has the second.
   LineList lines;
-  const std::error_code error = translateTree(path, nameVariableIf, nameVariableResult, lines);
+  const std::error_code error = translateTree(path, nameVariableIf, nameVariableResult, lines, SpaceScan::Plain);
+  LineList vectorLines;
+  const bool vector = runsVectorCode(SpaceScan::Vector);
+  const std::error_code vectorError =
+      vector ? translateTree(path, nameVariableIf, nameVariableResult, vectorLines, SpaceScan::Vector) : error;
   std::remove(path.c_str());
   if (error) return "the listing could not be read: " + error.message();
+  if (vectorError != error || (vector && vectorLines.text() != lines.text())) {
+    return "the plain and the vector scan give different headers";
+  }
 
   const std::string text = lines.text();
   if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) != lines.size()) {

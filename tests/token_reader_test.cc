@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <random>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,10 +17,18 @@ namespace {
 
 using testing::TempDir;
 
+// Both ways of finding white space, where this machine has both.
+std::vector<SpaceScan> scans() {
+  std::vector<SpaceScan> result{SpaceScan::Plain};
+  if (runsVectorCode(SpaceScan::Vector)) result.push_back(SpaceScan::Vector);
+  return result;
+}
+std::string scanName(SpaceScan scan) { return scan == SpaceScan::Plain ? "plain scan" : "vector scan"; }
+
 // Every token the reader delivers, read the way a pass reads them.
-std::vector<std::string> readAll(const std::string& path) {
+std::vector<std::string> readAll(const std::string& path, SpaceScan scan = SpaceScan::Plain) {
   TokenReader reader;
-  reader.open(path);
+  reader.open(path, scan);
   std::vector<std::string> tokens;
   std::string_view holder;
   while (!reader.atEnd() && !reader.hasFailed()) {
@@ -63,6 +75,26 @@ TEST(TokenReaderTest, WhiteSpaceIsExactlySixBytes) {
   EXPECT_EQ(spaces, std::string("\t\n\v\f\r "));
 }
 
+// Both scans mark exactly the six bytes, whatever byte values surround
+// them and wherever in a group of 64 they stand.
+TEST(SpaceMaskTest, BothScansMarkExactlyTheWhiteSpaceBytes) {
+  std::mt19937 random(7);
+  std::vector<char> bytes(64 * 256 * 4);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // Every byte value at every offset, then random bytes.
+    bytes[i] = static_cast<char>(i < 64 * 256 ? (i / 64 + i) % 256 : random() % 256);
+  }
+  const std::size_t words = bytes.size() / 64;
+  for (const SpaceScan scan : scans()) {
+    SCOPED_TRACE(scanName(scan));
+    std::vector<std::uint64_t> masks(words);
+    spaceMasker(scan)(bytes.data(), words, masks.data());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      ASSERT_EQ((masks[i / 64] >> (i % 64)) & 1, isListingSpace(bytes[i]) ? 1u : 0u) << "byte " << i;
+    }
+  }
+}
+
 // The reader scans several bytes at a time, so every byte value is tried at
 // every place within a scanned word, both inside a token and between two.
 TEST(TokenReaderTest, EveryByteValueAtEveryOffsetSplitsOnlyIfWhiteSpace) {
@@ -84,7 +116,50 @@ TEST(TokenReaderTest, EveryByteValueAtEveryOffsetSplitsOnlyIfWhiteSpace) {
     }
   }
   TempDir dir;
-  EXPECT_EQ(readAll(dir.write("listing", listing)), expected);
+  const std::string path = dir.write("listing", listing);
+  for (const SpaceScan scan : scans()) {
+    SCOPED_TRACE(scanName(scan));
+    EXPECT_EQ(readAll(path, scan), expected);
+  }
+}
+
+// A run of markers is read as the tokens one by one would be: it stops at
+// a second white-space byte, at a longer token and at the end of the
+// buffer, and leaves the next read after the last marker it took.
+TEST(TokenReaderTest, ReadRepeatsTakesOnlyOneByteMarkersOneSpaceApart) {
+  struct Case {
+    const char* name;
+    std::string listing;  // begins with the marker "|"
+    std::size_t repeats;
+    std::string next;  // the token the next read delivers
+  };
+  const Case cases[] = {
+      {"a run", "| | | a", 2, "a"},
+      {"tabs and line feeds between", "|\t|\n| a", 2, "a"},
+      {"two spaces end the run", "| |  | a", 1, "|"},
+      {"a longer token ends it", "| || a", 0, "||"},
+      {"another marker ends it", "| = a", 0, "="},
+      {"a marker last, without white space after it", "| |", 0, "|"},
+      // Runs long enough to be matched a word at a time.
+      {"a long run", "| | | | | | | | | | | a = b c d e f", 10, "a"},
+      {"a long run broken by a tab", "| | | | | |\t| | a = b c d e f", 7, "a"},
+      {"a long run ending in a longer token", "| | | | | | || a = b c d e f", 5, "||"},
+  };
+  TempDir dir;
+  for (const SpaceScan scan : scans()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(scanName(scan) + ", " + c.name);
+      TokenReader reader;
+      reader.open(dir.write("listing", c.listing), scan);
+      std::string_view holder;
+      reader.readToken(holder);
+      ASSERT_EQ(holder, "|");
+      EXPECT_EQ(reader.readRepeats('|'), c.repeats);
+      EXPECT_FALSE(reader.atEnd());
+      reader.readToken(holder);
+      EXPECT_EQ(holder, c.next);
+    }
+  }
 }
 
 TEST(TokenReaderTest, SplitsOnEverySeparatorAndKeepsAllOtherBytes) {
@@ -219,6 +294,32 @@ TEST(TokenReaderTest, TwoReadersOnOneListingKeepTheirOwnPlace) {
   EXPECT_EQ(firstHolder, "one");
   EXPECT_FALSE(first.atEnd());
   EXPECT_FALSE(first.hasFailed());
+}
+
+// The listing is read once, front to back, through the one open: bytes
+// appended while it is read are read in their turn, and a file renamed over
+// its path meanwhile is not read at all.
+TEST(TokenReaderTest, ReadsTheOpenedListingFrontToBackWhileItChanges) {
+  TempDir dir;
+  const std::string path = dir.write("listing", "one two ");
+  TokenReader reader;
+  reader.open(path);
+  std::string_view holder;
+  reader.readToken(holder);
+  EXPECT_EQ(holder, "one");
+  {
+    std::ofstream append(path, std::ios::binary | std::ios::app);
+    append << "three\n";
+  }
+  std::filesystem::rename(dir.write("other", "other listing\n"), path);
+  std::vector<std::string> rest;
+  while (!reader.atEnd() && !reader.hasFailed()) {
+    holder = {};
+    reader.readToken(holder);
+    if (!holder.empty()) rest.emplace_back(holder);
+  }
+  EXPECT_EQ(rest, (std::vector<std::string>{"two", "three"}));
+  EXPECT_FALSE(reader.error());
 }
 
 }  // namespace

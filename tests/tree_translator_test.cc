@@ -13,12 +13,20 @@ namespace {
 using testing::TempDir;
 using Lines = std::vector<std::string>;
 
+// The header's lines for `listing`. Both ways of finding white space must
+// give the same header; where the machine has both, both are run.
 Lines translate(const std::string& listing, const std::string& nameVariableIf = "v.",
                 const std::string& nameVariableResult = "r") {
   TempDir dir;
-  LineList lines;
-  EXPECT_FALSE(translateTree(dir.write("tree.txt", listing), nameVariableIf, nameVariableResult, lines));
-  return lines.lines();
+  const std::string path = dir.write("tree.txt", listing);
+  LineList plain;
+  EXPECT_FALSE(translateTree(path, nameVariableIf, nameVariableResult, plain, SpaceScan::Plain));
+  if (runsVectorCode(SpaceScan::Vector)) {
+    LineList vector;
+    EXPECT_FALSE(translateTree(path, nameVariableIf, nameVariableResult, vector, SpaceScan::Vector));
+    EXPECT_EQ(vector.text(), plain.text()) << "the scans disagree";
+  }
+  return plain.lines();
 }
 
 // The lines from "void out(){" to the end, after the definition block.
@@ -113,6 +121,9 @@ TEST(TranslateTreeTest, EdgeCases) {
       {"colon written against the value", "size = large: no (3.0)\n", {"if(v.size == large:){", "\t}else"}},
       {"level markers written together are a name", "|| b = 1 : p (1)\n",
        {"if(v.||if(v.b == 1){", "\t\t\tr = p;", "\t}else"}},
+      {"level markers apart by other white space", "a = 1\n|  |\t| b = 2 : p (1)\n",
+       {"if(v.a == 1){", "\t\t\tif(v.b == 2){", "\t\t\tr = p;", "\t\t}}else"}},
+      {"level marker last", "a = 1 : p (1)\n| |", {"if(v.a == 1){", "\t\tr = p;", "\t}else"}},
       {"name tokens with no marker add nothing", "a b c (1) d\n", {}},
   };
   for (const Case& c : cases) {
@@ -123,6 +134,16 @@ TEST(TranslateTreeTest, EdgeCases) {
     expected.push_back("}");
     EXPECT_EQ(function(translate(c.listing)), expected);
   }
+}
+
+// Tokens longer than a read buffer: a name is taken over whole into the
+// line it starts, a value copied; neither loses or gains a byte.
+TEST(TranslateTreeTest, TokensLongerThanAReadBufferAreKeptWhole) {
+  const std::string name(200000, 'n');
+  const std::string value(200000, 'v');
+  EXPECT_EQ(function(translate("a " + name + " = " + value + " : y (1)\n" + name + " = z\n")),
+            (Lines{"void out(){", "if(v.aif(v." + name + " == " + value + "){", "\t\t\tr = y;", "\t}else",
+                   "if(v." + name + " == z){", "\t}else", "{}", "}"}));
 }
 
 TEST(TranslateTreeTest, EmptyNamesAreUsedAsGiven) {

@@ -2,21 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/temp_dir.h"
+#include "translator/tree_translator.h"
 
 namespace quorvane {
 namespace {
 
 using testing::TempDir;
 
+// The definition block of the header for `listing`: the lines before
+// "void out(){". The values are gathered in translateTree's one pass.
 std::vector<std::string> definitionBlock(const std::string& listing) {
   TempDir dir;
   LineList lines;
-  EXPECT_FALSE(defineValues(dir.write("tree.txt", listing), lines));
-  return lines.lines();
+  EXPECT_FALSE(translateTree(dir.write("tree.txt", listing), "v.", "r", lines));
+  std::vector<std::string> block = lines.lines();
+  const auto function = std::find(block.begin(), block.end(), "void out(){");
+  EXPECT_NE(function, block.end());
+  block.erase(function, block.end());
+  return block;
 }
 
 TEST(DefineValuesTest, WorkedExampleGivesEightLines) {
@@ -62,11 +70,39 @@ TEST(DefineValuesTest, EdgeCases) {
   }
 }
 
-TEST(DefineValuesTest, ListingThatCannotBeOpenedIsAnErrorAndAppendsNothing) {
-  TempDir dir;
+// Past a few hundred thousand values the lookups run a few values behind
+// the tokens; the order of first occurrence must not change, repeats close
+// together and far apart alike.
+TEST(DefineValuesTest, ManyValuesKeepTheOrderOfFirstOccurrence) {
+  // Distinct for every i below the prime 300007, and in no sorted order.
+  const auto name = [](long long i) { return "v" + std::to_string(i * 7919 % 300007); };
+  std::string listing;
+  std::vector<std::string> expected{""};
+  for (long long i = 0; i < 300000; ++i) {
+    // Each line brings a new value; its class value is one a few values
+    // back (new only on the first lines), and now and then a test repeats
+    // a value from far back.
+    const std::string back = i >= 3 ? name(i - 3) : "w" + std::to_string(i);
+    listing += "a = " + name(i) + " : " + back + " (1)\n";
+    expected.push_back("#define " + name(i) + " 0");
+    if (i < 3) expected.push_back("#define " + back + " 0");
+    if (i % 1000 == 999) listing += "b = " + name(i - 900) + "\n";
+  }
+  expected.push_back("");
+  EXPECT_EQ(definitionBlock(listing), expected);
+}
+
+TEST(DefineValuesTest, AppendsOneLinePerValueInOrderBetweenEmptyLines) {
+  ValueList values;
   LineList lines;
-  EXPECT_EQ(defineValues(dir.file("missing"), lines), std::error_code(ENOENT, std::generic_category()));
-  EXPECT_TRUE(lines.empty());
+  defineValues(values, lines);
+  EXPECT_EQ(lines.lines(), (std::vector<std::string>{"", ""}));
+
+  appendValue("b", values);
+  appendValue("a", values);
+  lines.append("kept");
+  defineValues(values, lines);
+  EXPECT_EQ(lines.lines(), (std::vector<std::string>{"", "", "kept", "", "#define b 0", "#define a 0", ""}));
 }
 
 TEST(ContainsValueTest, MatchesExactBytesOnly) {
@@ -79,7 +115,7 @@ TEST(ContainsValueTest, MatchesExactBytesOnly) {
   EXPECT_FALSE(containsValue("A", list));
   EXPECT_FALSE(containsValue("b", list));
   EXPECT_FALSE(containsValue("a ", list));
-  ASSERT_EQ(list.ends.size(), 2u);
+  ASSERT_EQ(list.count, 2u);
   EXPECT_EQ(valueAt(list, 0), "a");
   EXPECT_EQ(valueAt(list, 1), std::string("b\0c", 3));
 }

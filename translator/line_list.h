@@ -49,6 +49,22 @@ class LineList {
     ++lineCount_;
   }
 
+  /// Room for `size` more bytes of the text, in one piece, at the pointer
+  /// returned: write them there, then call commit with the end of what was
+  /// written (at most `size` bytes on) and the number of lines it ended.
+  char* reserve(std::size_t size) {
+    if (size <= static_cast<std::size_t>(limit_ - cursor_)) return cursor_;
+    return reserveAcrossBlocks(size);
+  }
+  void commit(char* end, std::size_t endedLines) {
+    cursor_ = end;
+    lineCount_ += endedLines;
+  }
+
+  /// Moves every line of `tail` to the end of this list, in order, without
+  /// copying its text; `tail` is left empty.
+  void splice(LineList&& tail);
+
   /// The number of lines appended.
   std::size_t size() const { return lineCount_; }
   bool empty() const { return lineCount_ == 0; }
@@ -69,13 +85,19 @@ class LineList {
  private:
   void appendAcrossBlocks(std::string_view piece);
   void appendRepeatedAcrossBlocks(char byte, std::size_t count);
-  void startBlock();
+  void startBlock(std::size_t atLeast = 0);
+  char* reserveAcrossBlocks(std::size_t size);
 
-  // Every block but the last is full; the last ends at cursor_. Blocks are
-  // left uninitialised, so memory not yet written is not yet resident.
+  // Every block but the last holds `used` bytes (spliced lists leave blocks
+  // that are not full); the last ends at cursor_. Blocks are left
+  // uninitialised, so memory not yet written is not yet resident.
+  struct Release {
+    void operator()(char* bytes) const;
+  };
   struct Block {
-    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<char, Release> bytes;
     std::size_t size;
+    std::size_t used;
   };
   std::vector<Block> blocks_;
   char* cursor_ = nullptr;

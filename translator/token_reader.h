@@ -2,12 +2,19 @@
 #define QUORVANE_TRANSLATOR_TOKEN_READER_H
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "translator/byte_buffer.h"
+#include "translator/space_mask.h"
 
 namespace quorvane {
 
@@ -21,24 +28,43 @@ inline constexpr std::array<bool, 256> kListingSpace = [] {
 
 inline bool isListingSpace(char byte) { return kListingSpace[static_cast<unsigned char>(byte)]; }
 
+inline constexpr std::uint64_t kOnes8 = 0x0101010101010101;
+
+/// Eight bytes as one word, the first byte lowest, whatever the machine's
+/// byte order.
+inline std::uint64_t loadLittleEndianWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    word = swapped;
+  }
+  return word;
+}
+
 /// What a token is, tested in this order: a count token begins with "(";
 /// the markers are exactly "|", "=" and ":"; anything else, the empty string
 /// included, is a name token.
-enum class TokenClass { Count, Level, Test, Leaf, Name };
+enum class TokenClass : unsigned char { Count, Level, Test, Leaf, Name };
+
+// The class of a token by its first byte: a one-byte token first, then a
+// longer one. One table lookup instead of a chain of tests, so that the
+// branch that acts on the class is the only one to predict.
+inline constexpr std::array<TokenClass, 512> kTokenClass = [] {
+  std::array<TokenClass, 512> table{};
+  for (TokenClass& entry : table) entry = TokenClass::Name;
+  table['('] = table[256 + '('] = TokenClass::Count;
+  table['|'] = TokenClass::Level;
+  table['='] = TokenClass::Test;
+  table[':'] = TokenClass::Leaf;
+  return table;
+}();
+
 inline TokenClass classifyToken(std::string_view token) {
   if (token.empty()) return TokenClass::Name;
-  if (token[0] == '(') return TokenClass::Count;
-  if (token.size() != 1) return TokenClass::Name;
-  switch (token[0]) {
-    case '|':
-      return TokenClass::Level;
-    case '=':
-      return TokenClass::Test;
-    case ':':
-      return TokenClass::Leaf;
-    default:
-      return TokenClass::Name;
-  }
+  const std::size_t first = static_cast<unsigned char>(token[0]);
+  return kTokenClass[token.size() == 1 ? first : 256 + first];
 }
 
 /// Reads a tree listing as white-space-separated tokens, for one pass.
@@ -47,6 +73,10 @@ inline TokenClass classifyToken(std::string_view token) {
 /// of the listing; the failure flag by a read that delivers no token and by
 /// an open that fails. Neither is cleared until the next open. A read error
 /// counts as the end of the listing and is kept in error().
+///
+/// The listing is read once, front to back, in blocks; each block's
+/// white-space bytes are found up front as one bit per byte (with `scan`),
+/// and each read walks the bits to the next token and to its end.
 class TokenReader {
  public:
   TokenReader() = default;
@@ -56,31 +86,80 @@ class TokenReader {
 
   /// Opens the listing at `path` for reading. On failure only the failure
   /// flag is set, error() says why, and no read delivers a token.
-  void open(const std::string& path);
+  void open(const std::string& path, SpaceScan scan = bestSpaceScan());
 
   /// Points `holder` at the next token. A read that finds no token leaves
   /// `holder` untouched and sets the failure flag (and the end flag when it
   /// met the end of the listing). The bytes a holder shows stay as they are
   /// until a later read delivers a token, or the reader is closed: tokens are
   /// not copied out of the read buffer unless it is about to be refilled.
+  /// At least kPieceSlack bytes of the same block follow a delivered token.
   void readToken(std::string_view& holder) {
     if (endOfInput_ || failed_) {
       failed_ = true;
       return;
     }
-    // Inline for the common case, a token that lies within the buffer.
-    const char* bytes = buffer_.data();
-    while (position_ < filled_ && isListingSpace(bytes[position_])) ++position_;
-    if (position_ < filled_) {
-      std::size_t end = position_;
-      while (!isListingSpace(bytes[end])) ++end;  // the space after the data stops it
-      if (end < filled_) {
-        holder = std::string_view(bytes + position_, end - position_);
+    // Inline for the common case, a token that begins in the 64 bytes where
+    // the last one ended and ends in the 64 where it began, before the end
+    // of the data. A shift brings in clear bits: no token, no white space.
+    const std::size_t at = position_;
+    const std::uint64_t tokenBits = ~masks_[at >> 6] >> (at & 63);
+    if (tokenBits != 0) {
+      // Bytes past the data are white space, so this lies within the data.
+      const std::size_t start = at + static_cast<std::size_t>(std::countr_zero(tokenBits));
+      const std::uint64_t spaceBits = masks_[start >> 6] >> (start & 63);
+      const std::size_t end = start + static_cast<std::size_t>(std::countr_zero(spaceBits));
+      if (spaceBits != 0 && end < filled_) {
+        holder = std::string_view(buffer_.get() + start, end - start);
         position_ = end;
         return;
       }
     }
     readTokenAcrossBuffers(holder);
+  }
+
+  /// After a read that delivered the one-byte token `marker`: reads on over
+  /// the tokens that follow as long as each is `marker` too, one white-space
+  /// byte after the one before it and ending before the end of the buffer,
+  /// and returns how many it read. Those tokens are read as readToken would
+  /// deliver them, and no flag changes; the next read goes on after them.
+  std::size_t readRepeats(char marker) {
+    const char* bytes = buffer_.get();
+    std::size_t at = position_;  // the white-space byte after the last token
+    std::size_t count = 0;
+    // Markers one space apart, as listings write them, four pairs to a word:
+    // the number of leading bytes that match the marker and a space, halved.
+    const std::uint64_t pairs = (kOnes8 & 0x00FF00FF00FF00FF) * static_cast<unsigned char>(marker) |
+                                (kOnes8 & 0xFF00FF00FF00FF00) * std::uint64_t{' '};
+    while (at + 9 < filled_) {
+      const std::uint64_t differ = loadLittleEndianWord(bytes + at + 1) ^ pairs;
+      const std::size_t matched = differ == 0 ? 4 : static_cast<std::size_t>(std::countr_zero(differ)) / 16;
+      at += 2 * matched;
+      count += matched;
+      if (matched < 4) break;
+    }
+    // The rest one by one, whatever white space stands between them. The
+    // byte after the marker may be the space after the data, which ends the
+    // run there: the token would have met the end of the listing.
+    while (at + 2 < filled_ && bytes[at + 1] == marker && isListingSpace(bytes[at + 2])) {
+      at += 2;
+      ++count;
+    }
+    position_ = at;
+    return count;
+  }
+
+  /// When `holder` shows the whole of the last token delivered and that
+  /// token did not lie within one buffer, moves its bytes to `into`, which
+  /// must be empty, instead of leaving them to be copied; `holder` then
+  /// shows them there. Returns whether it did.
+  bool takeSpilled(std::string_view holder, ByteBuffer& into) {
+    if (!into.empty() || spill_.empty() || holder.data() != spill_.data() || holder.size() != spill_.size()) {
+      return false;
+    }
+    into.swap(spill_);
+    spill_.clear();
+    return true;
   }
 
   bool atEnd() const { return endOfInput_; }
@@ -94,6 +173,26 @@ class TokenReader {
   void close();
 
  private:
+  // The first byte at or after `at` that is no white space, or filled_.
+  std::size_t firstToken(std::size_t at) const {
+    std::size_t word = at >> 6;
+    std::uint64_t bits = ~masks_[word] & (~std::uint64_t{0} << (at & 63));
+    while (bits == 0) {
+      if ((++word << 6) >= filled_) return filled_;
+      bits = ~masks_[word];
+    }
+    const std::size_t found = (word << 6) | static_cast<std::size_t>(std::countr_zero(bits));
+    return found < filled_ ? found : filled_;
+  }
+  // The first white-space byte at or after `at`; the space after the data
+  // makes one at filled_ at the latest.
+  std::size_t firstSpace(std::size_t at) const {
+    std::size_t word = at >> 6;
+    std::uint64_t bits = masks_[word] & (~std::uint64_t{0} << (at & 63));
+    while (bits == 0) bits = masks_[++word];
+    return (word << 6) | static_cast<std::size_t>(std::countr_zero(bits));
+  }
+
   // readToken where the buffer must be refilled first or on the way.
   void readTokenAcrossBuffers(std::string_view& holder);
   // Refills the buffer; false, with the buffer as it was, at the end of the
@@ -103,8 +202,10 @@ class TokenReader {
   bool refill(std::string_view& holder);
 
   std::FILE* file_ = nullptr;
-  std::vector<char> buffer_;  // the data, then one space that ends every scan
-  std::string spill_;         // a token that did not lie within one buffer
+  std::unique_ptr<char[]> buffer_;  // the data, then spaces to the end of its last 64 bytes
+  std::unique_ptr<std::uint64_t[]> masks_;  // one bit per byte of buffer_: set for white space
+  SpaceMasker masker_ = nullptr;
+  ByteBuffer spill_;  // a token that did not lie within one buffer
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool endOfInput_ = false;

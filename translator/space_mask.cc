@@ -1,0 +1,109 @@
+#include "translator/space_mask.h"
+
+#include <bit>
+#include <cstring>
+
+#if !defined(QUORVANE_PLAIN_SCAN) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUORVANE_HAS_AVX2_SCAN 1
+#include <immintrin.h>
+#endif
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHigh = 0x8080808080808080;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+
+// Eight bytes as one word, the first byte lowest, whatever the machine's
+// byte order.
+std::uint64_t loadLittleEndian(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    word = swapped;
+  }
+  return word;
+}
+
+// The white-space bytes of eight, as eight bits. Each test works on the low
+// seven bits of every byte, where additions cannot carry into the next byte:
+// a byte is a space when it equals 0x20, and one of tab to carriage return
+// (0x09 to 0x0D) when its high bit is clear, its low bits at least 9 and
+// less than 14.
+std::uint64_t spaceBits(std::uint64_t word) {
+  const std::uint64_t low = word & kLow7;
+  const std::uint64_t notSpace = word ^ (kOnes * 0x20);
+  const std::uint64_t isSpace = ~(((notSpace & kLow7) + kLow7) | notSpace) & kHigh;
+  const std::uint64_t atLeast9 = low + kOnes * (0x80 - 9);
+  const std::uint64_t atLeast14 = low + kOnes * (0x80 - 14);
+  const std::uint64_t isControl = atLeast9 & ~atLeast14 & ~word & kHigh;
+  // One bit at the bottom of each byte; the multiply gathers bit 8k to bit
+  // 56 + k without two partial products meeting.
+  const std::uint64_t flags = (isSpace | isControl) >> 7;
+  return (flags * 0x0102040810204080) >> 56;
+}
+
+void maskPlain(const char* bytes, std::size_t words, std::uint64_t* masks) {
+  for (std::size_t n = 0; n < words; ++n) {
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 8; ++part) mask |= spaceBits(loadLittleEndian(bytes + 64 * n + 8 * part)) << (8 * part);
+    masks[n] = mask;
+  }
+}
+
+#ifdef QUORVANE_HAS_AVX2_SCAN
+__attribute__((target("avx2"))) std::uint64_t spaceBits32(__m256i chunk) {
+  // Space, or a byte that lies 0 to 4 above tab once 9 is taken off it.
+  const __m256i space = _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8(' '));
+  const __m256i offset = _mm256_sub_epi8(chunk, _mm256_set1_epi8('\t'));
+  const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(4)), offset);
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(space, control)));
+}
+
+__attribute__((target("avx2"))) void maskAvx2(const char* bytes, std::size_t words, std::uint64_t* masks) {
+  for (std::size_t n = 0; n < words; ++n) {
+    const char* at = bytes + 64 * n;
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    masks[n] = spaceBits32(low) | (spaceBits32(high) << 32);
+  }
+}
+
+bool machineHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+}  // namespace
+
+SpaceScan bestSpaceScan() {
+#ifdef QUORVANE_HAS_AVX2_SCAN
+  return machineHasAvx2() ? SpaceScan::Vector : SpaceScan::Plain;
+#else
+  return SpaceScan::Plain;
+#endif
+}
+
+bool runsVectorCode(SpaceScan scan) {
+#ifdef QUORVANE_HAS_AVX2_SCAN
+  return scan == SpaceScan::Vector && machineHasAvx2();
+#else
+  static_cast<void>(scan);
+  return false;
+#endif
+}
+
+SpaceMasker spaceMasker(SpaceScan scan) {
+#ifdef QUORVANE_HAS_AVX2_SCAN
+  if (runsVectorCode(scan)) return maskAvx2;
+#endif
+  static_cast<void>(scan);
+  return maskPlain;
+}
+
+}  // namespace quorvane
