@@ -1,13 +1,656 @@
 #include "classifier/header_writer.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "classifier/identifiers.h"
+
+#ifndef QUORVANE_VERSION
+#error "QUORVANE_VERSION must come from the build (the project version)"
+#endif
+
 namespace quorvane::classifier {
+namespace {
+
+using printout::DecisionTree;
+using printout::Node;
+using printout::Test;
+
+// Text from the printout inside a C string literal: backslash, quote and '?'
+// (against trigraphs) escaped, every byte outside printable ASCII as a
+// three-digit octal escape, so that no digit after it joins it.
+void appendStringLiteral(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"' || c == '?') {
+      out += '\\';
+      out += c;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      out += '\\';
+      out += static_cast<char>('0' + (byte >> 6));
+      out += static_cast<char>('0' + ((byte >> 3) & 7));
+      out += static_cast<char>('0' + (byte & 7));
+    }
+  }
+  out += '"';
+}
+
+// Text from the printout inside a comment: no "*/" or "/*" (a space goes
+// between), no trigraph, bytes outside printable ASCII as octal escapes.
+void appendCommentText(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const char last = out.empty() ? '\0' : out.back();
+    if ((last == '*' && c == '/') || (last == '/' && c == '*')) out += ' ';
+    if (last == '?' && c == '?') out += '\\';
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      out += '\\';
+      out += static_cast<char>('0' + (byte >> 6));
+      out += static_cast<char>('0' + ((byte >> 3) & 7));
+      out += static_cast<char>('0' + (byte & 7));
+    }
+  }
+}
+
+void appendComment(std::string& out, std::string_view text) {
+  out += "/* ";
+  appendCommentText(out, text);
+  out += " */";
+}
+
+// The shortest text that reads back as `value`, always a floating constant.
+void appendDouble(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "NAN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value > 0 ? "HUGE_VAL" : "-HUGE_VAL";
+    return;
+  }
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  static_cast<void>(error);
+  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  out += text;
+  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+void appendNumber(std::string& out, std::size_t value) { out += std::to_string(value); }
+
+// The class distribution of every leaf, after empty leaves take their
+// ancestors', and what each node weighs.
+class Distributions {
+ public:
+  explicit Distributions(const DecisionTree& tree) : tree_(tree), classes_(tree.classes.size()) {
+    const std::vector<Node>& nodes = tree.nodes;
+    parent_.assign(nodes.size(), 0);
+    weight_.assign(nodes.size(), 0.0);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) parent_[c] = i;
+    }
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+      if (nodes[i].leaf) {
+        weight_[i] = nodes[i].counts.weight;
+      } else {
+        double sum = 0;
+        for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) sum += weight_[c];
+        weight_[i] = sum;
+      }
+    }
+  }
+
+  double weight(std::size_t node) const { return weight_[node]; }
+  std::size_t parent(std::size_t node) const { return parent_[node]; }
+
+  // The distribution a leaf classifies by, and its total.
+  std::vector<double> ofLeaf(std::size_t leaf) {
+    std::vector<double> d = own(tree_.nodes[leaf]);
+    std::size_t node = leaf;
+    while (total(d) == 0 && node != 0) {
+      node = parent_[node];
+      d = ofSubtree(node);
+    }
+    if (total(d) == 0) {
+      d.assign(classes_, 0.0);
+      d[tree_.nodes[leaf].classCode - 1] = 1;
+    }
+    return d;
+  }
+
+  static double total(const std::vector<double>& d) {
+    double sum = 0;
+    for (const double part : d) sum += part;
+    return sum;
+  }
+
+ private:
+  // The leaf's counts as a distribution: the printed class gets what was
+  // classified right, in training and held out; with two classes the other
+  // one gets the rest, with more it cannot be placed.
+  std::vector<double> own(const Node& leaf) const {
+    std::vector<double> d(classes_, 0.0);
+    const printout::Counts& n = leaf.counts;
+    const std::size_t printed = leaf.classCode - 1;
+    d[printed] = (n.weight - n.errors) + (n.heldOutWeight - n.heldOutErrors);
+    if (classes_ == 2) d[1 - printed] = n.errors + n.heldOutErrors;
+    return d;
+  }
+
+  // The sum of the leaves' own distributions under `node`, child by child.
+  const std::vector<double>& ofSubtree(std::size_t node) {
+    const auto cached = subtrees_.find(node);
+    if (cached != subtrees_.end()) return cached->second;
+    std::vector<double> sum(classes_, 0.0);
+    const std::vector<Node>& nodes = tree_.nodes;
+    for (std::size_t c = node + 1; c < nodes[node].end; c = nodes[c].end) {
+      const std::vector<double> part = nodes[c].leaf ? own(nodes[c]) : ofSubtree(c);
+      for (std::size_t k = 0; k < classes_; ++k) sum[k] += part[k];
+    }
+    return subtrees_.emplace(node, std::move(sum)).first->second;
+  }
+
+  const DecisionTree& tree_;
+  std::size_t classes_;
+  std::vector<std::size_t> parent_;
+  std::vector<double> weight_;
+  std::unordered_map<std::size_t, std::vector<double>> subtrees_;
+};
+
+class Writer {
+ public:
+  Writer(const DecisionTree& tree, std::string_view prefix, std::string_view sourceName)
+      : tree_(tree), prefix_(prefix), source_(sourceName), weights_(tree) {}
+
+  std::string write() {
+    nameEverything();
+    out_.reserve(tree_.text.size() * 3 + 8192);
+    writeTop();
+    writeConstants();
+    writeInput();
+    writeTables();
+    writeClear();
+    writeSet();
+    writeClassify();
+    writeClassName();
+    out_ += "\n#endif\n";
+    return std::move(out_);
+  }
+
+ private:
+  std::string name(std::string_view suffix) const {
+    std::string n(prefix_);
+    n += '_';
+    n += suffix;
+    return n;
+  }
+
+  // Every name at file scope comes from one set, the fixed ones first, so
+  // that no constant made from the printout can take one of them.
+  void nameEverything() {
+    guard_ = name("CLASSIFIER_H");
+    for (const char* fixed : {"CLASSIFIER_H", "input", "clear", "set", "classify", "class_name", "node", "nodes",
+                              "distribution", "branch", "spread", "read_number", "find", "class_names",
+                              "attribute_names"}) {
+      fileScope_.take(name(fixed));
+    }
+    for (std::size_t a = 0; a < tree_.attributes.size(); ++a) fileScope_.take(valueNamesTable(a));
+    for (const std::string& c : tree_.classes) classConstants_.push_back(fileScope_.make(name("class"), c));
+    members_.assign(tree_.attributes.size(), {});
+    valueConstants_.assign(tree_.attributes.size(), {});
+    for (std::size_t a = 0; a < tree_.attributes.size(); ++a) {
+      const printout::Attribute& attribute = tree_.attributes[a];
+      members_[a] = memberNames_.make("", attribute.name);
+      std::string stem = identifierFragment(attribute.name);
+      if (stem.empty()) stem = members_[a];
+      for (const std::string& v : attribute.values) valueConstants_[a].push_back(fileScope_.make(name(stem), v));
+    }
+    // Indices fit the smallest type that holds them all.
+    const std::size_t largest = std::max({tree_.nodes.size(), tree_.attributes.size() + 1, tree_.classes.size() + 1});
+    index_ = largest <= 65535 ? "uint_least16_t" : "uint_least32_t";
+  }
+
+  void writeTop() {
+    out_ += "/* A decision-tree classifier made by quorvane-classifier " QUORVANE_VERSION " from the printout\n * ";
+    appendCommentText(out_, source_);
+    out_ +=
+        ".\n * Do not edit it by hand: make it again from the printout.\n"
+        " *\n"
+        " * struct ";
+    out_ += prefix_;
+    out_ += "_input holds one row; ";
+    out_ += prefix_;
+    out_ += "_clear makes every attribute missing, ";
+    out_ += prefix_;
+    out_ +=
+        "_set\n"
+        " * sets one from text, ";
+    out_ += prefix_;
+    out_ += "_classify returns the class code and ";
+    out_ += prefix_;
+    out_ += "_class_name its name.\n */\n#ifndef ";
+    out_ += guard_;
+    out_ += "\n#define ";
+    out_ += guard_;
+    out_ += "\n\n#include <locale.h>\n#include <math.h>\n#include <stdint.h>\n#include <stdlib.h>\n#include <string.h>\n";
+  }
+
+  void writeEnum(const std::vector<std::string>& names, const std::vector<std::string>& printed) {
+    out_ += "enum {\n";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      out_ += "    ";
+      out_ += names[i];
+      out_ += " = ";
+      appendNumber(out_, i + 1);
+      out_ += i + 1 < names.size() ? ", " : "  ";
+      appendComment(out_, printed[i]);
+      out_ += '\n';
+    }
+    out_ += "};\n";
+  }
+
+  void writeConstants() {
+    if (!tree_.classes.empty()) {
+      out_ += "\n/* Class codes, in the order the data declares the classes (ties go to the first). */\n";
+      writeEnum(classConstants_, tree_.classes);
+    }
+    for (std::size_t a = 0; a < tree_.attributes.size(); ++a) {
+      const printout::Attribute& attribute = tree_.attributes[a];
+      if (attribute.numeric) continue;
+      out_ += "\n/* Codes of ";
+      appendCommentText(out_, attribute.name);
+      out_ += ", for member ";
+      out_ += members_[a];
+      out_ += " (0: missing or unknown). */\n";
+      writeEnum(valueConstants_[a], attribute.values);
+    }
+  }
+
+  void writeInput() {
+    out_ += "\n/* One row to classify: a value code (0: missing) per nominal attribute, a\n"
+            " * number (NAN: missing) per numeric one. */\nstruct ";
+    out_ += prefix_;
+    out_ += "_input {\n";
+    if (tree_.attributes.empty()) out_ += "    int unused; /* the tree tests no attribute */\n";
+    for (std::size_t a = 0; a < tree_.attributes.size(); ++a) {
+      out_ += tree_.attributes[a].numeric ? "    double " : "    int ";
+      out_ += members_[a];
+      out_ += "; ";
+      appendComment(out_, tree_.attributes[a].name);
+      out_ += '\n';
+    }
+    out_ += "};\n";
+  }
+
+  void writeTables() {
+    const std::vector<Node>& nodes = tree_.nodes;
+    const std::size_t classes = tree_.classes.size();
+    out_ += "\n/* The tree, one node a row, in the order printed; a row's indentation is its\n"
+            " * depth. A node's first child is the row after it. */\nstruct ";
+    out_ += prefix_;
+    out_ += "_node {\n"
+            "    double value;    /* the test that leads here: its number, or its value code */\n"
+            "    double weight;   /* the training weight of the leaves below */\n    ";
+    out_ += index_;
+    out_ += " next;       /* the next sibling; 0: none */\n    ";
+    out_ += index_;
+    out_ += " attribute;  /* 1 + the attribute the children test; 0: a leaf */\n    ";
+    out_ += index_;
+    out_ += " leaf;       /* a leaf's row of ";
+    out_ += prefix_;
+    out_ += "_distribution */\n    ";
+    out_ += index_;
+    out_ += " prediction; /* a leaf's class when reached with every value known */\n"
+            "    unsigned char test; /* the test that leads here: 0 =, 1 <=, 2 >, 3 <, 4 >= */\n};\n";
+
+    // Leaves in order, with their distributions.
+    std::vector<std::size_t> leafRow(nodes.size(), 0);
+    std::vector<std::vector<double>> rows;
+    std::vector<std::size_t> leaves;
+    std::vector<std::size_t> prediction(nodes.size(), 0);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (!nodes[i].leaf) continue;
+      leafRow[i] = rows.size();
+      rows.push_back(weights_.ofLeaf(i));
+      leaves.push_back(i);
+      // As the classifier computes it: 1 * D[c] / total, the first largest.
+      const std::vector<double>& d = rows.back();
+      const double total = Distributions::total(d);
+      std::size_t best = 0;
+      for (std::size_t c = 1; c < classes; ++c) {
+        if (1.0 * d[c] / total > 1.0 * d[best] / total) best = c;
+      }
+      prediction[i] = best + 1;
+    }
+
+    out_ += "static const struct ";
+    out_ += prefix_;
+    out_ += "_node ";
+    out_ += prefix_;
+    out_ += "_nodes[] = {\n";
+    std::vector<std::size_t> depth(nodes.size(), 0);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const Node& node = nodes[i];
+      for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) depth[c] = depth[i] + 1;
+      const std::size_t next = i != 0 && node.end < nodes[weights_.parent(i)].end ? node.end : 0;
+      out_.append(4 + 2 * depth[i], ' ');
+      out_ += '{';
+      if (i == 0) {
+        out_ += "0.0";
+      } else if (node.test == Test::Equal) {
+        appendNumber(out_, node.valueCode);
+        out_ += ".0";
+      } else {
+        appendDouble(out_, node.number);
+      }
+      out_ += ", ";
+      appendDouble(out_, weights_.weight(i));
+      out_ += ", ";
+      appendNumber(out_, next);
+      out_ += ", ";
+      appendNumber(out_, node.leaf ? 0 : childAttribute(i) + 1);
+      out_ += ", ";
+      appendNumber(out_, leafRow[i]);
+      out_ += ", ";
+      appendNumber(out_, prediction[i]);
+      out_ += ", ";
+      appendNumber(out_, static_cast<std::size_t>(node.test));
+      out_ += i + 1 < nodes.size() ? "}, " : "}  ";
+      if (i == 0 && !node.leaf) {
+        appendComment(out_, "the root");
+      } else {
+        appendComment(out_, tree_.printed(node));
+      }
+      out_ += '\n';
+    }
+    out_ += "};\n";
+
+    out_ += "\n/* Per leaf: the total of its class distribution, then the weight of each\n"
+            " * class in code order (a leaf with none takes its parent's, or the nearest\n"
+            " * ancestor's that has some). */\nstatic const double ";
+    out_ += prefix_;
+    out_ += "_distribution[";
+    appendNumber(out_, rows.size());
+    out_ += "][";
+    appendNumber(out_, classes + 1);
+    out_ += "] = {\n";
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      out_ += "    {";
+      appendDouble(out_, Distributions::total(rows[r]));
+      for (const double part : rows[r]) {
+        out_ += ", ";
+        appendDouble(out_, part);
+      }
+      out_ += r + 1 < rows.size() ? "}, " : "}  ";
+      appendComment(out_, tree_.printed(nodes[leaves[r]]));
+      out_ += '\n';
+    }
+    out_ += "};\n";
+
+    writeNames(name("class_names"), tree_.classes);
+    std::vector<std::string> attributeNames;
+    for (const printout::Attribute& a : tree_.attributes) attributeNames.push_back(a.name);
+    writeNames(name("attribute_names"), attributeNames);
+    for (std::size_t a = 0; a < tree_.attributes.size(); ++a) {
+      if (!tree_.attributes[a].numeric) writeNames(valueNamesTable(a), tree_.attributes[a].values);
+    }
+  }
+
+  std::string valueNamesTable(std::size_t attribute) const {
+    return name("attribute_names") + "_" + std::to_string(attribute + 1);
+  }
+
+  std::size_t childAttribute(std::size_t node) const {
+    const std::vector<Node>& nodes = tree_.nodes;
+    return node + 1 < nodes.size() ? nodes[node + 1].attribute : 0;
+  }
+
+  void writeNames(const std::string& table, const std::vector<std::string>& names) {
+    out_ += "\nstatic const char *const ";
+    out_ += table;
+    out_ += "[] = {\n";
+    if (names.empty()) out_ += "    \"\"\n";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      out_ += "    ";
+      appendStringLiteral(out_, names[i]);
+      if (i + 1 < names.size()) out_ += ',';
+      out_ += '\n';
+    }
+    out_ += "};\n";
+  }
+
+  void writeClear() {
+    out_ += "\n/* Makes every attribute of *in missing. */\nstatic inline void ";
+    out_ += prefix_;
+    out_ += "_clear(struct ";
+    out_ += prefix_;
+    out_ += "_input *in) {\n";
+    if (tree_.attributes.empty()) out_ += "    in->unused = 0;\n";
+    for (std::size_t a = 0; a < tree_.attributes.size(); ++a) {
+      out_ += "    in->";
+      out_ += members_[a];
+      out_ += tree_.attributes[a].numeric ? " = NAN;\n" : " = 0;\n";
+    }
+    out_ += "}\n";
+  }
+
+  void writeSet() {
+    const std::string p(prefix_);
+    // The index of `text` in `names`, plus 1; 0 when absent.
+    out_ += "\nstatic inline int " + p + "_find(const char *const *names, int count, const char *text) {\n"
+            "    int i;\n"
+            "    for (i = 0; i < count; ++i) {\n"
+            "        if (strcmp(names[i], text) == 0) return i + 1;\n"
+            "    }\n"
+            "    return 0;\n"
+            "}\n";
+    out_ += "\n/* Reads a decimal number as C writes one (no hex, inf or nan) into *out, the\n"
+            " * same in every locale; \"?\" is missing. Returns 0, *out missing, for\n"
+            " * anything else. */\n"
+            "static inline int " + p + "_read_number(const char *text, double *out) {\n"
+            "    const char *c = text;\n"
+            "    const char *point = NULL;\n"
+            "    const char *decimal;\n"
+            "    char small[64];\n"
+            "    char *copy = small;\n"
+            "    char *end;\n"
+            "    double value;\n"
+            "    int digits = 0;\n"
+            "    *out = NAN;\n"
+            "    if (strcmp(text, \"\\?\") == 0) return 1;\n"
+            "    if (*c == '+' || *c == '-') ++c;\n"
+            "    for (; *c >= '0' && *c <= '9'; ++c) ++digits;\n"
+            "    if (*c == '.') {\n"
+            "        point = c;\n"
+            "        for (++c; *c >= '0' && *c <= '9'; ++c) ++digits;\n"
+            "    }\n"
+            "    if (digits == 0) return 0;\n"
+            "    if (*c == 'e' || *c == 'E') {\n"
+            "        ++c;\n"
+            "        if (*c == '+' || *c == '-') ++c;\n"
+            "        if (!(*c >= '0' && *c <= '9')) return 0;\n"
+            "        while (*c >= '0' && *c <= '9') ++c;\n"
+            "    }\n"
+            "    if (*c != '\\0') return 0;\n"
+            "    /* strtod reads the locale's decimal point: put it where the '.' is. */\n"
+            "    decimal = localeconv()->decimal_point;\n"
+            "    if (point != NULL && strcmp(decimal, \".\") != 0) {\n"
+            "        size_t before = (size_t)(point - text);\n"
+            "        size_t length = strlen(decimal);\n"
+            "        size_t size = strlen(text) + length;\n"
+            "        if (size > sizeof small) {\n"
+            "            copy = (char *)malloc(size);\n"
+            "            if (copy == NULL) return 0;\n"
+            "        }\n"
+            "        memcpy(copy, text, before);\n"
+            "        memcpy(copy + before, decimal, length);\n"
+            "        strcpy(copy + before + length, point + 1);\n"
+            "        value = strtod(copy, &end);\n"
+            "        digits = *end == '\\0';\n"
+            "        if (copy != small) free(copy);\n"
+            "    } else {\n"
+            "        value = strtod(text, &end);\n"
+            "        digits = *end == '\\0';\n"
+            "    }\n"
+            "    if (!digits) return 0;\n"
+            "    *out = value;\n"
+            "    return 1;\n"
+            "}\n";
+    out_ += "\n/* Sets the attribute named `attribute` (as printed) from `value`: a value as\n"
+            " * printed, a number, or \"?\" for missing. Returns 1 when set; 0, the member\n"
+            " * missing, when the value is not valid for it; 0 for an attribute the tree\n"
+            " * does not test. */\n"
+            "static inline int " + p + "_set(struct " + p + "_input *in, const char *attribute, const char *value) {\n";
+    if (tree_.attributes.empty()) {
+      out_ += "    (void)in;\n    (void)value;\n    (void)" + p + "_find;\n    (void)" + p + "_read_number;\n";
+      out_ += "    (void)" + p + "_attribute_names;\n";
+      out_ += "    (void)attribute;\n    return 0;\n}\n";
+      return;
+    }
+    out_ += "    switch (" + p + "_find(" + p + "_attribute_names, ";
+    appendNumber(out_, tree_.attributes.size());
+    out_ += ", attribute)) {\n";
+    for (std::size_t a = 0; a < tree_.attributes.size(); ++a) {
+      const printout::Attribute& attribute = tree_.attributes[a];
+      out_ += "    case ";
+      appendNumber(out_, a + 1);
+      out_ += ": ";
+      appendComment(out_, attribute.name);
+      out_ += '\n';
+      if (attribute.numeric) {
+        out_ += "        return " + p + "_read_number(value, &in->" + members_[a] + ");\n";
+      } else {
+        out_ += "        in->" + members_[a] + " = " + p + "_find(" + valueNamesTable(a) + ", ";
+        appendNumber(out_, attribute.values.size());
+        out_ += ", value);\n";
+        out_ += "        return in->" + members_[a] + " != 0 || strcmp(value, \"\\?\") == 0;\n";
+      }
+    }
+    out_ += "    default:\n        return 0;\n    }\n}\n";
+  }
+
+  void writeClassify() {
+    const std::string p(prefix_);
+    const std::size_t classes = tree_.classes.size();
+    const std::size_t attributes = tree_.attributes.size();
+    const std::string k = std::to_string(classes);
+    out_ += "\n/* The child of node n whose test holds for x, or 0 when none does (the value\n"
+            " * is missing, or no branch has it). */\n"
+            "static inline " + index_ + " " + p + "_branch(const double *x, " + index_ + " n) {\n"
+            "    const double v = x[" + p + "_nodes[n].attribute - 1];\n"
+            "    " + index_ + " c;\n"
+            "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + p + "_nodes[c].next) {\n"
+            "        const double t = " + p + "_nodes[c].value;\n"
+            "        switch (" + p + "_nodes[c].test) {\n"
+            "        case 0: if (v == t) return c; break;\n"
+            "        case 1: if (v <= t) return c; break;\n"
+            "        case 2: if (v > t) return c; break;\n"
+            "        case 3: if (v < t) return c; break;\n"
+            "        default: if (v >= t) return c; break;\n"
+            "        }\n"
+            "    }\n"
+            "    return 0;\n"
+            "}\n";
+    out_ += "\n/* Adds to sums what the subtree of node n gives x with path weight p: down\n"
+            " * the branch whose test holds, or where none does, down every branch with\n"
+            " * its share of the training weight. */\n"
+            "static inline void " + p + "_spread(const double *x, " + index_ + " n, double p, double *sums) {\n"
+            "    for (;;) {\n"
+            "        const struct " + p + "_node *node = &" + p + "_nodes[n];\n"
+            "        " + index_ + " c;\n"
+            "        if (node->attribute == 0) {\n"
+            "            const double *d = " + p + "_distribution[node->leaf];\n"
+            "            int k;\n"
+            "            for (k = 0; k < " + k + "; ++k) sums[k] += p * d[k + 1] / d[0];\n"
+            "            return;\n"
+            "        }\n"
+            "        c = " + p + "_branch(x, n);\n"
+            "        if (c == 0) {\n"
+            "            " + index_ + " last = (" + index_ + ")(n + 1);\n"
+            "            double count = 0;\n"
+            "            for (c = last; c != 0; c = " + p + "_nodes[c].next) {\n"
+            "                last = c;\n"
+            "                count += 1;\n"
+            "            }\n"
+            "            for (c = (" + index_ + ")(n + 1); c != last; c = " + p + "_nodes[c].next) {\n"
+            "                " + p + "_spread(x, c, node->weight != 0 ? p * " + p + "_nodes[c].weight / node->weight : p / count, sums);\n"
+            "            }\n"
+            "            p = node->weight != 0 ? p * " + p + "_nodes[last].weight / node->weight : p / count;\n"
+            "            c = last;\n"
+            "        }\n"
+            "        n = c;\n"
+            "    }\n"
+            "}\n";
+    out_ += "\n/* The class code of *in: 1.. in declared order (" + p + "_class_...). */\n"
+            "static inline int " + p + "_classify(const struct " + p + "_input *in) {\n";
+    if (classes == 0) {
+      out_ += "    (void)in;\n    return 0;\n}\n";
+      return;
+    }
+    out_ += "    double x[" + std::to_string(attributes > 0 ? attributes : 1) + "];\n"
+            "    double sums[" + k + "];\n"
+            "    " + index_ + " n = 0;\n"
+            "    int k;\n"
+            "    int best = 0;\n";
+    if (attributes == 0) out_ += "    (void)in;\n    x[0] = 0;\n";
+    for (std::size_t a = 0; a < attributes; ++a) {
+      out_ += "    x[" + std::to_string(a) + "] = " + (tree_.attributes[a].numeric ? "" : "(double)") + "in->" +
+              members_[a] + ";\n";
+    }
+    out_ += "    /* With every value on the way known, one leaf decides. */\n"
+            "    while (" + p + "_nodes[n].attribute != 0) {\n"
+            "        const " + index_ + " c = " + p + "_branch(x, n);\n"
+            "        if (c == 0) break;\n"
+            "        n = c;\n"
+            "    }\n"
+            "    if (" + p + "_nodes[n].attribute == 0) return " + p + "_nodes[n].prediction;\n"
+            "    for (k = 0; k < " + k + "; ++k) sums[k] = 0;\n"
+            "    " + p + "_spread(x, n, 1.0, sums);\n"
+            "    for (k = 1; k < " + k + "; ++k) {\n"
+            "        if (sums[k] > sums[best]) best = k;\n"
+            "    }\n"
+            "    return best + 1;\n"
+            "}\n";
+  }
+
+  void writeClassName() {
+    const std::string p(prefix_);
+    out_ += "\n/* The class of `code` as printed; \"\" for 0 or a code out of range. */\n"
+            "static inline const char *" + p + "_class_name(int code) {\n"
+            "    return code >= 1 && code <= " + std::to_string(tree_.classes.size()) + " ? " + p +
+            "_class_names[code - 1] : \"\";\n"
+            "}\n";
+  }
+
+  const DecisionTree& tree_;
+  std::string_view prefix_;
+  std::string_view source_;
+  Distributions weights_;
+  std::string out_;
+  std::string guard_;
+  std::string index_;
+  IdentifierSet fileScope_;
+  IdentifierSet memberNames_;
+  std::vector<std::string> classConstants_;
+  std::vector<std::string> members_;
+  std::vector<std::vector<std::string>> valueConstants_;
+};
+
+}  // namespace
 
 std::string writeClassifierHeader(const printout::DecisionTree& tree, std::string_view prefix,
                                   std::string_view sourceName) {
-  static_cast<void>(tree);
-  static_cast<void>(prefix);
-  static_cast<void>(sourceName);
-  return {};
+  return Writer(tree, prefix, sourceName).write();
 }
 
 }  // namespace quorvane::classifier

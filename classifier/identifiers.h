@@ -23,22 +23,29 @@ class IdentifierSet {
   /// Marks `name` as taken, so that make() never returns it.
   void take(std::string name);
 
-  /// Returns `stem` followed by `printed` made an identifier, and takes it.
-  /// Letters and digits are kept, `<`, `>`, `=` and `+` are spelled `lt`,
-  /// `gt`, `eq` and `plus`, and every other run of bytes becomes one `_`
-  /// (none at either end, never two in a row); the part made from `printed`
-  /// is cut at 40 bytes. A result that does not start with a letter or `_`
-  /// gets an `x` in front; one that is a keyword or macro, an `_` behind;
-  /// one that is taken, `_2`, `_3`, ... behind.
+  /// Returns `stem`, a `_` (unless `stem` is empty or ends in one, or the
+  /// fragment is empty), and identifierFragment(printed); and takes it. A
+  /// result that is empty or starts with a digit gets an `x` in front; a C or
+  /// C++ keyword, a standard macro or a name reserved to the implementation
+  /// (`_` and a capital, two `_`) gets a `_` behind; a name taken gets `_2`,
+  /// `_3`, ... behind (the first free one).
   std::string make(std::string_view stem, std::string_view printed);
 
  private:
   std::unordered_set<std::string> taken_;
 };
 
-/// `printed` made an identifier fragment by the rules of IdentifierSet::make
-/// (possibly empty), with no keyword or collision handling.
+/// `printed` made a fragment of an identifier: letters and digits are kept;
+/// `<`, `>`, `=` and `+` are spelled `lt`, `gt`, `eq` and `plus`; every
+/// other run of bytes (`_` among them) becomes one `_` between the parts
+/// around it, none at either end. Cut at 40 bytes. May be empty or start
+/// with a digit; no keyword or collision handling.
 std::string identifierFragment(std::string_view printed);
+
+/// The default prefix for a printout at `path`: its base name up to the
+/// first `.`, made a fragment; `model` when that is empty; `model_` in front
+/// when it starts with a digit.
+std::string prefixFromPath(std::string_view path);
 
 }  // namespace quorvane::classifier
 

@@ -1,9 +1,186 @@
-// quorvane-classifier: writes a C classifier header from a tree printout.
+// quorvane-classifier: writes a self-contained C classifier header from a
+// decision-tree printout.
+//
+//   quorvane-classifier [--name NAME] [-o HEADER] [PRINTOUT]
 
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "classifier/header_writer.h"
+#include "classifier/identifiers.h"
 #include "common/exit_status.h"
+#include "common/file_replacement.h"
 #include "common/messages.h"
+#include "printout/printout_reader.h"
 
-int main() {
-  quorvane::reportError("quorvane-classifier", "not built yet", "stub");
-  return quorvane::ExitFailure;
+namespace quorvane {
+namespace {
+
+constexpr const char* kProgram = "quorvane-classifier";
+
+constexpr std::string_view kHelp =
+    "Usage: quorvane-classifier [--name NAME] [-o HEADER] [PRINTOUT]\n"
+    "Write a C header that classifies as the decision tree in PRINTOUT does.\n"
+    "With no PRINTOUT, or when PRINTOUT is -, read standard input.\n"
+    "\n"
+    "  -o, --output HEADER  write the header to HEADER instead of standard output\n"
+    "      --name NAME      begin every identifier of the header with NAME (default:\n"
+    "                       PRINTOUT's base name up to its first '.', made an\n"
+    "                       identifier; 'model' for standard input)\n"
+    "      --help           print this help and exit\n"
+    "      --version        print the version and exit\n"
+    "\n"
+    "Exit status: 0 on success, 1 on an error in the printout or a failure to read\n"
+    "or write, 2 on a wrong command line.\n";
+
+struct Options {
+  std::string name;
+  std::string output;  // empty: standard output
+  bool toFile = false;
+  std::string input = "-";
+};
+
+// Reads the whole input in large blocks; standard input is read once, so
+// pipes work.
+std::error_code readAll(const std::string& path, std::string& text) {
+  const bool standardInput = path == "-";
+  errno = 0;
+  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return {errno != 0 ? errno : EIO, std::generic_category()};
+  constexpr std::size_t kBlock = 1 << 20;
+  std::error_code error;
+  for (;;) {
+    const std::size_t size = text.size();
+    text.resize(size + kBlock);
+    errno = 0;
+    const std::size_t count = std::fread(text.data() + size, 1, kBlock, file);
+    text.resize(size + count);
+    if (count < kBlock) {
+      if (std::ferror(file)) error = {errno != 0 ? errno : EIO, std::generic_category()};
+      break;
+    }
+  }
+  if (!standardInput) std::fclose(file);
+  return error;
+}
+
+// Parses the command line; returns -1 to go on, or the status to exit with.
+int parseOptions(int argc, char** argv, Options& options) {
+  enum { kName = 256, kHelpOption, kVersion };
+  static const option kLong[] = {{"name", required_argument, nullptr, kName},
+                                 {"output", required_argument, nullptr, 'o'},
+                                 {"help", no_argument, nullptr, kHelpOption},
+                                 {"version", no_argument, nullptr, kVersion},
+                                 {nullptr, 0, nullptr, 0}};
+  opterr = 0;  // our own one-line messages instead of getopt's
+  bool nameGiven = false;
+  for (;;) {
+    const int previous = optind;
+    const int c = getopt_long(argc, argv, ":o:", kLong, nullptr);
+    if (c == -1) break;
+    const std::string word = previous < argc ? argv[previous] : "";
+    switch (c) {
+      case kName:
+        options.name = optarg;
+        nameGiven = true;
+        break;
+      case 'o':
+        options.output = optarg;
+        options.toFile = true;
+        break;
+      case kHelpOption:
+        if (const std::error_code error = writeChunks({kHelp}, stdout)) {
+          reportError(kProgram, "cannot write standard output", error.message());
+          return ExitFailure;
+        }
+        return ExitSuccess;
+      case kVersion:
+        if (const std::error_code error = writeChunks({"quorvane-classifier " QUORVANE_VERSION "\n"}, stdout)) {
+          reportError(kProgram, "cannot write standard output", error.message());
+          return ExitFailure;
+        }
+        return ExitSuccess;
+      case ':':
+        if (word.substr(0, 2) != "--") {
+          reportUsageError(kProgram, std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'");
+        } else {
+          reportUsageError(kProgram, "option '" + word.substr(0, word.find('=')) + "' requires an argument");
+        }
+        return ExitUsage;
+      default:
+        if (word.substr(0, 2) != "--") {
+          reportUsageError(kProgram, std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+        } else {
+          reportUsageError(kProgram, "unrecognized option '" + word + "'");
+        }
+        return ExitUsage;
+    }
+  }
+  if (argc - optind > 1) {
+    reportUsageError(kProgram, std::string("extra operand '") + argv[optind + 1] + "'");
+    return ExitUsage;
+  }
+  if (optind < argc) options.input = argv[optind];
+  if (nameGiven && !classifier::isIdentifier(options.name)) {
+    reportUsageError(kProgram, "invalid name '" + options.name + "': not a C identifier");
+    return ExitUsage;
+  }
+  if (!nameGiven) options.name = options.input == "-" ? "model" : classifier::prefixFromPath(options.input);
+  return -1;
+}
+
+int run(const Options& options) {
+  const bool standardInput = options.input == "-";
+  std::string text;
+  if (const std::error_code error = readAll(options.input, text)) {
+    reportError(kProgram, "cannot read " + (standardInput ? std::string("standard input") : options.input),
+                error.message());
+    return ExitFailure;
+  }
+  const printout::ReadResult read = printout::readPrintout(text);
+  text = std::string();
+  if (!read.errors.empty()) {
+    const std::string_view source = standardInput ? "<stdin>" : options.input;
+    std::string lines;
+    for (const printout::Diagnostic& d : read.errors) lines.append(printout::formatDiagnostic(source, d)).append("\n");
+    reportLines(lines);
+    return ExitFailure;
+  }
+  const std::string header =
+      classifier::writeClassifierHeader(read.tree, options.name, standardInput ? "standard input" : options.input);
+  if (options.toFile) {
+    if (const std::error_code error = replaceFile(options.output, {header})) {
+      reportError(kProgram, "cannot write " + options.output, error.message());
+      return ExitFailure;
+    }
+    return ExitSuccess;
+  }
+  if (const std::error_code error = writeChunks({header}, stdout)) {
+    reportError(kProgram, "cannot write standard output", error.message());
+    return ExitFailure;
+  }
+  return ExitSuccess;
+}
+
+}  // namespace
+}  // namespace quorvane
+
+int main(int argc, char** argv) {
+  try {
+    quorvane::Options options;
+    const int status = quorvane::parseOptions(argc, argv, options);
+    if (status >= 0) return status;
+    return quorvane::run(options);
+  } catch (const std::bad_alloc&) {
+    // Nothing has been written by then, and the message needs no memory.
+    quorvane::reportOutOfMemory(quorvane::kProgram);
+    return quorvane::ExitFailure;
+  }
 }

@@ -1,6 +1,492 @@
 #include "printout/printout_reader.h"
 
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+
 namespace quorvane::printout {
+namespace {
+
+// Lookups by a view into the line being read, without a copy per line.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+using CodeMap = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
+
+std::size_t lookUp(const CodeMap& map, std::string_view key) {
+  const auto found = map.find(key);
+  return found == map.end() ? 0 : found->second;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number as the printout writes one: an optional sign, digits with
+// an optional fraction (or a fraction alone), an optional exponent. Nothing
+// else: no hex, no inf, no nan, no space.
+std::optional<double> readNumber(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t exponentDigits = 0;
+    while (i < text.size() && isDigit(text[i])) ++i, ++exponentDigits;
+    if (exponentDigits == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  // from_chars reads no '+', and reads the rest the same in every locale.
+  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+  if (text[0] == '+' && first[0] == '-') return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// `(w)`, `(w/e)`, `[w]`, `[w/e]` without their brackets.
+bool readCountPair(std::string_view text, double& weight, double& errors) {
+  const std::size_t slash = text.find('/');
+  const auto w = readNumber(text.substr(0, slash));
+  if (!w) return false;
+  weight = *w;
+  errors = 0;
+  if (slash == std::string_view::npos) return true;
+  const auto e = readNumber(text.substr(slash + 1));
+  if (!e) return false;
+  errors = *e;
+  return true;
+}
+
+// The end of a leaf line: `VALUE: CLASS (w/e) [hw/he]`, `VALUE : CLASS (w)`.
+struct LeafTail {
+  std::size_t colon = 0;  // where the colon stands in the text given
+  std::string_view value;
+  std::string_view className;
+  std::size_t classOffset = 0;
+  Counts counts;
+};
+
+std::optional<LeafTail> readLeafTail(std::string_view text) {
+  LeafTail tail;
+  std::size_t end = text.size();
+  if (end > 0 && text[end - 1] == ']') {
+    const std::size_t open = text.rfind('[', end - 1);
+    if (open == std::string_view::npos) return std::nullopt;
+    if (!readCountPair(text.substr(open + 1, end - 1 - open - 1), tail.counts.heldOutWeight,
+                       tail.counts.heldOutErrors)) {
+      return std::nullopt;
+    }
+    end = open;
+    if (end > 0 && text[end - 1] == ' ') --end;
+  }
+  if (end == 0 || text[end - 1] != ')') return std::nullopt;
+  const std::size_t open = text.rfind('(', end - 1);
+  if (open == std::string_view::npos || open == 0 || text[open - 1] != ' ') return std::nullopt;
+  if (!readCountPair(text.substr(open + 1, end - 1 - open - 1), tail.counts.weight, tail.counts.errors)) {
+    return std::nullopt;
+  }
+  end = open - 1;
+  // The class runs from the last ": " before the count, and is not empty.
+  if (end < 3) return std::nullopt;
+  const std::size_t colon = text.rfind(": ", end - 3);
+  if (colon == std::string_view::npos) return std::nullopt;
+  tail.colon = colon;
+  tail.classOffset = colon + 2;
+  tail.className = text.substr(colon + 2, end - colon - 2);
+  std::size_t valueEnd = colon;
+  if (valueEnd > 0 && text[valueEnd - 1] == ' ') --valueEnd;
+  tail.value = text.substr(0, valueEnd);
+  return tail;
+}
+
+// The first ` OP ` in `text`, for OP among = <= > < >=.
+struct OperatorMatch {
+  std::size_t position = 0;  // of the operator itself
+  std::size_t size = 0;
+  Test test = Test::Equal;
+};
+
+std::optional<OperatorMatch> findOperator(std::string_view text) {
+  std::size_t space = 0;
+  while ((space = text.find(' ', space)) != std::string_view::npos) {
+    const std::size_t op = space + 1;
+    if (op < text.size()) {
+      const char c = text[op];
+      if (c == '=' || c == '<' || c == '>') {
+        const bool wide = op + 1 < text.size() && text[op + 1] == '=' && c != '=';
+        const std::size_t size = wide ? 2 : 1;
+        if (op + size < text.size() && text[op + size] == ' ' && space > 0) {
+          OperatorMatch match;
+          match.position = op;
+          match.size = size;
+          match.test = c == '=' ? Test::Equal
+                       : c == '<' ? (wide ? Test::LessEqual : Test::Less)
+                                  : (wide ? Test::GreaterEqual : Test::Greater);
+          return match;
+        }
+      }
+    }
+    space = op;
+  }
+  return std::nullopt;
+}
+
+std::string quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '\'';
+  out += text;
+  out += '\'';
+  return out;
+}
+
+bool isBlank(std::string_view line) {
+  for (const char c : line) {
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
+}
+
+bool isMatrixNumber(char c) { return isDigit(c) || c == '.' || c == ' ' || c == '\t'; }
+
+// `  0 49  1 |  b = Iris-versicolor`: the class after "= ", or nothing.
+std::optional<std::string_view> readMatrixClass(std::string_view line) {
+  const std::size_t bar = line.find('|');
+  if (bar == std::string_view::npos) return std::nullopt;
+  bool number = false;
+  for (std::size_t i = 0; i < bar; ++i) {
+    if (!isMatrixNumber(line[i])) return std::nullopt;
+    number = number || isDigit(line[i]);
+  }
+  if (!number) return std::nullopt;
+  std::size_t i = bar + 1;
+  while (i < line.size() && line[i] == ' ') ++i;
+  const std::size_t label = i;
+  while (i < line.size() && line[i] != ' ') ++i;
+  if (i == label || line.substr(i, 3) != " = ") return std::nullopt;
+  return line.substr(i + 3);
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  ReadResult read() {
+    result_.tree.nodes.emplace_back();  // the root
+    open_.push_back({0, 0, 0, false});
+    bool started = false;
+    bool ended = false;
+    std::size_t lineNumber = 0;
+    std::size_t position = 0;
+    while (position < text_.size() && !full()) {
+      const char* start = text_.data() + position;
+      const void* newline = std::memchr(start, '\n', text_.size() - position);
+      const std::size_t size =
+          newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : text_.size() - position;
+      position += size + 1;
+      ++lineNumber;
+      std::string_view line(start, size);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (ended) {
+        readMatrixLine(line);
+        if (matrixDone_) break;
+        continue;
+      }
+      if (!started) {
+        if (!startsTree(line)) continue;
+        started = true;
+      }
+      if (!readTreeLine(line, lineNumber)) {
+        ended = true;
+        finishTree();
+        readMatrixLine(line);
+      }
+    }
+    if (!started) {
+      result_.errors.push_back({1, 1, "no tree found"});
+      result_.tree = DecisionTree();
+      return std::move(result_);
+    }
+    if (!ended) finishTree();
+    declareClasses();
+    if (result_.errors.size() > kMaxErrors) result_.errors.resize(kMaxErrors);
+    return std::move(result_);
+  }
+
+ private:
+  struct Open {
+    std::size_t node;
+    std::size_t column;          // where its test starts in its line
+    std::size_t childAttribute;  // 1 + the attribute its children test; 0 before the first
+    bool unreadable;             // no error for a missing child below a line already reported
+  };
+
+  bool full() const { return result_.errors.size() >= kMaxErrors; }
+
+  void error(std::size_t line, std::size_t column, std::string message) {
+    if (!full()) result_.errors.push_back({line, column, std::move(message)});
+  }
+
+  // The first tree line: a test at the top level, or a leaf alone. Titles,
+  // rules, an "Options: ..." line and statistics are none.
+  static bool startsTree(std::string_view line) {
+    if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '|') return false;
+    if (line.substr(0, 8) == "Options:") return false;
+    if (line[0] == ':') return readLeafTail(line).has_value() && line.size() > 1 && line[1] == ' ';
+    return findOperator(line).has_value();
+  }
+
+  // Reads one line of the tree block; false when it is no tree line (the block
+  // ends before it).
+  bool readTreeLine(std::string_view line, std::size_t lineNumber) {
+    if (isBlank(line)) return false;
+    if (rootIsLeaf_) return false;
+    // Level markers: '|' and the spaces after it.
+    std::size_t level = 0;
+    std::size_t i = 0;
+    std::size_t tooDeep = 0;  // column of the first marker beyond one level deeper
+    while (i + 1 < line.size() && line[i] == '|' && line[i + 1] == ' ') {
+      ++level;
+      if (level == lastLevel_ + 2 && tooDeep == 0) tooDeep = i + 1;
+      ++i;
+      while (i < line.size() && line[i] == ' ') ++i;
+    }
+    const std::string_view content = line.substr(i);
+    const std::size_t column = i + 1;
+    const bool leafAlone = !content.empty() && content[0] == ':';
+    if (level == 0 && leafAlone && result_.tree.nodes.size() == 1) return readRootLeaf(content, lineNumber);
+    const auto op = findOperator(content);
+    if (level == 0 && (line[0] == ' ' || line[0] == '\t' || (!op && !leafAlone))) return false;
+    if (level > lastLevel_ + 1) {
+      error(lineNumber, tooDeep, "level jumps from " + std::to_string(lastLevel_) + " to " + std::to_string(level) +
+                                     ": a line goes at most one level deeper than the line above");
+      level = lastLevel_ + 1;
+    }
+    closeTo(level);
+    if (open_.size() < level + 1) {
+      error(lineNumber, column, "test below a leaf: a line goes one level deeper only below a test without a leaf");
+      level = open_.size() - 1;
+    }
+    lastLevel_ = level;
+    if (!op) {
+      if (leafAlone) {
+        error(lineNumber, column, "leaf without a test: only a tree that is one leaf is printed so");
+      } else {
+        error(lineNumber, column,
+              "cannot read tree line: expected ATTRIBUTE OPERATOR VALUE, the operator one of = <= > < >= with a "
+              "space on each side");
+      }
+      addUnreadable(column);
+      return true;
+    }
+    readTest(content, column, *op, level, lineNumber);
+    return true;
+  }
+
+  bool readRootLeaf(std::string_view content, std::size_t lineNumber) {
+    const auto tail = readLeafTail(content);
+    if (!tail || tail->colon != 0) {
+      error(lineNumber, 1, "leaf without a test: only a tree that is one leaf is printed so");
+      return true;
+    }
+    Node& root = result_.tree.nodes[0];
+    root.leaf = true;
+    root.classCode = classCode(tail->className, lineNumber, 1 + tail->classOffset);
+    root.counts = tail->counts;
+    setText(root, content, lineNumber);
+    rootIsLeaf_ = true;
+    return true;
+  }
+
+  void readTest(std::string_view content, std::size_t column, const OperatorMatch& op, std::size_t level,
+                std::size_t lineNumber) {
+    const std::size_t index = result_.tree.nodes.size();
+    result_.tree.nodes.emplace_back();
+    Node node;
+    node.test = op.test;
+    setText(node, content, lineNumber);
+    const std::string_view attributeName = content.substr(0, op.position - 1);
+    const std::size_t valueOffset = op.position + op.size + 1;
+    std::string_view rest = content.substr(valueOffset);
+    std::string_view value = rest;
+    const auto tail = readLeafTail(rest);
+    if (tail) {
+      value = tail->value;
+      node.leaf = true;
+      node.counts = tail->counts;
+      node.classCode = classCode(tail->className, lineNumber, column + valueOffset + tail->classOffset);
+    }
+    bool fine = checkSize(attributeName, lineNumber, column) && checkSize(value, lineNumber, column + valueOffset);
+
+    // The attribute, its kind, and the attribute of the node's other tests.
+    Open& parent = open_[level];
+    const bool numeric = op.test != Test::Equal;
+    std::size_t attribute = lookUp(attributeCodes_, attributeName);
+    auto& attributes = result_.tree.attributes;
+    if (attribute == 0 && fine) {
+      attributes.push_back({std::string(attributeName), numeric, {}});
+      valueCodes_.emplace_back();
+      attribute = attributes.size();
+      attributeCodes_.emplace(std::string(attributeName), attribute);
+    }
+    if (attribute != 0) {
+      const Attribute& known = attributes[attribute - 1];
+      if (parent.childAttribute != 0 && parent.childAttribute != attribute) {
+        error(lineNumber, column,
+              "test on " + quoted(attributeName) + " beside tests on " +
+                  quoted(attributes[parent.childAttribute - 1].name) + ": the tests of one node share one attribute");
+        fine = false;
+      }
+      if (fine && known.numeric != numeric) {
+        error(lineNumber, column + op.position,
+              std::string(numeric ? "numeric test on nominal attribute " : "nominal test on numeric attribute ") +
+                  quoted(attributeName));
+        fine = false;
+      }
+      node.attribute = attribute - 1;
+    }
+    if (fine && numeric) {
+      const auto number = readNumber(value);
+      if (number) {
+        node.number = *number;
+      } else {
+        error(lineNumber, column + valueOffset, quoted(value) + " is not a number");
+      }
+    } else if (fine) {
+      CodeMap& codes = valueCodes_[attribute - 1];
+      std::size_t code = lookUp(codes, value);
+      if (code == 0) {
+        attributes[attribute - 1].values.emplace_back(value);
+        code = attributes[attribute - 1].values.size();
+        codes.emplace(std::string(value), code);
+      }
+      node.valueCode = code;
+    }
+    if (parent.childAttribute == 0) parent.childAttribute = attribute;
+    if (node.leaf) node.end = index + 1;
+    result_.tree.nodes[index] = node;
+    if (!node.leaf) open_.push_back({index, column, 0, false});
+  }
+
+  // An unreadable line stands for a node whose children may follow: no tree
+  // comes of it, but the lines below are still checked.
+  void addUnreadable(std::size_t column) {
+    const std::size_t index = result_.tree.nodes.size();
+    result_.tree.nodes.emplace_back();
+    open_.push_back({index, column, 0, true});
+  }
+
+  bool checkSize(std::string_view text, std::size_t lineNumber, std::size_t column) {
+    if (text.size() <= kMaxTextSize) return true;
+    error(lineNumber, column, "text longer than 4000 bytes");
+    return false;
+  }
+
+  std::size_t classCode(std::string_view name, std::size_t lineNumber, std::size_t column) {
+    if (!checkSize(name, lineNumber, column)) return 0;
+    std::size_t code = lookUp(classCodes_, name);
+    if (code == 0) {
+      leafClasses_.emplace_back(name);
+      code = leafClasses_.size();
+      classCodes_.emplace(std::string(name), code);
+    }
+    return code;
+  }
+
+  void setText(Node& node, std::string_view content, std::size_t lineNumber) {
+    node.line = lineNumber;
+    node.textBegin = result_.tree.text.size();
+    node.textSize = content.size();
+    result_.tree.text.append(content);
+    result_.tree.text += '\n';
+  }
+
+  // Closes every open node deeper than `level`: their subtrees end here.
+  void closeTo(std::size_t level) {
+    while (open_.size() > level + 1) close();
+  }
+
+  void close() {
+    const Open top = open_.back();
+    open_.pop_back();
+    Node& node = result_.tree.nodes[top.node];
+    node.end = result_.tree.nodes.size();
+    if (top.node != 0 && node.end == top.node + 1 && !top.unreadable) {
+      error(node.line, top.column, "test has no leaf and no line one level deeper below it");
+    }
+  }
+
+  void finishTree() {
+    if (rootIsLeaf_) {
+      result_.tree.nodes[0].end = 1;
+      return;
+    }
+    while (open_.size() > 1) close();
+    result_.tree.nodes[0].end = result_.tree.nodes.size();
+  }
+
+  void readMatrixLine(std::string_view line) {
+    if (matrixDone_) return;
+    const auto name = readMatrixClass(line);
+    if (name) {
+      matrixClasses_.emplace_back(*name);
+    } else if (!matrixClasses_.empty()) {
+      matrixDone_ = true;
+    }
+  }
+
+  // Classes in the matrix's order, then the leaves' classes the matrix lacks;
+  // leaf codes follow.
+  void declareClasses() {
+    if (!result_.errors.empty()) return;
+    std::vector<std::string>& classes = result_.tree.classes;
+    CodeMap declared;
+    for (std::string& name : matrixClasses_) {
+      if (lookUp(declared, name) != 0 || name.size() > kMaxTextSize) continue;
+      classes.push_back(name);
+      declared.emplace(std::move(name), classes.size());
+    }
+    std::vector<std::size_t> codes(leafClasses_.size() + 1, 0);
+    for (std::size_t i = 0; i < leafClasses_.size(); ++i) {
+      std::size_t code = lookUp(declared, leafClasses_[i]);
+      if (code == 0) {
+        classes.push_back(leafClasses_[i]);
+        code = classes.size();
+        declared.emplace(leafClasses_[i], code);
+      }
+      codes[i + 1] = code;
+    }
+    for (Node& node : result_.tree.nodes) {
+      if (node.leaf) node.classCode = codes[node.classCode];
+    }
+  }
+
+  std::string_view text_;
+  ReadResult result_;
+  std::vector<Open> open_;
+  std::size_t lastLevel_ = 0;
+  bool rootIsLeaf_ = false;
+  CodeMap attributeCodes_;
+  std::vector<CodeMap> valueCodes_;
+  CodeMap classCodes_;
+  std::vector<std::string> leafClasses_;
+  std::vector<std::string> matrixClasses_;
+  bool matrixDone_ = false;
+};
+
+}  // namespace
 
 std::string_view testText(Test test) {
   switch (test) {
@@ -13,12 +499,7 @@ std::string_view testText(Test test) {
   return "=";
 }
 
-ReadResult readPrintout(std::string_view text) {
-  static_cast<void>(text);
-  ReadResult result;
-  result.errors.push_back({1, 1, "no tree found"});
-  return result;
-}
+ReadResult readPrintout(std::string_view text) { return Reader(text).read(); }
 
 std::string formatDiagnostic(std::string_view sourceName, const Diagnostic& d) {
   std::string out(sourceName);
