@@ -61,20 +61,14 @@ std::string identifierFragment(std::string_view printed) {
   for (const char c : printed) {
     if (isLetter(c) || isDigit(c)) {
       append(std::string_view(&c, 1));
-    } else if (c == '<') {
-      append("lt");
-    } else if (c == '>') {
-      append("gt");
-    } else if (c == '=') {
-      append("eq");
-    } else if (c == '+') {
-      append("plus");
-    } else {
-      separator = true;
       continue;
     }
-    // Spelled symbols stand apart from what follows: "<3" gives "lt_3".
-    if (!(isLetter(c) || isDigit(c))) separator = true;
+    const std::string_view spelled = c == '<' ? "lt" : c == '>' ? "gt" : c == '=' ? "eq" : c == '+' ? "plus" : "";
+    separator = true;
+    if (spelled.empty()) continue;
+    // Spelled symbols stand apart from both sides: "a+b" gives "a_plus_b".
+    append(spelled);
+    separator = true;
   }
   if (out.size() > kMaxFragment) {
     out.resize(kMaxFragment);

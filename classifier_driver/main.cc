@@ -82,10 +82,10 @@ int parseOptions(int argc, char** argv, Options& options) {
   opterr = 0;  // our own one-line messages instead of getopt's
   bool nameGiven = false;
   for (;;) {
-    const int previous = optind;
     const int c = getopt_long(argc, argv, ":o:", kLong, nullptr);
     if (c == -1) break;
-    const std::string word = previous < argc ? argv[previous] : "";
+    // The word getopt_long has just read; a long option's begins with "--".
+    const std::string word = optind >= 1 && optind - 1 < argc ? argv[optind - 1] : "";
     switch (c) {
       case kName:
         options.name = optarg;
@@ -147,7 +147,7 @@ int run(const Options& options) {
   const printout::ReadResult read = printout::readPrintout(text);
   text = std::string();
   if (!read.errors.empty()) {
-    const std::string_view source = standardInput ? "<stdin>" : options.input;
+    const std::string source = standardInput ? "<stdin>" : options.input;
     std::string lines;
     for (const printout::Diagnostic& d : read.errors) lines.append(printout::formatDiagnostic(source, d)).append("\n");
     reportLines(lines);

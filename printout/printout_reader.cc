@@ -275,11 +275,12 @@ class Reader {
       level = lastLevel_ + 1;
     }
     closeTo(level);
-    if (open_.size() < level + 1) {
-      error(lineNumber, column, "test below a leaf: a line goes one level deeper only below a test without a leaf");
-      level = open_.size() - 1;
-    }
     lastLevel_ = level;
+    if (open_.size() < level + 1) {
+      // Left out of the tree, so that it gives no other error.
+      error(lineNumber, column, "test below a leaf: a line goes one level deeper only below a test without a leaf");
+      return true;
+    }
     if (!op) {
       if (leafAlone) {
         error(lineNumber, column, "leaf without a test: only a tree that is one leaf is printed so");

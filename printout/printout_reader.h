@@ -22,6 +22,8 @@ namespace quorvane::printout {
 ///       (column: the first level marker too many)
 ///   test on 'X' beside tests on 'Y': the tests of one node share one attribute
 ///       (column: the attribute)
+///   test below a leaf: a line goes one level deeper only below a test without a leaf
+///       (column: where the test starts)
 ///   numeric test on nominal attribute 'X'
 ///   nominal test on numeric attribute 'X'
 ///       an attribute tested both ways, reported at the second kind (column: the operator)
