@@ -519,6 +519,11 @@ struct RandomBlock {
   int block;
 };
 
+void PrintTo(const RandomBlock& b, std::ostream* out) {
+  const char* kinds[] = {"nominal", "numeric", "mixed"};
+  *out << kinds[static_cast<int>(b.kind)] << " block " << b.block;
+}
+
 class RandomPrintoutTest : public ::testing::TestWithParam<RandomBlock> {};
 
 TEST_P(RandomPrintoutTest, AgreesWithTheInterpreter) {
