@@ -8,6 +8,7 @@
 // --translator=PATH.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,14 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/process.h"
 #include "tests/temp_dir.h"
 
 namespace quorvane {
 namespace {
 
-using testing::runShell;
-using testing::shellQuote;
 using testing::TempDir;
 
 std::string gTranslator = QUORVANE_BINARY;
@@ -113,6 +111,13 @@ std::vector<Input> allCombinations(const std::vector<Node>& tree) {
   return inputs;
 }
 
+int runShell(const std::string& command) {
+  const int wait = std::system(command.c_str());
+  return WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+}
+
+std::string quote(const std::string& text) { return "'" + text + "'"; }  // paths here hold no quote
+
 struct Check {
   std::string failure;     // why the check could not run; empty when it ran
   std::size_t inputs = 0;  // inputs compared
@@ -130,7 +135,7 @@ Check checkListing(const std::string& listing, std::vector<Input> inputs = {}) {
 
   TempDir dir;
   dir.write("tree.txt", listing);
-  if (runShell("cd " + shellQuote(dir.path().string()) + " && " + shellQuote(gTranslator) +
+  if (runShell("cd " + quote(dir.path().string()) + " && " + quote(gTranslator) +
                " tree.txt item. answer >/dev/null") != 0) {
     check.failure = "the translator failed";
     return check;
@@ -176,7 +181,7 @@ Check checkListing(const std::string& listing, std::vector<Input> inputs = {}) {
   program += "    answer = -1;\n    out();\n    printf(\"%d\\n\", answer);\n  }\n  return 0;\n}\n";
   dir.write("check.c", program);
 
-  const std::string in = "cd " + shellQuote(dir.path().string()) + " && ";
+  const std::string in = "cd " + quote(dir.path().string()) + " && ";
   const struct {
     const char* language;
     std::string build;

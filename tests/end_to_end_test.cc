@@ -2,6 +2,7 @@
 // its standard output, standard error, exit status and the files it leaves.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,15 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/process.h"
 #include "tests/temp_dir.h"
 
 namespace quorvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RunResult;
-using testing::shellQuote;
 using testing::TempDir;
 
 const char kUsage[] = "Quorvane.exe file nameVariableIf nameVariableResult \n\n";
@@ -54,6 +52,24 @@ const char kWorkedExampleHeader[] =
     "{}\n"
     "}\n";
 
+std::string shellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char byte : text) {
+    if (byte == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += byte;
+    }
+  }
+  return quoted + "'";
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override { work.write("tree.txt", TempDir::readFile(QUORVANE_EXAMPLE)); }
@@ -73,8 +89,9 @@ class EndToEndTest : public ::testing::Test {
     for (const std::string& arg : args) command += " " + shellQuote(arg);
     command += " 2>" + shellQuote(capture.file("err")) + " </dev/null";
     command += stdoutTarget.empty() ? " >" + shellQuote(capture.file("out")) : " " + stdoutTarget;
+    const int wait = std::system(command.c_str());
     RunResult result;
-    result.status = testing::runShell(command);
+    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
     result.out = capture.read("out");
     result.err = capture.read("err");
     return result;

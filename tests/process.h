@@ -26,10 +26,13 @@ inline std::string shellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-/// Runs `command` through the shell; its exit status, or -1 when it did not
-/// exit (a signal ended it).
+/// Runs `command` through the shell; its exit status, or 128 + the signal's
+/// number when a signal ended it (as the shell reports it), or -1 when it
+/// could not run.
 inline int runShell(const std::string& command) {
   const int wait = std::system(command.c_str());
+  if (wait == -1) return -1;
+  if (WIFSIGNALED(wait)) return 128 + WTERMSIG(wait);
   return WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
 }
 
