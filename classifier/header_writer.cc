@@ -1,10 +1,12 @@
 #include "classifier/header_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +48,17 @@ void appendStringLiteral(std::string& out, std::string_view text) {
 // Text from the printout inside a comment: no "*/" or "/*" (a space goes
 // between), no trigraph, bytes outside printable ASCII as octal escapes.
 void appendCommentText(std::string& out, std::string_view text) {
+  // Most text needs none of this: copy it whole. Without a '*' no '/' can
+  // open or close a comment, as the text never follows a '*' or a '/'.
+  bool plain = true;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    plain = plain && byte >= 0x20 && byte < 0x7f && c != '*' && c != '?';
+  }
+  if (plain) {
+    out += text;
+    return;
+  }
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     const char last = out.empty() ? '\0' : out.back();
@@ -68,8 +81,21 @@ void appendComment(std::string& out, std::string_view text) {
   out += " */";
 }
 
-// The shortest text that reads back as `value`, always a floating constant.
+// The shortest text that reads back as `value`, for a double's initializer:
+// whole numbers below 2^53 as integer constants, which convert exactly.
 void appendDouble(std::string& out, double value) {
+  if (value == 0 && !std::signbit(value)) {
+    out += '0';
+    return;
+  }
+  if (value >= -9007199254740992.0 && value <= 9007199254740992.0 && value == std::trunc(value) &&
+      !(value == 0)) {
+    char buffer[24];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    static_cast<void>(error);
+    out.append(buffer, end);
+    return;
+  }
   if (std::isnan(value)) {
     out += "NAN";
     return;
@@ -86,7 +112,12 @@ void appendDouble(std::string& out, double value) {
   if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
-void appendNumber(std::string& out, std::size_t value) { out += std::to_string(value); }
+void appendNumber(std::string& out, std::size_t value) {
+  char buffer[24];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  static_cast<void>(error);
+  out.append(buffer, end);
+}
 
 // The class distribution of every leaf, after empty leaves take their
 // ancestors', and what each node weighs.
@@ -113,24 +144,24 @@ class Distributions {
   double weight(std::size_t node) const { return weight_[node]; }
   std::size_t parent(std::size_t node) const { return parent_[node]; }
 
-  // The distribution a leaf classifies by, and its total.
-  std::vector<double> ofLeaf(std::size_t leaf) {
-    std::vector<double> d = own(tree_.nodes[leaf]);
+  // The distribution a leaf classifies by, into d (one weight a class).
+  void ofLeaf(std::size_t leaf, double* d) {
+    own(tree_.nodes[leaf], d);
     std::size_t node = leaf;
-    while (total(d) == 0 && node != 0) {
+    while (total(d, classes_) == 0 && node != 0) {
       node = parent_[node];
-      d = ofSubtree(node);
+      const std::vector<double>& sum = ofSubtree(node);
+      std::copy(sum.begin(), sum.end(), d);
     }
-    if (total(d) == 0) {
-      d.assign(classes_, 0.0);
+    if (total(d, classes_) == 0) {
+      std::fill(d, d + classes_, 0.0);
       d[tree_.nodes[leaf].classCode - 1] = 1;
     }
-    return d;
   }
 
-  static double total(const std::vector<double>& d) {
+  static double total(const double* d, std::size_t classes) {
     double sum = 0;
-    for (const double part : d) sum += part;
+    for (std::size_t k = 0; k < classes; ++k) sum += d[k];
     return sum;
   }
 
@@ -138,13 +169,12 @@ class Distributions {
   // The leaf's counts as a distribution: the printed class gets what was
   // classified right, in training and held out; with two classes the other
   // one gets the rest, with more it cannot be placed.
-  std::vector<double> own(const Node& leaf) const {
-    std::vector<double> d(classes_, 0.0);
+  void own(const Node& leaf, double* d) const {
+    std::fill(d, d + classes_, 0.0);
     const printout::Counts& n = leaf.counts;
     const std::size_t printed = leaf.classCode - 1;
     d[printed] = (n.weight - n.errors) + (n.heldOutWeight - n.heldOutErrors);
     if (classes_ == 2) d[1 - printed] = n.errors + n.heldOutErrors;
-    return d;
   }
 
   // The sum of the leaves' own distributions under `node`, child by child.
@@ -152,9 +182,14 @@ class Distributions {
     const auto cached = subtrees_.find(node);
     if (cached != subtrees_.end()) return cached->second;
     std::vector<double> sum(classes_, 0.0);
+    std::vector<double> part(classes_, 0.0);
     const std::vector<Node>& nodes = tree_.nodes;
     for (std::size_t c = node + 1; c < nodes[node].end; c = nodes[c].end) {
-      const std::vector<double> part = nodes[c].leaf ? own(nodes[c]) : ofSubtree(c);
+      if (nodes[c].leaf) {
+        own(nodes[c], part.data());
+      } else {
+        part = ofSubtree(c);
+      }
       for (std::size_t k = 0; k < classes_; ++k) sum[k] += part[k];
     }
     return subtrees_.emplace(node, std::move(sum)).first->second;
@@ -315,17 +350,18 @@ class Writer {
 
     // Leaves in order, with their distributions.
     std::vector<std::size_t> leafRow(nodes.size(), 0);
-    std::vector<std::vector<double>> rows;
+    std::vector<double> rows;
     std::vector<std::size_t> leaves;
     std::vector<std::size_t> prediction(nodes.size(), 0);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       if (!nodes[i].leaf) continue;
-      leafRow[i] = rows.size();
-      rows.push_back(weights_.ofLeaf(i));
+      leafRow[i] = leaves.size();
+      rows.resize(rows.size() + classes);
+      double* d = rows.data() + rows.size() - classes;
+      weights_.ofLeaf(i, d);
       leaves.push_back(i);
       // As the classifier computes it: 1 * D[c] / total, the first largest.
-      const std::vector<double>& d = rows.back();
-      const double total = Distributions::total(d);
+      const double total = Distributions::total(d, classes);
       std::size_t best = 0;
       for (std::size_t c = 1; c < classes; ++c) {
         if (1.0 * d[c] / total > 1.0 * d[best] / total) best = c;
@@ -339,62 +375,70 @@ class Writer {
     out_ += prefix_;
     out_ += "_nodes[] = {\n";
     std::vector<std::size_t> depth(nodes.size(), 0);
+    std::vector<std::size_t> next(nodes.size(), 0);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-      const Node& node = nodes[i];
-      for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) depth[c] = depth[i] + 1;
-      const std::size_t next = i != 0 && node.end < nodes[weights_.parent(i)].end ? node.end : 0;
-      out_.append(4 + 2 * depth[i], ' ');
-      out_ += '{';
-      if (i == 0) {
-        out_ += "0.0";
-      } else if (node.test == Test::Equal) {
-        appendNumber(out_, node.valueCode);
-        out_ += ".0";
-      } else {
-        appendDouble(out_, node.number);
+      for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) {
+        depth[c] = depth[i] + 1;
+        if (nodes[c].end < nodes[i].end) next[c] = nodes[c].end;
       }
-      out_ += ", ";
-      appendDouble(out_, weights_.weight(i));
-      out_ += ", ";
-      appendNumber(out_, next);
-      out_ += ", ";
-      appendNumber(out_, node.leaf ? 0 : childAttribute(i) + 1);
-      out_ += ", ";
-      appendNumber(out_, leafRow[i]);
-      out_ += ", ";
-      appendNumber(out_, prediction[i]);
-      out_ += ", ";
-      appendNumber(out_, static_cast<std::size_t>(node.test));
-      out_ += i + 1 < nodes.size() ? "}, " : "}  ";
-      if (i == 0 && !node.leaf) {
-        appendComment(out_, "the root");
-      } else {
-        appendComment(out_, tree_.printed(node));
-      }
-      out_ += '\n';
     }
+    // Rows are formatted in blocks, on several threads for a large tree:
+    // formatting numbers is most of the writer's time.
+    appendInParallel(nodes.size(), [&](std::string& out, std::size_t i) {
+      const Node& node = nodes[i];
+      out.append(4 + 2 * depth[i], ' ');
+      out += '{';
+      if (i == 0) {
+        out += '0';
+      } else if (node.test == Test::Equal) {
+        appendNumber(out, node.valueCode);
+      } else {
+        appendDouble(out, node.number);
+      }
+      out += ", ";
+      appendDouble(out, weights_.weight(i));
+      out += ", ";
+      appendNumber(out, next[i]);
+      out += ", ";
+      appendNumber(out, node.leaf ? 0 : childAttribute(i) + 1);
+      out += ", ";
+      appendNumber(out, leafRow[i]);
+      out += ", ";
+      appendNumber(out, prediction[i]);
+      out += ", ";
+      appendNumber(out, static_cast<std::size_t>(node.test));
+      out += i + 1 < nodes.size() ? "}, " : "}  ";
+      if (i == 0 && !node.leaf) {
+        appendComment(out, "the root");
+      } else {
+        appendComment(out, tree_.printed(node));
+      }
+      out += '\n';
+    });
     out_ += "};\n";
 
-    out_ += "\n/* Per leaf: the total of its class distribution, then the weight of each\n"
-            " * class in code order (a leaf with none takes its parent's, or the nearest\n"
-            " * ancestor's that has some). */\nstatic const double ";
+    out_ += "\n/* Per leaf, in the order printed, with its line in the printout: the total of\n"
+            " * its class distribution, then the weight of each class in code order (a leaf\n"
+            " * with none takes its parent's, or the nearest ancestor's that has some). */\n"
+            "static const double ";
     out_ += prefix_;
     out_ += "_distribution[";
-    appendNumber(out_, rows.size());
+    appendNumber(out_, leaves.size());
     out_ += "][";
     appendNumber(out_, classes + 1);
     out_ += "] = {\n";
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      out_ += "    {";
-      appendDouble(out_, Distributions::total(rows[r]));
-      for (const double part : rows[r]) {
-        out_ += ", ";
-        appendDouble(out_, part);
+    appendInParallel(leaves.size(), [&](std::string& out, std::size_t r) {
+      const double* d = rows.data() + r * classes;
+      out += "    {";
+      appendDouble(out, Distributions::total(d, classes));
+      for (std::size_t k = 0; k < classes; ++k) {
+        out += ", ";
+        appendDouble(out, d[k]);
       }
-      out_ += r + 1 < rows.size() ? "}, " : "}  ";
-      appendComment(out_, tree_.printed(nodes[leaves[r]]));
-      out_ += '\n';
-    }
+      out += r + 1 < leaves.size() ? "}, /* line " : "}  /* line ";
+      appendNumber(out, nodes[leaves[r]].line);
+      out += " */\n";
+    });
     out_ += "};\n";
 
     writeNames(name("class_names"), tree_.classes);
@@ -404,6 +448,33 @@ class Writer {
     for (std::size_t a = 0; a < tree_.attributes.size(); ++a) {
       if (!tree_.attributes[a].numeric) writeNames(valueNamesTable(a), tree_.attributes[a].values);
     }
+  }
+
+  // Appends row(out, i) for every i below `count`, in order. Large tables are
+  // cut into blocks that threads format at once, then joined.
+  template <typename Row>
+  void appendInParallel(std::size_t count, const Row& row) {
+    constexpr std::size_t kBlock = 1 << 14;
+    const std::size_t blocks = (count + kBlock - 1) / kBlock;
+    const std::size_t threads = std::min<std::size_t>({blocks, 8, std::max(1u, std::thread::hardware_concurrency())});
+    if (threads <= 1) {
+      for (std::size_t i = 0; i < count; ++i) row(out_, i);
+      return;
+    }
+    std::vector<std::string> texts(blocks);
+    std::atomic<std::size_t> nextBlock{0};
+    auto work = [&] {
+      for (std::size_t b; (b = nextBlock.fetch_add(1)) < blocks;) {
+        std::string& text = texts[b];
+        text.reserve(kBlock * 96);
+        for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i) row(text, i);
+      }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool) thread.join();
+    for (const std::string& text : texts) out_ += text;
   }
 
   std::string valueNamesTable(std::size_t attribute) const {

@@ -4,13 +4,16 @@
 //   quorvane-classifier [--name NAME] [-o HEADER] [PRINTOUT]
 
 #include <getopt.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "classifier/header_writer.h"
@@ -56,13 +59,19 @@ std::error_code readAll(const std::string& path, std::string& text) {
   if (file == nullptr) return {errno != 0 ? errno : EIO, std::generic_category()};
   constexpr std::size_t kBlock = 1 << 20;
   std::error_code error;
+  // A regular file is read into room made once for its size.
+  struct stat status;
+  if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    text.reserve(static_cast<std::size_t>(status.st_size) + 1);
+  }
   for (;;) {
     const std::size_t size = text.size();
-    text.resize(size + kBlock);
+    const std::size_t room = std::max(kBlock, text.capacity() - size);
+    text.resize(size + room);
     errno = 0;
-    const std::size_t count = std::fread(text.data() + size, 1, kBlock, file);
+    const std::size_t count = std::fread(text.data() + size, 1, room, file);
     text.resize(size + count);
-    if (count < kBlock) {
+    if (count < room) {
       if (std::ferror(file)) error = {errno != 0 ? errno : EIO, std::generic_category()};
       break;
     }
@@ -144,8 +153,7 @@ int run(const Options& options) {
                 error.message());
     return ExitFailure;
   }
-  const printout::ReadResult read = printout::readPrintout(text);
-  text = std::string();
+  const printout::ReadResult read = printout::readOwnedPrintout(std::move(text));
   if (!read.errors.empty()) {
     const std::string source = standardInput ? "<stdin>" : options.input;
     std::string lines;

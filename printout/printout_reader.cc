@@ -1,27 +1,86 @@
 #include "printout/printout_reader.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <unordered_map>
 
 namespace quorvane::printout {
 namespace {
 
-// Lookups by a view into the line being read, without a copy per line.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-using CodeMap = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
-
-std::size_t lookUp(const CodeMap& map, std::string_view key) {
-  const auto found = map.find(key);
-  return found == map.end() ? 0 : found->second;
+std::uint64_t hashText(std::string_view text) {
+  std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    h = (h ^ word) * 0xff51afd7ed558ccdULL;
+    h ^= h >> 29;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + i, text.size() - i);
+  h = (h ^ tail) * 0xc4ceb9fe1a85ec53ULL;
+  return h ^ (h >> 32);
 }
+
+// The codes 1, 2, ... of a list of texts, by text: open addressing over the
+// codes, the texts kept once, in the list. Every attribute, value and class
+// of a line is looked up here, so it is the reader's hot path.
+class CodeIndex {
+ public:
+  // The code of `text` in `texts`, which gets it appended when it is new.
+  std::size_t codeOf(std::string_view text, std::vector<std::string>& texts) {
+    const std::uint64_t hash = hashText(text);
+    if (slots_.empty()) slots_.resize(16);
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.code == 0) break;
+      if (slot.hash == hash && texts[slot.code - 1] == text) return slot.code;
+    }
+    texts.emplace_back(text);
+    if (2 * (texts.size() + 1) > slots_.size()) grow();
+    mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].code != 0) i = (i + 1) & mask;
+    slots_[i] = {hash, texts.size()};
+    return texts.size();
+  }
+
+  // The code of `text`, or 0 when it is not in `texts`.
+  std::size_t find(std::string_view text, const std::vector<std::string>& texts) const {
+    if (slots_.empty()) return 0;
+    const std::uint64_t hash = hashText(text);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.code == 0) return 0;
+      if (slot.hash == hash && texts[slot.code - 1] == text) return slot.code;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t code = 0;  // 0: empty
+  };
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.code == 0) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots_[i].code != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -183,7 +242,24 @@ class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
 
+  // Reads `text` and keeps it as the tree's text, which the nodes then point
+  // into instead of a copy of their lines.
+  explicit Reader(std::string&& text) : owned_(true) {
+    result_.tree.text = std::move(text);
+    text_ = result_.tree.text;
+  }
+
   ReadResult read() {
+    // One node a line at most: counting the lines first saves the copies of
+    // a growing table.
+    std::size_t lines = 1;
+    const char* const end = text_.data() + text_.size();
+    for (const char* c = text_.data(); (c = static_cast<const char*>(std::memchr(c, '\n', static_cast<std::size_t>(end - c))));
+         ++c) {
+      ++lines;
+    }
+    result_.tree.nodes.reserve(lines + 1);
+    if (!owned_) result_.tree.text.reserve(text_.size());
     result_.tree.nodes.emplace_back();  // the root
     open_.push_back({0, 0, 0, false});
     bool started = false;
@@ -314,8 +390,7 @@ class Reader {
   void readTest(std::string_view content, std::size_t column, const OperatorMatch& op, std::size_t level,
                 std::size_t lineNumber) {
     const std::size_t index = result_.tree.nodes.size();
-    result_.tree.nodes.emplace_back();
-    Node node;
+    Node& node = result_.tree.nodes.emplace_back();
     node.test = op.test;
     setText(node, content, lineNumber);
     const std::string_view attributeName = content.substr(0, op.position - 1);
@@ -334,13 +409,14 @@ class Reader {
     // The attribute, its kind, and the attribute of the node's other tests.
     Open& parent = open_[level];
     const bool numeric = op.test != Test::Equal;
-    std::size_t attribute = lookUp(attributeCodes_, attributeName);
     auto& attributes = result_.tree.attributes;
-    if (attribute == 0 && fine) {
-      attributes.push_back({std::string(attributeName), numeric, {}});
-      valueCodes_.emplace_back();
-      attribute = attributes.size();
-      attributeCodes_.emplace(std::string(attributeName), attribute);
+    std::size_t attribute = 0;
+    if (fine) {
+      attribute = attributeCodes_.codeOf(attributeName, attributeNames_);
+      if (attribute > attributes.size()) {
+        attributes.push_back({std::string(attributeName), numeric, {}});
+        valueCodes_.emplace_back();
+      }
     }
     if (attribute != 0) {
       const Attribute& known = attributes[attribute - 1];
@@ -366,19 +442,14 @@ class Reader {
         error(lineNumber, column + valueOffset, quoted(value) + " is not a number");
       }
     } else if (fine) {
-      CodeMap& codes = valueCodes_[attribute - 1];
-      std::size_t code = lookUp(codes, value);
-      if (code == 0) {
-        attributes[attribute - 1].values.emplace_back(value);
-        code = attributes[attribute - 1].values.size();
-        codes.emplace(std::string(value), code);
-      }
-      node.valueCode = code;
+      node.valueCode = valueCodes_[attribute - 1].codeOf(value, attributes[attribute - 1].values);
     }
     if (parent.childAttribute == 0) parent.childAttribute = attribute;
-    if (node.leaf) node.end = index + 1;
-    result_.tree.nodes[index] = node;
-    if (!node.leaf) open_.push_back({index, column, 0, false});
+    if (node.leaf) {
+      node.end = index + 1;
+    } else {
+      open_.push_back({index, column, 0, false});
+    }
   }
 
   // An unreadable line stands for a node whose children may follow: no tree
@@ -397,19 +468,17 @@ class Reader {
 
   std::size_t classCode(std::string_view name, std::size_t lineNumber, std::size_t column) {
     if (!checkSize(name, lineNumber, column)) return 0;
-    std::size_t code = lookUp(classCodes_, name);
-    if (code == 0) {
-      leafClasses_.emplace_back(name);
-      code = leafClasses_.size();
-      classCodes_.emplace(std::string(name), code);
-    }
-    return code;
+    return classCodes_.codeOf(name, leafClasses_);
   }
 
   void setText(Node& node, std::string_view content, std::size_t lineNumber) {
     node.line = lineNumber;
-    node.textBegin = result_.tree.text.size();
     node.textSize = content.size();
+    if (owned_) {
+      node.textBegin = static_cast<std::size_t>(content.data() - text_.data());
+      return;
+    }
+    node.textBegin = result_.tree.text.size();
     result_.tree.text.append(content);
     result_.tree.text += '\n';
   }
@@ -453,35 +522,27 @@ class Reader {
   void declareClasses() {
     if (!result_.errors.empty()) return;
     std::vector<std::string>& classes = result_.tree.classes;
-    CodeMap declared;
-    for (std::string& name : matrixClasses_) {
-      if (lookUp(declared, name) != 0 || name.size() > kMaxTextSize) continue;
-      classes.push_back(name);
-      declared.emplace(std::move(name), classes.size());
+    CodeIndex declared;
+    for (const std::string& name : matrixClasses_) {
+      if (name.size() <= kMaxTextSize) declared.codeOf(name, classes);
     }
     std::vector<std::size_t> codes(leafClasses_.size() + 1, 0);
-    for (std::size_t i = 0; i < leafClasses_.size(); ++i) {
-      std::size_t code = lookUp(declared, leafClasses_[i]);
-      if (code == 0) {
-        classes.push_back(leafClasses_[i]);
-        code = classes.size();
-        declared.emplace(leafClasses_[i], code);
-      }
-      codes[i + 1] = code;
-    }
+    for (std::size_t i = 0; i < leafClasses_.size(); ++i) codes[i + 1] = declared.codeOf(leafClasses_[i], classes);
     for (Node& node : result_.tree.nodes) {
       if (node.leaf) node.classCode = codes[node.classCode];
     }
   }
 
+  bool owned_ = false;
   std::string_view text_;
   ReadResult result_;
   std::vector<Open> open_;
   std::size_t lastLevel_ = 0;
   bool rootIsLeaf_ = false;
-  CodeMap attributeCodes_;
-  std::vector<CodeMap> valueCodes_;
-  CodeMap classCodes_;
+  std::vector<std::string> attributeNames_;
+  CodeIndex attributeCodes_;
+  std::vector<CodeIndex> valueCodes_;
+  CodeIndex classCodes_;
   std::vector<std::string> leafClasses_;
   std::vector<std::string> matrixClasses_;
   bool matrixDone_ = false;
@@ -501,6 +562,8 @@ std::string_view testText(Test test) {
 }
 
 ReadResult readPrintout(std::string_view text) { return Reader(text).read(); }
+
+ReadResult readOwnedPrintout(std::string&& text) { return Reader(std::move(text)).read(); }
 
 std::string formatDiagnostic(std::string_view sourceName, const Diagnostic& d) {
   std::string out(sourceName);

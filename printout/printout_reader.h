@@ -59,6 +59,10 @@ inline constexpr std::size_t kMaxTextSize = 4000;
 /// part read is a confusion matrix after it, for the order of the classes.
 ReadResult readPrintout(std::string_view text);
 
+/// Reads as readPrintout does, but keeps `text` itself as the tree's text
+/// instead of a copy of the tree lines (for a large input, half the memory).
+ReadResult readOwnedPrintout(std::string&& text);
+
 /// Formats `d` as compilers do: "SOURCE:LINE:COLUMN: error: MESSAGE" (no line
 /// end).
 std::string formatDiagnostic(std::string_view sourceName, const Diagnostic& d);
