@@ -91,13 +91,20 @@ Expected expect(const Model& model, const Row& row) {
 // each NAME_set call as a digit, a space, the code NAME_classify gives and
 // its NAME_class_name.
 std::string driverSource(const std::string& prefix, const std::string& header, const std::vector<Row>& rows,
-                         std::size_t classes) {
-  std::string source = "#include <stdio.h>\n#include \"" + header + "\"\n\nstatic const char *const calls[] = {\n";
+                         std::size_t classes, const std::string& locale = "") {
+  std::string source = "#include <locale.h>\n#include <stdio.h>\n#include <string.h>\n#include \"" + header +
+                       "\"\n\nstatic const char *const calls[] = {\n";
   for (const Row& row : rows) {
     for (const auto& [attribute, value] : row) source += cString(attribute) + ", " + cString(value) + ", ";
     source += "0,\n";
   }
-  source += "0};\n\nint main(void) {\n  struct " + prefix + "_input in;\n  size_t i = 0;\n  int code;\n  for (code = -1; code <= " +
+  source += "0};\n\nint main(void) {\n  struct " + prefix + "_input in;\n  size_t i = 0;\n  int code;\n";
+  if (!locale.empty()) {
+    // A locale whose decimal point is not '.', for NAME_set to read numbers in.
+    source += "  if (!setlocale(LC_ALL, " + cString(locale) +
+              ") || strcmp(localeconv()->decimal_point, \".\") == 0) return 3;\n";
+  }
+  source += "  for (code = -1; code <= " +
             std::to_string(classes + 1) + "; ++code) printf(\"name %d %s\\n\", code, " + prefix +
             "_class_name(code));\n  for (code = 0; code < " + std::to_string(rows.size()) + "; ++code) {\n    " +
             prefix + "_clear(&in);\n    for (; calls[i]; i += 2) putchar('0' + " + prefix +
@@ -123,6 +130,8 @@ struct CheckOptions {
   // Random trees only: where exact arithmetic ties, rounding in another order
   // may pick any of the tied classes.
   bool roundingMayBreakTies = false;
+  std::string locale;       // set in the driver before any call, when not empty
+  std::string environment;  // shell assignments for the driver's run
 };
 
 struct Check {
@@ -149,7 +158,7 @@ Check checkPrintout(const std::string& printout, const std::vector<Row>& rows, c
     check.failure = "quorvane-classifier exited " + std::to_string(made.status) + ":\n" + made.err + made.out;
     return check;
   }
-  dir.write("check.c", driverSource(options.prefix, header, rows, model.classes().size()));
+  dir.write("check.c", driverSource(options.prefix, header, rows, model.classes().size(), options.locale));
 
   std::vector<Expected> expected;
   for (const Row& row : rows) expected.push_back(expect(model, row));
@@ -159,7 +168,7 @@ Check checkPrintout(const std::string& printout, const std::vector<Row>& rows, c
       check.failure = std::string("the header does not compile as ") + compiler.name + ":\n" + built.out + built.err;
       return check;
     }
-    const RunResult ran = runCaptured(in + "./check");
+    const RunResult ran = runCaptured(in + options.environment + " ./check");
     if (ran.status != 0) {
       check.failure = std::string("the ") + compiler.name + " program failed:\n" + ran.err;
       return check;
@@ -558,6 +567,29 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomPrintoutTest,
                                            RandomBlock{Kind::Mixed, 0}, RandomBlock{Kind::Mixed, 1},
                                            RandomBlock{Kind::Mixed, 2}),
                          blockName);
+
+// NAME_set reads a number alike whatever the program's locale: here one
+// whose decimal point is a comma, made for the test with localedef.
+TEST(LocaleTest, NumbersAreReadAlikeInALocaleWithADecimalComma) {
+  TempDir locales;
+  const RunResult made = runCaptured("localedef -i de_DE -f UTF-8 " + shellQuote(locales.file("de_DE.UTF-8")));
+  if (made.status > 1 || !fs::exists(locales.file("de_DE.UTF-8"))) {
+    GTEST_SKIP() << "localedef cannot make de_DE.UTF-8 here:\n" << made.err;
+  }
+  CheckOptions options;
+  options.locale = "de_DE.UTF-8";
+  options.environment = "LOCPATH=" + shellQuote(locales.path().string());
+  for (const char* name : {"numeric.txt", "number_forms.txt", "mixed.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string printout = fixture(name);
+    const Model model(printout);
+    std::vector<Row> rows = rowsFor(model);
+    for (const std::string& attribute : model.attributes()) {
+      if (model.isNumeric(attribute)) rows.push_back({{attribute, "1,5"}});  // the locale's form is no C number
+    }
+    expectAgreement(printout, rows, options);
+  }
+}
 
 const std::vector<Compiler> kEveryCompiler = {kC99, kCxx, kClangC99, kClangCxx};
 
