@@ -236,7 +236,7 @@ class Writer {
     guard_ = name("CLASSIFIER_H");
     for (const char* fixed : {"CLASSIFIER_H", "input", "clear", "set", "classify", "class_name", "node", "nodes",
                               "distribution", "branch", "spread", "read_number", "find", "class_names",
-                              "attribute_names"}) {
+                              "attribute_names", "member", "members"}) {
       fileScope_.take(name(fixed));
     }
     for (std::size_t a = 0; a < tree_.attributes.size(); ++a) fileScope_.take(valueNamesTable(a));
@@ -277,7 +277,7 @@ class Writer {
     out_ += guard_;
     out_ += "\n#define ";
     out_ += guard_;
-    out_ += "\n\n#include <locale.h>\n#include <math.h>\n#include <stdint.h>\n#include <stdlib.h>\n#include <string.h>\n";
+    out_ += "\n\n#include <locale.h>\n#include <math.h>\n#include <stddef.h>\n#include <stdint.h>\n#include <stdlib.h>\n#include <string.h>\n";
   }
 
   void writeEnum(const std::vector<std::string>& names, const std::vector<std::string>& printed) {
@@ -615,10 +615,25 @@ class Writer {
     const std::size_t classes = tree_.classes.size();
     const std::size_t attributes = tree_.attributes.size();
     const std::string k = std::to_string(classes);
-    out_ += "\n/* The child of node n whose test holds for x, or 0 when none does (the value\n"
+    out_ += "\n/* Where each attribute lies in struct " + p + "_input, and whether it is a number. */\n"
+            "static const struct " + p + "_member {\n"
+            "    size_t offset;\n"
+            "    int numeric;\n"
+            "} " + p + "_members[" + std::to_string(attributes > 0 ? attributes : 1) + "] = {\n";
+    if (attributes == 0) out_ += "    {0, 0}\n";
+    for (std::size_t a = 0; a < attributes; ++a) {
+      out_ += "    {offsetof(struct " + p + "_input, " + members_[a] + "), " +
+              (tree_.attributes[a].numeric ? "1}" : "0}") + (a + 1 < attributes ? ", " : "  ");
+      appendComment(out_, tree_.attributes[a].name);
+      out_ += '\n';
+    }
+    out_ += "};\n";
+    out_ += "\n/* The child of node n whose test holds for *in, or 0 when none does (the value\n"
             " * is missing, or no branch has it). */\n"
-            "static inline " + index_ + " " + p + "_branch(const double *x, " + index_ + " n) {\n"
-            "    const double v = x[" + p + "_nodes[n].attribute - 1];\n"
+            "static inline " + index_ + " " + p + "_branch(const struct " + p + "_input *in, " + index_ + " n) {\n"
+            "    const struct " + p + "_member *m = &" + p + "_members[" + p + "_nodes[n].attribute - 1];\n"
+            "    const void *member = (const char *)in + m->offset;\n"
+            "    const double v = m->numeric ? *(const double *)member : (double)*(const int *)member;\n"
             "    " + index_ + " c;\n"
             "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + p + "_nodes[c].next) {\n"
             "        const double t = " + p + "_nodes[c].value;\n"
@@ -635,7 +650,7 @@ class Writer {
     out_ += "\n/* Adds to sums what the subtree of node n gives x with path weight p: down\n"
             " * the branch whose test holds, or where none does, down every branch with\n"
             " * its share of the training weight. */\n"
-            "static inline void " + p + "_spread(const double *x, " + index_ + " n, double p, double *sums) {\n"
+            "static inline void " + p + "_spread(const struct " + p + "_input *in, " + index_ + " n, double p, double *sums) {\n"
             "    for (;;) {\n"
             "        const struct " + p + "_node *node = &" + p + "_nodes[n];\n"
             "        " + index_ + " c;\n"
@@ -645,7 +660,7 @@ class Writer {
             "            for (k = 0; k < " + k + "; ++k) sums[k] += p * d[k + 1] / d[0];\n"
             "            return;\n"
             "        }\n"
-            "        c = " + p + "_branch(x, n);\n"
+            "        c = " + p + "_branch(in, n);\n"
             "        if (c == 0) {\n"
             "            " + index_ + " last = (" + index_ + ")(n + 1);\n"
             "            double count = 0;\n"
@@ -654,7 +669,7 @@ class Writer {
             "                count += 1;\n"
             "            }\n"
             "            for (c = (" + index_ + ")(n + 1); c != last; c = " + p + "_nodes[c].next) {\n"
-            "                " + p + "_spread(x, c, node->weight != 0 ? p * " + p + "_nodes[c].weight / node->weight : p / count, sums);\n"
+            "                " + p + "_spread(in, c, node->weight != 0 ? p * " + p + "_nodes[c].weight / node->weight : p / count, sums);\n"
             "            }\n"
             "            p = node->weight != 0 ? p * " + p + "_nodes[last].weight / node->weight : p / count;\n"
             "            c = last;\n"
@@ -668,25 +683,19 @@ class Writer {
       out_ += "    (void)in;\n    return 0;\n}\n";
       return;
     }
-    out_ += "    double x[" + std::to_string(attributes > 0 ? attributes : 1) + "];\n"
-            "    double sums[" + k + "];\n"
+    out_ += "    double sums[" + k + "];\n"
             "    " + index_ + " n = 0;\n"
             "    int k;\n"
             "    int best = 0;\n";
-    if (attributes == 0) out_ += "    (void)in;\n    x[0] = 0;\n";
-    for (std::size_t a = 0; a < attributes; ++a) {
-      out_ += "    x[" + std::to_string(a) + "] = " + (tree_.attributes[a].numeric ? "" : "(double)") + "in->" +
-              members_[a] + ";\n";
-    }
     out_ += "    /* With every value on the way known, one leaf decides. */\n"
             "    while (" + p + "_nodes[n].attribute != 0) {\n"
-            "        const " + index_ + " c = " + p + "_branch(x, n);\n"
+            "        const " + index_ + " c = " + p + "_branch(in, n);\n"
             "        if (c == 0) break;\n"
             "        n = c;\n"
             "    }\n"
             "    if (" + p + "_nodes[n].attribute == 0) return " + p + "_nodes[n].prediction;\n"
             "    for (k = 0; k < " + k + "; ++k) sums[k] = 0;\n"
-            "    " + p + "_spread(x, n, 1.0, sums);\n"
+            "    " + p + "_spread(in, n, 1.0, sums);\n"
             "    for (k = 1; k < " + k + "; ++k) {\n"
             "        if (sums[k] > sums[best]) best = k;\n"
             "    }\n"
