@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/classifier_invariants.h"
 #include "tests/classifier_interpreter.h"
 #include "tests/process.h"
 #include "tests/temp_dir.h"
@@ -156,6 +157,10 @@ Check checkPrintout(const std::string& printout, const std::vector<Row>& rows, c
   const RunResult made = runCaptured(in + shellQuote(gClassifier) + " --name " + options.prefix + " -o " + header + " tree.txt");
   if (made.status != 0 || !made.err.empty() || !made.out.empty()) {
     check.failure = "quorvane-classifier exited " + std::to_string(made.status) + ":\n" + made.err + made.out;
+    return check;
+  }
+  if (const std::string wrong = checkClassifierHeader(dir.read(header), options.prefix); !wrong.empty()) {
+    check.failure = "the header is not of the form every header has: " + wrong;
     return check;
   }
   dir.write("check.c", driverSource(options.prefix, header, rows, model.classes().size(), options.locale));
@@ -499,7 +504,9 @@ std::string randomPrintout(std::mt19937& random, Kind kind) {
   const bool whole = chance(0.5);
   if (whole) printout += heldOut ? "fast tree\n==========\n\n" : "pruned tree\n------------------\n\n";
   printout += tree;
-  if (whole) printout += "\nNumber of Leaves  : \t3\n\nSize of the tree : \t5\n";
+  // The statistics after a blank line, or right below the tree: a line
+  // that is no tree line ends the tree all the same.
+  if (whole) printout += std::string(chance(0.5) ? "\n" : "") + "Number of Leaves  : \t3\n\nSize of the tree : \t5\n";
   if (chance(0.5)) {
     // The matrix: the classes in an order of its own, sometimes with a class
     // no leaf has, sometimes without one that a leaf has.
@@ -585,7 +592,11 @@ TEST(LocaleTest, NumbersAreReadAlikeInALocaleWithADecimalComma) {
     const Model model(printout);
     std::vector<Row> rows = rowsFor(model);
     for (const std::string& attribute : model.attributes()) {
-      if (model.isNumeric(attribute)) rows.push_back({{attribute, "1,5"}});  // the locale's form is no C number
+      if (!model.isNumeric(attribute)) continue;
+      rows.push_back({{attribute, "1,5"}});  // the locale's form is no C number
+      // Longer than any buffer a reader might keep on its stack.
+      rows.push_back({{attribute, "0." + std::string(100, '0') + "15e+101"}});
+      rows.push_back({{attribute, "-" + std::string(100, '1') + ".5e-99"}});
     }
     expectAgreement(printout, rows, options);
   }
