@@ -316,6 +316,35 @@ TEST_F(ClassifierCliTest, DefaultNameFromTheBaseNameUpToItsFirstDot) {
   }
 }
 
+// The way the README and the example's own comment tell users to use the
+// header: the example prints the lines its comment says it prints.
+TEST_F(ClassifierCliTest, DocumentedExampleCompilesAndClassifies) {
+  const std::string source = TempDir::readFile(QUORVANE_EXAMPLES "/classify_printout.c");
+  work.write("classify_printout.c", source);
+  work.write("weather.printout", TempDir::readFile(QUORVANE_EXAMPLES "/weather.printout"));
+  std::string promised;
+  const std::size_t from = source.find(" * prints, one line a day:\n *\n");
+  ASSERT_NE(from, std::string::npos);
+  for (std::size_t at = source.find('\n', from) + 4; source.compare(at, 5, " *   ") == 0;) {
+    const std::size_t end = source.find('\n', at);
+    promised += source.substr(at + 5, end - at - 5) + "\n";
+    at = end + 1;
+  }
+  ASSERT_FALSE(promised.empty());
+
+  const RunResult made = run({"-o", "weather.h", "weather.printout"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (const char* compile : {"cc -std=c99", "c++ -x c++"}) {
+    SCOPED_TRACE(compile);
+    const RunResult built = runCaptured("cd " + shellQuote(work.path().string()) + " && " + compile +
+                                        " -Wall -Wextra -Wpedantic -Werror -o classify_printout classify_printout.c -lm");
+    ASSERT_EQ(built.status, 0) << built.err;
+    const RunResult ran = runCaptured("cd " + shellQuote(work.path().string()) + " && ./classify_printout");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, promised);
+  }
+}
+
 TEST_F(ClassifierCliTest, FailuresToReadOrWrite) {
   struct Case {
     const char* name;
