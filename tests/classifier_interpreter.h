@@ -20,6 +20,10 @@
 // is missing, or has a value none of the node's tests takes, sends the input
 // down every branch with that branch's share of the training weight W. The
 // class with the largest sum wins, ties going to the class declared first.
+//
+// Sums are doubles added in the order the tree is printed, shares taken as
+// (p * W) / W(node) and a leaf's part as (p * D) / sum(D), so that equal
+// sums are equal here exactly when they are equal in the header.
 
 #include <cmath>
 #include <cstddef>
@@ -58,8 +62,7 @@ using Input = std::map<std::string, Value>;  ///< attributes not in it are missi
 
 struct Answer {
   int code = 0;                ///< 1-based class code; 0 for a tree without classes
-  std::vector<double> sums;    ///< per class code - 1
-  std::vector<int> nearlyTied; ///< codes whose sum lies within rounding of the best
+  std::vector<double> sums;  ///< per class code - 1
 };
 
 /// A printout read: its tree, its classes in declared order, its attributes.
@@ -116,9 +119,6 @@ class Model {
         best = answer.sums[k];
         answer.code = static_cast<int>(k) + 1;
       }
-    }
-    for (std::size_t k = 0; k < answer.sums.size(); ++k) {
-      if (answer.sums[k] >= best - 1e-9 * std::fabs(best)) answer.nearlyTied.push_back(static_cast<int>(k) + 1);
     }
     return answer;
   }

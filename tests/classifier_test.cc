@@ -128,9 +128,6 @@ const Compiler kClangCxx = {"clang C++", "clang++ -x c++ -Wall -Wextra -Wpedanti
 struct CheckOptions {
   std::string prefix = "tree";
   std::vector<Compiler> compilers = {kC99, kCxx};
-  // Random trees only: where exact arithmetic ties, rounding in another order
-  // may pick any of the tied classes.
-  bool roundingMayBreakTies = false;
   std::string locale;       // set in the driver before any call, when not empty
   std::string environment;  // shell assignments for the driver's run
 };
@@ -192,13 +189,6 @@ Check checkPrintout(const std::string& printout, const std::vector<Row>& rows, c
       const std::string want = e.sets + " " + std::to_string(e.answer.code) + " " + model.className(e.answer.code);
       ++check.compared;
       if (line == want) continue;
-      if (options.roundingMayBreakTies && e.answer.nearlyTied.size() > 1) {
-        bool tied = false;
-        for (const int code : e.answer.nearlyTied) {
-          tied = tied || line == e.sets + " " + std::to_string(code) + " " + model.className(code);
-        }
-        if (tied) continue;
-      }
       std::string sums;
       for (const double sum : e.answer.sums) sums += " " + std::to_string(sum);
       check.disagreements.push_back(std::string(compiler.name) + ": " + describe(rows[r]) + ": header says '" + line +
@@ -547,15 +537,13 @@ TEST_P(RandomPrintoutTest, AgreesWithTheInterpreter) {
   const RandomBlock b = GetParam();
   const int first = static_cast<int>(b.kind) * 1000 + b.block * seedsPerBlock;
   std::size_t compared = 0;
-  CheckOptions options;
-  options.roundingMayBreakTies = true;
   for (int seed = first; seed < first + seedsPerBlock; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
     const std::string printout = randomPrintout(random, b.kind);
     const Model model(printout);
     ASSERT_EQ(model.error(), "") << printout;
-    compared += expectAgreement(printout, rowsFor(model, 400, static_cast<unsigned>(seed)), options);
+    compared += expectAgreement(printout, rowsFor(model, 400, static_cast<unsigned>(seed)));
   }
   std::cout << "[          ] " << compared << " answers compared, as C and as C++, on " << seedsPerBlock
             << " printouts\n";
