@@ -405,14 +405,32 @@ TEST(FixtureTest, KnownAnswers) {
 }
 
 // A random printout, as the learner would print it. Nominal attributes n0..n3
-// with their values, numeric ones x0..x2 split on multiples of 0.25; leaves
+// with their values, numeric ones x0..x2 split on multiples of 0.25 (or, in
+// some, the odd names above); leaves
 // with (w), (w/e) and sometimes [hw/he]; some empty; sometimes a confusion
 // matrix that orders the classes its own way.
 enum class Kind { Nominal, Numeric, Mixed };
 
+// Names as data has them, for printouts with odd names: ones that map to
+// the same identifier, keywords, names of the header's own parts, bytes to
+// escape in strings and comments.
+const char* const kOddAttributes[] = {"node-caps", "node_caps", "node caps", "class"};
+const char* const kOddNumeric[] = {"deg-malig", "2nd", "int"};
+const char* const kOddValues[] = {"a-b", "a_b", "a b", "'(-inf-2.45]'", "if", "name", "yes", "*/", "/*", "what?\?/",
+                                  "\\", "say\"hi\"", "caf\xc3\xa9", "x//y"};
+const char* const kOddClasses[] = {"c-0", "c_0", "*/ if", "say?\?=\"hi\"", "yes"};
+
 std::string randomPrintout(std::mt19937& random, Kind kind) {
   auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const bool odd = chance(0.3);
+  auto className = [&](int c) { return odd ? std::string(kOddClasses[c]) : "c" + std::to_string(c); };
+  auto nominalName = [&](int a) { return odd ? std::string(kOddAttributes[a]) : "n" + std::to_string(a); };
+  auto numericName = [&](int a) { return odd ? std::string(kOddNumeric[a]) : "x" + std::to_string(a); };
+  auto valueName = [&](int a, int v) {
+    return odd ? std::string(kOddValues[static_cast<std::size_t>(a * 5 + v) % std::size(kOddValues)])
+               : "v" + std::to_string(v);
+  };
   const bool heldOut = chance(0.4);          // the spaced-colon form with bracketed counts
   const char* colon = heldOut ? " : " : ": ";
   const int classCount = pick(2, 4);
@@ -428,7 +446,7 @@ std::string randomPrintout(std::mt19937& random, Kind kind) {
     return std::string(text);
   };
   auto leaf = [&]() {
-    const std::string name = "c" + std::to_string(pick(0, classCount - 1));
+    const std::string name = className(pick(0, classCount - 1));
     if (std::find(usedClasses.begin(), usedClasses.end(), name) == usedClasses.end()) usedClasses.push_back(name);
     std::string text = name + " (";
     if (chance(0.1)) {
@@ -464,7 +482,7 @@ std::string randomPrintout(std::mt19937& random, Kind kind) {
     const bool numeric = kind == Kind::Numeric || (kind == Kind::Mixed && chance(0.5));
     std::vector<std::string> tests;
     if (numeric) {
-      const std::string attribute = "x" + std::to_string(pick(0, 2));
+      const std::string attribute = numericName(pick(0, 2));
       char split[32];
       std::snprintf(split, sizeof split, "%g", pick(-8, 8) * 0.25);
       const bool strict = chance(0.5);
@@ -477,7 +495,7 @@ std::string randomPrintout(std::mt19937& random, Kind kind) {
       }
       if (values.empty()) values.push_back(pick(0, valueCounts[static_cast<std::size_t>(attribute)] - 1));
       std::shuffle(values.begin(), values.end(), random);
-      for (const int v : values) tests.push_back("n" + std::to_string(attribute) + " = v" + std::to_string(v));
+      for (const int v : values) tests.push_back(nominalName(attribute) + " = " + valueName(attribute, v));
     }
     for (const std::string& test : tests) {
       if (depth + 1 >= maxDepth || chance(0.4)) {
@@ -501,7 +519,7 @@ std::string randomPrintout(std::mt19937& random, Kind kind) {
     // The matrix: the classes in an order of its own, sometimes with a class
     // no leaf has, sometimes without one that a leaf has.
     std::vector<std::string> declared = usedClasses;
-    if (chance(0.3)) declared.push_back("c9");
+    if (chance(0.3)) declared.push_back(className(4));
     std::shuffle(declared.begin(), declared.end(), random);
     if (declared.size() > 1 && chance(0.2)) declared.pop_back();
     printout += "\n=== Confusion Matrix ===\n\n ";
