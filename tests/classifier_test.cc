@@ -623,6 +623,24 @@ TEST(LargeTreeTest, FlatTreeOfTwentyThousandSiblings) {
   expectAgreement(printout, rows, options);
 }
 
+// The tables may pick narrower index types for smaller trees: the last tree
+// whose nodes (the root and its leaves) fit in 16 bits, and the first that
+// does not.
+TEST(LargeTreeTest, FlatTreesAroundSixteenBitNodeIndices) {
+  for (const int siblings : {65534, 65535}) {
+    SCOPED_TRACE(std::to_string(siblings) + " siblings");
+    std::string printout;
+    for (int i = 0; i < siblings; ++i) {
+      printout += "a = v" + std::to_string(i) + ": c" + std::to_string(i % 5) + " (" + std::to_string(1 + i % 3) + ".0)\n";
+    }
+    std::vector<Row> rows{{}, {{"a", "?"}}};
+    for (int i = 0; i < siblings; i += (i > siblings - 10 ? 1 : 97)) rows.push_back({{"a", "v" + std::to_string(i)}});
+    CheckOptions options;
+    options.compilers = {kC99};
+    expectAgreement(printout, rows, options);
+  }
+}
+
 TEST(LargeTreeTest, ChainOfAThousandLevels) {
   // Level i tests a<i>: "stop" ends in a leaf, "go" leads deeper; every
   // third level tests a number instead.
