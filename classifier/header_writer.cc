@@ -258,22 +258,22 @@ class Writer {
   void writeTop() {
     out_ += "/* A decision-tree classifier made by quorvane-classifier " QUORVANE_VERSION " from the printout\n * ";
     appendCommentText(out_, source_);
-    out_ +=
-        ".\n * Do not edit it by hand: make it again from the printout.\n"
-        " *\n"
-        " * struct ";
-    out_ += prefix_;
-    out_ += "_input holds one row; ";
-    out_ += prefix_;
-    out_ += "_clear makes every attribute missing, ";
-    out_ += prefix_;
-    out_ +=
-        "_set\n"
-        " * sets one from text, ";
-    out_ += prefix_;
-    out_ += "_classify returns the class code and ";
-    out_ += prefix_;
-    out_ += "_class_name its name.\n */\n#ifndef ";
+    out_ += ".\n * Do not edit it by hand: make it again from the printout.\n *\n";
+    const std::string p(prefix_);
+    const std::pair<std::string, const char*> parts[] = {
+        {"struct " + p + "_input", "one row to classify: a member per attribute"},
+        {p + "_clear", "makes every attribute of a row missing"},
+        {p + "_set", "sets one attribute from text"},
+        {p + "_classify", "the class code of a row"},
+        {p + "_class_name", "the class of a code, as printed"}};
+    for (const auto& [part, what] : parts) {
+      out_ += " *   ";
+      out_ += part;
+      out_.append(part.size() < 26 ? 26 - part.size() : 1, ' ');
+      out_ += what;
+      out_ += '\n';
+    }
+    out_ += " */\n#ifndef ";
     out_ += guard_;
     out_ += "\n#define ";
     out_ += guard_;
@@ -282,12 +282,20 @@ class Writer {
 
   void writeEnum(const std::vector<std::string>& names, const std::vector<std::string>& printed) {
     out_ += "enum {\n";
+    // Comments line up, as far as a long name lets them.
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < names.size() && i < 1000; ++i) {
+      width = std::max(width, std::min<std::size_t>(names[i].size() + std::to_string(i + 1).size(), 60));
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::size_t start = out_.size();
       out_ += "    ";
       out_ += names[i];
       out_ += " = ";
       appendNumber(out_, i + 1);
-      out_ += i + 1 < names.size() ? ", " : "  ";
+      out_ += i + 1 < names.size() ? "," : "";
+      const std::size_t used = out_.size() - start;
+      out_.append(used < width + 9 ? width + 9 - used : 1, ' ');
       appendComment(out_, printed[i]);
       out_ += '\n';
     }
@@ -317,10 +325,15 @@ class Writer {
     out_ += prefix_;
     out_ += "_input {\n";
     if (tree_.attributes.empty()) out_ += "    int unused; /* the tree tests no attribute */\n";
+    std::size_t width = 0;
+    for (const std::string& member : members_) width = std::max(width, std::min<std::size_t>(member.size(), 40));
     for (std::size_t a = 0; a < tree_.attributes.size(); ++a) {
-      out_ += tree_.attributes[a].numeric ? "    double " : "    int ";
+      const std::size_t start = out_.size();
+      out_ += tree_.attributes[a].numeric ? "    double " : "    int    ";
       out_ += members_[a];
-      out_ += "; ";
+      out_ += ";";
+      const std::size_t used = out_.size() - start;
+      out_.append(used < width + 13 ? width + 13 - used : 1, ' ');
       appendComment(out_, tree_.attributes[a].name);
       out_ += '\n';
     }
