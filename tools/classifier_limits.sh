@@ -44,11 +44,18 @@ int main(void) {
     struct tree_input in;
     char value[32], expected[32];
     int i;
-    for (i = 0; i < $1; ++i) {
+    /* Value vI has code I + 1. Every leaf up to 20,000, then a sample of
+     * 2,000 (a row takes time that grows with the siblings before its
+     * branch); tree_set, which looks names up one by one, on a sample. */
+    for (i = 0; i < $1; i += $1 <= 20000 ? 1 : $1 / 2000) {
         tree_clear(&in);
-        sprintf(value, "v%d", i);
+        in.a = i + 1;
+        if (i % ($1 / 100 + 1) == 0) {
+            sprintf(value, "v%d", i);
+            tree_clear(&in);
+            if (!tree_set(&in, "a", value) || in.a != i + 1) return 2;
+        }
         sprintf(expected, "c%d", i % 3);
-        if (!tree_set(&in, "a", value)) return 2;
         if (strcmp(tree_class_name(tree_classify(&in)), expected) != 0) return 1;
     }
     return 0;
