@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -326,10 +327,7 @@ class Model {
           error_ = "attribute '" + b.attribute + "' tested both ways";
           return false;
         }
-        auto& known = values_[b.attribute];
-        bool seen = false;
-        for (const std::string& v : known) seen = seen || v == b.value;
-        if (!seen) known.push_back(b.value);
+        if (seenValues_[b.attribute].insert(b.value).second) values_[b.attribute].push_back(b.value);
       }
       if (b.isLeaf) {
         if (!b.children.empty()) {
@@ -465,6 +463,7 @@ class Model {
   std::vector<std::string> attributes_;
   std::map<std::string, bool> numeric_;
   std::map<std::string, std::vector<std::string>> values_;
+  std::map<std::string, std::set<std::string>> seenValues_;
   std::map<const std::vector<Branch>*, std::map<std::string, std::size_t>> indexes_;  // nominal nodes
 };
 
