@@ -319,6 +319,42 @@ TEST_F(ClassifierCliTest, DefaultNameFromTheBaseNameUpToItsFirstDot) {
   }
 }
 
+// The header's first comment names the program and the printout as given;
+// a path that would end or extend that comment (`*/`, a trigraph, a line
+// end, a backslash) must not break the header.
+TEST_F(ClassifierCliTest, FirstCommentNamesTheProgramAndThePrintout) {
+  const struct {
+    const char* name;
+    std::string directory;
+    std::string file;
+  } cases[] = {
+      {"a plain path", "data", "weather.txt"},
+      {"a comment's end", "x*", "/y.txt"},
+      {"a trigraph that is a backslash", "q\?\?", "/t.txt"},
+      {"a line end", "line\nend", "/t.txt"},
+      {"a backslash at the end", "back", "/t\\"},
+      {"a comment's start", "/*", "/t.txt"},
+  };
+  work.write("use.c", "#include \"out.h\"\nint main(void) {\n  struct m_input in;\n  m_clear(&in);\n"
+                      "  return m_classify(&in) != m_class_no;\n}\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(work.path() / c.directory);
+    const std::string path = c.directory + c.file;
+    work.write(path, kSmall);
+    const RunResult result = run({"--name", "m", "-o", "out.h", path});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string header = work.read("out.h");
+    EXPECT_NE(header.substr(0, header.find("*/")).find("quorvane-classifier 1.0.0"), std::string::npos) << header.substr(0, 300);
+    if (c.directory == "data") {
+      EXPECT_NE(header.substr(0, header.find("*/")).find(path), std::string::npos);
+    }
+    const RunResult built = runCaptured("cd " + shellQuote(work.path().string()) +
+                                        " && cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o use use.c -lm && ./use");
+    EXPECT_EQ(built.status, 0) << built.err << header.substr(0, 300);
+  }
+}
+
 // The way the README and the example's own comment tell users to use the
 // header: the example prints the lines its comment says it prints.
 TEST_F(ClassifierCliTest, DocumentedExampleCompilesAndClassifies) {
