@@ -207,9 +207,9 @@ class Writer {
   Writer(const DecisionTree& tree, std::string_view prefix, std::string_view sourceName)
       : tree_(tree), prefix_(prefix), source_(sourceName), weights_(tree) {}
 
-  std::string write() {
+  std::vector<std::string> write() {
     nameEverything();
-    out_.reserve(tree_.text.size() * 3 + 8192);
+    out_.reserve(1 << 16);
     writeTop();
     writeConstants();
     writeInput();
@@ -219,7 +219,8 @@ class Writer {
     writeClassify();
     writeClassName();
     out_ += "\n#endif\n";
-    return std::move(out_);
+    chunks_.push_back(std::move(out_));
+    return std::move(chunks_);
   }
 
  private:
@@ -474,6 +475,7 @@ class Writer {
       for (std::size_t i = 0; i < count; ++i) row(out_, i);
       return;
     }
+    chunks_.push_back(std::move(out_));
     std::vector<std::string> texts(blocks);
     std::atomic<std::size_t> nextBlock{0};
     auto work = [&] {
@@ -487,7 +489,10 @@ class Writer {
     for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
     for (std::thread& thread : pool) thread.join();
-    for (const std::string& text : texts) out_ += text;
+    // The blocks stay pieces of their own: joining them would copy them all.
+    for (std::string& text : texts) chunks_.push_back(std::move(text));
+    out_ = std::string();
+    out_.reserve(1 << 16);
   }
 
   std::string valueNamesTable(std::size_t attribute) const {
@@ -729,6 +734,7 @@ class Writer {
   std::string_view prefix_;
   std::string_view source_;
   Distributions weights_;
+  std::vector<std::string> chunks_;  // the text before out_
   std::string out_;
   std::string guard_;
   std::string index_;
@@ -741,9 +747,20 @@ class Writer {
 
 }  // namespace
 
+std::vector<std::string> writeClassifierHeaderPieces(const printout::DecisionTree& tree, std::string_view prefix,
+                                                      std::string_view sourceName) {
+  return Writer(tree, prefix, sourceName).write();
+}
+
 std::string writeClassifierHeader(const printout::DecisionTree& tree, std::string_view prefix,
                                   std::string_view sourceName) {
-  return Writer(tree, prefix, sourceName).write();
+  const std::vector<std::string> pieces = writeClassifierHeaderPieces(tree, prefix, sourceName);
+  std::size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
+  std::string header;
+  header.reserve(size);
+  for (const std::string& piece : pieces) header += piece;
+  return header;
 }
 
 }  // namespace quorvane::classifier

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "printout/decision_tree.h"
 
@@ -14,6 +15,11 @@ namespace quorvane::classifier {
 /// comment. `tree` must be one that readPrintout read without errors.
 std::string writeClassifierHeader(const printout::DecisionTree& tree, std::string_view prefix,
                                   std::string_view sourceName);
+
+/// The same header as pieces to be written one after another, so that a large
+/// one is never copied into one string.
+std::vector<std::string> writeClassifierHeaderPieces(const printout::DecisionTree& tree, std::string_view prefix,
+                                                      std::string_view sourceName);
 
 }  // namespace quorvane::classifier
 

@@ -161,16 +161,17 @@ int run(const Options& options) {
     reportLines(lines);
     return ExitFailure;
   }
-  const std::string header =
-      classifier::writeClassifierHeader(read.tree, options.name, standardInput ? "standard input" : options.input);
+  const std::vector<std::string> pieces = classifier::writeClassifierHeaderPieces(
+      read.tree, options.name, standardInput ? "standard input" : options.input);
+  const std::vector<std::string_view> header(pieces.begin(), pieces.end());
   if (options.toFile) {
-    if (const std::error_code error = replaceFile(options.output, {header})) {
+    if (const std::error_code error = replaceFile(options.output, header)) {
       reportError(kProgram, "cannot write " + options.output, error.message());
       return ExitFailure;
     }
     return ExitSuccess;
   }
-  if (const std::error_code error = writeChunks({header}, stdout)) {
+  if (const std::error_code error = writeChunks(header, stdout)) {
     reportError(kProgram, "cannot write standard output", error.message());
     return ExitFailure;
   }
