@@ -169,6 +169,7 @@ class Distributions {
   // The leaf's counts as a distribution: the printed class gets what was
   // classified right, in training and held out; with two classes the other
   // one gets the rest, with more it cannot be placed.
+ public:
   void own(const Node& leaf, double* d) const {
     std::fill(d, d + classes_, 0.0);
     const printout::Counts& n = leaf.counts;
@@ -176,6 +177,8 @@ class Distributions {
     d[printed] = (n.weight - n.errors) + (n.heldOutWeight - n.heldOutErrors);
     if (classes_ == 2) d[1 - printed] = n.errors + n.heldOutErrors;
   }
+
+ private:
 
   // The sum of the leaves' own distributions under `node`, child by child.
   const std::vector<double>& ofSubtree(std::size_t node) {
@@ -364,24 +367,34 @@ class Writer {
 
     // Leaves in order, with their distributions.
     std::vector<std::size_t> leafRow(nodes.size(), 0);
-    std::vector<double> rows;
     std::vector<std::size_t> leaves;
     std::vector<std::size_t> prediction(nodes.size(), 0);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       if (!nodes[i].leaf) continue;
       leafRow[i] = leaves.size();
-      rows.resize(rows.size() + classes);
-      double* d = rows.data() + rows.size() - classes;
-      weights_.ofLeaf(i, d);
       leaves.push_back(i);
+    }
+    std::vector<double> rows(leaves.size() * classes);
+    // Each leaf's own distribution, on several threads; a leaf of no weight
+    // then takes an ancestor's, one after another (they share a cache).
+    std::vector<char> empty(leaves.size(), 0);
+    forEachInParallel(leaves.size(), [&](std::size_t r) {
+      weights_.own(nodes[leaves[r]], rows.data() + r * classes);
+      empty[r] = Distributions::total(rows.data() + r * classes, classes) == 0;
+    });
+    for (std::size_t r = 0; r < leaves.size(); ++r) {
+      if (empty[r]) weights_.ofLeaf(leaves[r], rows.data() + r * classes);
+    }
+    forEachInParallel(leaves.size(), [&](std::size_t r) {
       // As the classifier computes it: 1 * D[c] / total, the first largest.
+      const double* d = rows.data() + r * classes;
       const double total = Distributions::total(d, classes);
       std::size_t best = 0;
       for (std::size_t c = 1; c < classes; ++c) {
         if (1.0 * d[c] / total > 1.0 * d[best] / total) best = c;
       }
-      prediction[i] = best + 1;
-    }
+      prediction[leaves[r]] = best + 1;
+    });
 
     out_ += "static const struct ";
     out_ += prefix_;
@@ -464,8 +477,27 @@ class Writer {
     }
   }
 
+  // Calls body(i) for every i below `count`, on several threads when there
+  // are many; the calls must touch nothing in common.
+  template <typename Body>
+  static void forEachInParallel(std::size_t count, const Body& body) {
+    constexpr std::size_t kBlock = 1 << 14;
+    const std::size_t blocks = (count + kBlock - 1) / kBlock;
+    const std::size_t threads = std::min<std::size_t>({blocks, 8, std::max(1u, std::thread::hardware_concurrency())});
+    std::atomic<std::size_t> nextBlock{0};
+    auto work = [&] {
+      for (std::size_t b; (b = nextBlock.fetch_add(1)) < blocks;) {
+        for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i) body(i);
+      }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool) thread.join();
+  }
+
   // Appends row(out, i) for every i below `count`, in order. Large tables are
-  // cut into blocks that threads format at once, then joined.
+  // cut into blocks that threads format at once, each kept as a piece.
   template <typename Row>
   void appendInParallel(std::size_t count, const Row& row) {
     constexpr std::size_t kBlock = 1 << 14;
