@@ -97,7 +97,11 @@ C
 # compiler shape n: compiles, runs the check, prints one line of figures.
 try() {
   "$2" "$3" >"$work/tree.printout"
-  "$classifier" --name tree -o "$work/tree.h" "$work/tree.printout"
+  rm -f "$work/tree.h"
+  if ! "$classifier" --name tree -o "$work/tree.h" "$work/tree.printout"; then
+    echo "$1 $2 $3: quorvane-classifier failed"
+    return 1
+  fi
   "check_$2" "$3" >"$work/main.c"
   local start end status=0
   start=$(date +%s.%N)
@@ -123,7 +127,9 @@ for compiler in "${compilers[@]}"; do
   for shape in ${SHAPES:-flat chain}; do
     case $shape in
       flat) sizes=${SIZES:-"1000 20000 100000 1000000"} ;;
-      chain) sizes=${SIZES:-"100 1000 10000 100000"} ;;
+      # The printout of a chain grows with the square of its depth (a level
+      # marker per level on every line): 10,000 levels are 400 MB.
+      chain) sizes=${SIZES:-"100 1000 10000"} ;;
     esac
     for n in $sizes; do
       try "$compiler" "$shape" "$n" || break
