@@ -627,57 +627,50 @@ class Writer {
             "    *out = value;\n"
             "    return 1;\n"
             "}\n";
+    const std::size_t attributes = tree_.attributes.size();
+    out_ += "\n/* Where each attribute lies in struct " + p + "_input, whether it is a number,\n"
+            " * and the names of its values (code 1 first). */\n"
+            "static const struct " + p + "_member {\n"
+            "    size_t offset;\n"
+            "    int numeric;\n"
+            "    const char *const *values;\n"
+            "    int count;\n"
+            "} " + p + "_members[" + std::to_string(attributes > 0 ? attributes : 1) + "] = {\n";
+    if (attributes == 0) out_ += "    {0, 0, NULL, 0}\n";
+    for (std::size_t a = 0; a < attributes; ++a) {
+      const printout::Attribute& attribute = tree_.attributes[a];
+      out_ += "    {offsetof(struct " + p + "_input, " + members_[a] + "), ";
+      if (attribute.numeric) {
+        out_ += "1, NULL, 0}";
+      } else {
+        out_ += "0, " + valueNamesTable(a) + ", " + std::to_string(attribute.values.size()) + "}";
+      }
+      out_ += a + 1 < attributes ? ", " : "  ";
+      appendComment(out_, attribute.name);
+      out_ += '\n';
+    }
+    out_ += "};\n";
     out_ += "\n/* Sets the attribute named `attribute` (as printed) from `value`: a value as\n"
             " * printed, a number, or \"?\" for missing. Returns 1 when set; 0, the member\n"
             " * missing, when the value is not valid for it; 0 for an attribute the tree\n"
             " * does not test. */\n"
-            "static inline int " + p + "_set(struct " + p + "_input *in, const char *attribute, const char *value) {\n";
-    if (tree_.attributes.empty()) {
-      out_ += "    (void)in;\n    (void)value;\n    (void)" + p + "_find;\n    (void)" + p + "_read_number;\n";
-      out_ += "    (void)" + p + "_attribute_names;\n";
-      out_ += "    (void)attribute;\n    return 0;\n}\n";
-      return;
-    }
-    out_ += "    switch (" + p + "_find(" + p + "_attribute_names, ";
-    appendNumber(out_, tree_.attributes.size());
-    out_ += ", attribute)) {\n";
-    for (std::size_t a = 0; a < tree_.attributes.size(); ++a) {
-      const printout::Attribute& attribute = tree_.attributes[a];
-      out_ += "    case ";
-      appendNumber(out_, a + 1);
-      out_ += ": ";
-      appendComment(out_, attribute.name);
-      out_ += '\n';
-      if (attribute.numeric) {
-        out_ += "        return " + p + "_read_number(value, &in->" + members_[a] + ");\n";
-      } else {
-        out_ += "        in->" + members_[a] + " = " + p + "_find(" + valueNamesTable(a) + ", ";
-        appendNumber(out_, attribute.values.size());
-        out_ += ", value);\n";
-        out_ += "        return in->" + members_[a] + " != 0 || strcmp(value, \"\\?\") == 0;\n";
-      }
-    }
-    out_ += "    default:\n        return 0;\n    }\n}\n";
+            "static inline int " + p + "_set(struct " + p + "_input *in, const char *attribute, const char *value) {\n"
+            "    const int a = " + p + "_find(" + p + "_attribute_names, " + std::to_string(attributes) + ", attribute);\n"
+            "    const struct " + p + "_member *m;\n"
+            "    void *member;\n"
+            "    if (a == 0) return 0;\n"
+            "    m = &" + p + "_members[a - 1];\n"
+            "    member = (char *)in + m->offset;\n"
+            "    if (m->numeric) return " + p + "_read_number(value, (double *)member);\n"
+            "    *(int *)member = " + p + "_find(m->values, m->count, value);\n"
+            "    return *(int *)member != 0 || strcmp(value, \"\\?\") == 0;\n"
+            "}\n";
   }
 
   void writeClassify() {
     const std::string p(prefix_);
     const std::size_t classes = tree_.classes.size();
-    const std::size_t attributes = tree_.attributes.size();
     const std::string k = std::to_string(classes);
-    out_ += "\n/* Where each attribute lies in struct " + p + "_input, and whether it is a number. */\n"
-            "static const struct " + p + "_member {\n"
-            "    size_t offset;\n"
-            "    int numeric;\n"
-            "} " + p + "_members[" + std::to_string(attributes > 0 ? attributes : 1) + "] = {\n";
-    if (attributes == 0) out_ += "    {0, 0}\n";
-    for (std::size_t a = 0; a < attributes; ++a) {
-      out_ += "    {offsetof(struct " + p + "_input, " + members_[a] + "), " +
-              (tree_.attributes[a].numeric ? "1}" : "0}") + (a + 1 < attributes ? ", " : "  ");
-      appendComment(out_, tree_.attributes[a].name);
-      out_ += '\n';
-    }
-    out_ += "};\n";
     out_ += "\n/* The child of node n whose test holds for *in, or 0 when none does (the value\n"
             " * is missing, or no branch has it). */\n"
             "static inline " + index_ + " " + p + "_branch(const struct " + p + "_input *in, " + index_ + " n) {\n"
