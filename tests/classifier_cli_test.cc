@@ -284,8 +284,12 @@ TEST_F(ClassifierCliTest, DefaultNameFromTheBaseNameUpToItsFirstDot) {
       {"weather.txt", "weather"},
       {"data.d/iris.tree.txt", "iris"},
       {"plain", "plain"},
-      {"2nd-tree.txt", ""},
-      {"my tree.txt", ""},
+      {"my-tree.txt", "my_tree"},
+      {"my tree.txt", "my_tree"},
+      {"2nd-tree.txt", "model_2nd_tree"},
+      {".hidden", "model"},
+      {"caf\xc3\xa9.txt", ""},
+      {"int.txt", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -381,6 +385,24 @@ TEST_F(ClassifierCliTest, DocumentedExampleCompilesAndClassifies) {
     const RunResult ran = runCaptured("cd " + shellQuote(work.path().string()) + " && ./classify_printout");
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.out, promised);
+  }
+}
+
+// Any C identifier is a name, keywords and the header's own words among them.
+TEST_F(ClassifierCliTest, NamesThatAreKeywordsOrLookLikeTheHeadersOwn) {
+  work.write("t.txt", "class = yes: no (3.0)\nclass = no: yes (2.0)\n");
+  for (const char* name : {"int", "if", "A1", "_x", "NAN", "class", "tree_input"}) {
+    SCOPED_TRACE(name);
+    const RunResult result = run({"--name", name, "-o", "out.h", "t.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string n = name;
+    work.write("use.c", "#include <stdio.h>\n#include \"out.h\"\nint main(void) {\n  struct " + n + "_input in;\n  " + n +
+                            "_clear(&in);\n  " + n + "_set(&in, \"class\", \"yes\");\n  puts(" + n + "_class_name(" + n +
+                            "_classify(&in)));\n  return 0;\n}\n");
+    const RunResult built = runCaptured("cd " + shellQuote(work.path().string()) +
+                                        " && cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o use use.c -lm && ./use");
+    EXPECT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(built.out, "no\n");
   }
 }
 
