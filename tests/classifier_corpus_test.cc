@@ -52,7 +52,7 @@ TEST(ClassifierCorpusTest, EveryKeptInputKeepsTheInvariantsAndItsHeaderCompiles)
     if (!read.errors.empty()) continue;
     ++accepted;
     dir.write("fz.h", classifier::writeClassifierHeader(read.tree, "fz", path.filename().string()));
-    for (const char* compile : {"cc -std=c99", "c++ -x c++"}) {
+    for (const char* compile : {"cc -std=c99 -O2", "c++ -x c++"}) {
       const RunResult built =
           runCaptured(in + compile + " -Wall -Wextra -Wpedantic -Werror -o use use.c -lm && ./use");
       EXPECT_EQ(built.status, 0) << compile << ":\n" << built.err;

@@ -120,9 +120,10 @@ struct Compiler {
   const char* command;  // followed by " -o PROGRAM SOURCE"
 };
 
-const Compiler kC99 = {"C99", "cc -std=c99 -Wall -Wextra -Wpedantic -Werror"};
+// Optimisation enables warnings of its own: C with it, C++ without.
+const Compiler kC99 = {"C99", "cc -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror"};
 const Compiler kCxx = {"C++", "c++ -x c++ -Wall -Wextra -Wpedantic -Werror"};
-const Compiler kClangC99 = {"clang C99", "clang -std=c99 -Wall -Wextra -Wpedantic -Werror"};
+const Compiler kClangC99 = {"clang C99", "clang -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror"};
 const Compiler kClangCxx = {"clang C++", "clang++ -x c++ -Wall -Wextra -Wpedantic -Werror"};
 
 struct CheckOptions {
