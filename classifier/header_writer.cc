@@ -239,7 +239,7 @@ class Writer {
   void nameEverything() {
     guard_ = name("CLASSIFIER_H");
     for (const char* fixed : {"CLASSIFIER_H", "input", "clear", "set", "classify", "class_name", "node", "nodes",
-                              "distribution", "branch", "spread", "read_number", "find", "class_names",
+                              "distribution", "leaf", "leaves", "branch", "spread", "read_number", "find", "class_names",
                               "attribute_names", "member", "members"}) {
       fileScope_.take(name(fixed));
     }
@@ -360,7 +360,7 @@ class Writer {
     out_ += index_;
     out_ += " leaf;       /* a leaf's row of ";
     out_ += prefix_;
-    out_ += "_distribution */\n    ";
+    out_ += "_leaves */\n    ";
     out_ += index_;
     out_ += " prediction; /* a leaf's class when reached with every value known */\n"
             "    unsigned char test; /* the test that leads here: 0 =, 1 <=, 2 >, 3 <, 4 >= */\n};\n";
@@ -444,28 +444,66 @@ class Writer {
     });
     out_ += "};\n";
 
-    out_ += "\n/* Per leaf, in the order printed, with its line in the printout: the total of\n"
-            " * its class distribution, then the weight of each class in code order (a leaf\n"
-            " * with none takes its parent's, or the nearest ancestor's that has some). */\n"
+    // A leaf keeps what its counts give, computed in the classifier as here;
+    // only a leaf that takes an ancestor's distribution has a row of its own.
+    std::vector<std::size_t> denseRows;
+    for (std::size_t r = 0; r < leaves.size(); ++r) {
+      if (empty[r]) denseRows.push_back(r);
+    }
+    out_ += "\n/* Per leaf, in the order printed: the weight its printed class gets (what was\n"
+            " * classified right, in training and held out), the weight the other class\n"
+            " * gets in a tree of two classes, the total of its distribution, its printed\n"
+            " * class, and 0; or, for a leaf of no weight, which takes the distribution of\n"
+            " * its parent or of the nearest ancestor that has one, 1 + its row of\n"
+            " * " + std::string(prefix_) + "_distribution. */\n"
+            "static const struct " + std::string(prefix_) + "_leaf {\n"
+            "    double right;\n"
+            "    double wrong;\n"
+            "    double total;\n"
+            "    " + index_ + " printed;\n"
+            "    " + index_ + " distribution;\n"
+            "} " + std::string(prefix_) + "_leaves[] = {\n";
+    std::vector<std::size_t> denseOf(leaves.size(), 0);
+    for (std::size_t i = 0; i < denseRows.size(); ++i) denseOf[denseRows[i]] = i + 1;
+    appendInParallel(leaves.size(), [&](std::string& out, std::size_t r) {
+      const printout::Counts& n = nodes[leaves[r]].counts;
+      out += "    {";
+      appendDouble(out, (n.weight - n.errors) + (n.heldOutWeight - n.heldOutErrors));
+      out += ", ";
+      appendDouble(out, n.errors + n.heldOutErrors);
+      out += ", ";
+      appendDouble(out, Distributions::total(rows.data() + r * classes, classes));
+      out += ", ";
+      appendNumber(out, nodes[leaves[r]].classCode);
+      out += ", ";
+      appendNumber(out, denseOf[r]);
+      out += r + 1 < leaves.size() ? "},\n" : "}\n";
+    });
+    out_ += "};\n";
+
+    out_ += "\n/* The distribution of each leaf of no weight: its total, then the weight of\n"
+            " * each class in code order. */\n"
             "static const double ";
     out_ += prefix_;
     out_ += "_distribution[";
-    appendNumber(out_, leaves.size());
+    appendNumber(out_, std::max<std::size_t>(denseRows.size(), 1));
     out_ += "][";
     appendNumber(out_, classes + 1);
     out_ += "] = {\n";
-    appendInParallel(leaves.size(), [&](std::string& out, std::size_t r) {
+    if (denseRows.empty()) out_ += "    {0}  /* none */\n";
+    for (std::size_t i = 0; i < denseRows.size(); ++i) {
+      const std::size_t r = denseRows[i];
       const double* d = rows.data() + r * classes;
-      out += "    {";
-      appendDouble(out, Distributions::total(d, classes));
+      out_ += "    {";
+      appendDouble(out_, Distributions::total(d, classes));
       for (std::size_t k = 0; k < classes; ++k) {
-        out += ", ";
-        appendDouble(out, d[k]);
+        out_ += ", ";
+        appendDouble(out_, d[k]);
       }
-      out += r + 1 < leaves.size() ? "}, /* line " : "}  /* line ";
-      appendNumber(out, nodes[leaves[r]].line);
-      out += " */\n";
-    });
+      out_ += i + 1 < denseRows.size() ? "}, /* " : "}  /* ";
+      appendCommentText(out_, tree_.printed(nodes[leaves[r]]));
+      out_ += " */\n";
+    }
     out_ += "};\n";
 
     writeNames(name("class_names"), tree_.classes);
@@ -661,10 +699,41 @@ class Writer {
             "    if (a == 0) return 0;\n"
             "    m = &" + p + "_members[a - 1];\n"
             "    member = (char *)in + m->offset;\n"
-            "    if (m->numeric) return " + p + "_read_number(value, (double *)member);\n"
-            "    *(int *)member = " + p + "_find(m->values, m->count, value);\n"
-            "    return *(int *)member != 0 || strcmp(value, \"\\?\") == 0;\n"
-            "}\n";
+            + setBody(p) + "}\n";
+  }
+
+  bool anyNumeric() const {
+    for (const printout::Attribute& a : tree_.attributes) {
+      if (a.numeric) return true;
+    }
+    return false;
+  }
+
+  bool anyNominal() const {
+    for (const printout::Attribute& a : tree_.attributes) {
+      if (!a.numeric) return true;
+    }
+    return false;
+  }
+
+  // A member is read or written as the kind it has; a header whose members
+  // are all of one kind holds no access of the other, which a compiler
+  // would find outside a small structure.
+  std::string setBody(const std::string& p) const {
+    std::string body;
+    if (anyNumeric() && anyNominal()) body += "    if (m->numeric) return " + p + "_read_number(value, (double *)member);\n";
+    if (anyNumeric() && !anyNominal()) return "    return " + p + "_read_number(value, (double *)member);\n";
+    body += "    *(int *)member = " + p + "_find(m->values, m->count, value);\n"
+            "    return *(int *)member != 0 || strcmp(value, \"\\?\") == 0;\n";
+    return body;
+  }
+
+  std::string valueRead() const {
+    if (anyNumeric() && anyNominal()) {
+      return "    const double v = m->numeric ? *(const double *)member : (double)*(const int *)member;\n";
+    }
+    if (anyNumeric()) return "    const double v = *(const double *)member;\n";
+    return "    const double v = (double)*(const int *)member;\n";
   }
 
   void writeClassify() {
@@ -676,7 +745,7 @@ class Writer {
             "static inline " + index_ + " " + p + "_branch(const struct " + p + "_input *in, " + index_ + " n) {\n"
             "    const struct " + p + "_member *m = &" + p + "_members[" + p + "_nodes[n].attribute - 1];\n"
             "    const void *member = (const char *)in + m->offset;\n"
-            "    const double v = m->numeric ? *(const double *)member : (double)*(const int *)member;\n"
+            + valueRead() +
             "    " + index_ + " c;\n"
             "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + p + "_nodes[c].next) {\n"
             "        const double t = " + p + "_nodes[c].value;\n"
@@ -698,9 +767,15 @@ class Writer {
             "        const struct " + p + "_node *node = &" + p + "_nodes[n];\n"
             "        " + index_ + " c;\n"
             "        if (node->attribute == 0) {\n"
-            "            const double *d = " + p + "_distribution[node->leaf];\n"
-            "            int k;\n"
-            "            for (k = 0; k < " + k + "; ++k) sums[k] += p * d[k + 1] / d[0];\n"
+            "            const struct " + p + "_leaf *leaf = &" + p + "_leaves[node->leaf];\n"
+            "            if (leaf->distribution != 0) {\n"
+            "                const double *d = " + p + "_distribution[leaf->distribution - 1];\n"
+            "                int k;\n"
+            "                for (k = 0; k < " + k + "; ++k) sums[k] += p * d[k + 1] / d[0];\n"
+            "            } else {\n"
+            "                sums[leaf->printed - 1] += p * leaf->right / leaf->total;\n" +
+            (classes == 2 ? "                sums[2 - leaf->printed] += p * leaf->wrong / leaf->total;\n" : "") +
+            "            }\n"
             "            return;\n"
             "        }\n"
             "        c = " + p + "_branch(in, n);\n"
