@@ -642,6 +642,32 @@ TEST(LargeTreeTest, FlatTreesAroundSixteenBitNodeIndices) {
   }
 }
 
+// The benchmark's printout, smaller: a title, statistics and a matrix of ten
+// classes around a tree of 64 nominal and 16 numeric attributes, 12 levels.
+TEST(LargeTreeTest, BenchmarkPrintoutOfTenThousandLines) {
+  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " 10000 7");
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  const Model model(generated.out);
+  ASSERT_EQ(model.error(), "");
+  ASSERT_EQ(model.classes().size(), 10u);
+  // Rows that set a third of the attributes, or nine in ten, each to one of
+  // its choices.
+  std::mt19937 random(7);
+  std::vector<Row> rows;
+  for (int r = 0; r < 2000; ++r) {
+    Row row;
+    for (const std::string& attribute : model.attributes()) {
+      if (random() % 30 >= (r % 2 == 0 ? 10u : 27u)) continue;
+      const auto options = choices(model, attribute);
+      if (const auto& choice = options[random() % options.size()]) row.emplace_back(attribute, *choice);
+    }
+    rows.push_back(row);
+  }
+  CheckOptions options;
+  options.compilers = {kC99};
+  expectAgreement(generated.out, rows, options);
+}
+
 TEST(LargeTreeTest, ChainOfAThousandLevels) {
   // Level i tests a<i>: "stop" ends in a leaf, "go" leads deeper; every
   // third level tests a number instead.
