@@ -83,33 +83,26 @@ void appendComment(std::string& out, std::string_view text) {
 
 // The shortest text that reads back as `value`, for a double's initializer:
 // whole numbers below 2^53 as integer constants, which convert exactly.
-void appendDouble(std::string& out, double value) {
+// Writes it at `at`, which has room for 40 bytes; returns the end.
+char* formatDouble(char* at, double value) {
   if (value == 0 && !std::signbit(value)) {
-    out += '0';
-    return;
+    *at = '0';
+    return at + 1;
   }
   if (value >= -9007199254740992.0 && value <= 9007199254740992.0 && value == std::trunc(value) &&
       !(value == 0)) {
-    char buffer[24];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
-    static_cast<void>(error);
-    out.append(buffer, end);
-    return;
+    return std::to_chars(at, at + 40, static_cast<long long>(value)).ptr;
   }
-  if (std::isnan(value)) {
-    out += "NAN";
-    return;
-  }
-  if (std::isinf(value)) {
-    out += value > 0 ? "HUGE_VAL" : "-HUGE_VAL";
-    return;
-  }
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  static_cast<void>(error);
-  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  out += text;
-  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+  if (std::isnan(value)) return std::copy_n("NAN", 3, at);
+  if (std::isinf(value)) return value > 0 ? std::copy_n("HUGE_VAL", 8, at) : std::copy_n("-HUGE_VAL", 9, at);
+  char* end = std::to_chars(at, at + 40, value).ptr;
+  if (std::find_if(at, end, [](char c) { return c == '.' || c == 'e'; }) == end) end = std::copy_n(".0", 2, end);
+  return end;
+}
+
+void appendDouble(std::string& out, double value) {
+  char buffer[40];
+  out.append(buffer, formatDouble(buffer, value));
 }
 
 void appendNumber(std::string& out, std::size_t value) {
@@ -414,27 +407,34 @@ class Writer {
     appendInParallel(nodes.size(), [&](std::string& out, std::size_t i) {
       const Node& node = nodes[i];
       out.append(4 + 2 * depth[i], ' ');
-      out += '{';
+      // The numbers go through one buffer, appended at once: this is the
+      // writer's innermost loop.
+      char buffer[256];
+      char* at = buffer;
+      const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
+      const auto number = [&at](std::size_t value) { at = std::to_chars(at, at + 24, value).ptr; };
+      put("{");
       if (i == 0) {
-        out += '0';
+        put("0");
       } else if (node.test == Test::Equal) {
-        appendNumber(out, node.valueCode);
+        number(node.valueCode);
       } else {
-        appendDouble(out, node.number);
+        at = formatDouble(at, node.number);
       }
-      out += ", ";
-      appendDouble(out, weights_.weight(i));
-      out += ", ";
-      appendNumber(out, next[i]);
-      out += ", ";
-      appendNumber(out, node.leaf ? 0 : childAttribute(i) + 1);
-      out += ", ";
-      appendNumber(out, leafRow[i]);
-      out += ", ";
-      appendNumber(out, prediction[i]);
-      out += ", ";
-      appendNumber(out, static_cast<std::size_t>(node.test));
-      out += i + 1 < nodes.size() ? "}, " : "}  ";
+      put(", ");
+      at = formatDouble(at, weights_.weight(i));
+      put(", ");
+      number(next[i]);
+      put(", ");
+      number(node.leaf ? 0 : childAttribute(i) + 1);
+      put(", ");
+      number(leafRow[i]);
+      put(", ");
+      number(prediction[i]);
+      put(", ");
+      number(static_cast<std::size_t>(node.test));
+      put(i + 1 < nodes.size() ? "}, " : "}  ");
+      out.append(buffer, at);
       if (i == 0 && !node.leaf) {
         appendComment(out, "the root");
       } else {
@@ -467,17 +467,19 @@ class Writer {
     for (std::size_t i = 0; i < denseRows.size(); ++i) denseOf[denseRows[i]] = i + 1;
     appendInParallel(leaves.size(), [&](std::string& out, std::size_t r) {
       const printout::Counts& n = nodes[leaves[r]].counts;
-      out += "    {";
-      appendDouble(out, (n.weight - n.errors) + (n.heldOutWeight - n.heldOutErrors));
-      out += ", ";
-      appendDouble(out, n.errors + n.heldOutErrors);
-      out += ", ";
-      appendDouble(out, Distributions::total(rows.data() + r * classes, classes));
-      out += ", ";
-      appendNumber(out, nodes[leaves[r]].classCode);
-      out += ", ";
-      appendNumber(out, denseOf[r]);
-      out += r + 1 < leaves.size() ? "},\n" : "}\n";
+      char buffer[256];
+      char* at = std::copy_n("    {", 5, buffer);
+      at = formatDouble(at, (n.weight - n.errors) + (n.heldOutWeight - n.heldOutErrors));
+      at = std::copy_n(", ", 2, at);
+      at = formatDouble(at, n.errors + n.heldOutErrors);
+      at = std::copy_n(", ", 2, at);
+      at = formatDouble(at, Distributions::total(rows.data() + r * classes, classes));
+      at = std::copy_n(", ", 2, at);
+      at = std::to_chars(at, at + 24, nodes[leaves[r]].classCode).ptr;
+      at = std::copy_n(", ", 2, at);
+      at = std::to_chars(at, at + 24, denseOf[r]).ptr;
+      at = r + 1 < leaves.size() ? std::copy_n("},\n", 3, at) : std::copy_n("}\n", 2, at);
+      out.append(buffer, at);
     });
     out_ += "};\n";
 
