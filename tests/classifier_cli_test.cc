@@ -323,6 +323,31 @@ TEST_F(ClassifierCliTest, DefaultNameFromTheBaseNameUpToItsFirstDot) {
   }
 }
 
+// The header is the same bytes every time, to a file or to standard output,
+// however the writer shares its work among threads: a tree large enough to
+// be cut into blocks, run repeatedly and on one processor.
+TEST_F(ClassifierCliTest, SameHeaderEveryRun) {
+  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " 100000 3");
+  ASSERT_EQ(generated.status, 0);
+  work.write("big.txt", generated.out);
+  const RunResult first = run({"-o", "first.h", "big.txt"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string header = work.read("first.h");
+  ASSERT_GT(header.size(), generated.out.size());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const RunResult again = run({"big.txt"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_TRUE(again.out == header) << "run " << i << " differs";
+  }
+  if (testing::runShell("command -v taskset >/dev/null") == 0) {
+    const RunResult one = runCaptured("cd " + shellQuote(work.path().string()) + " && taskset -c 0 " +
+                                      shellQuote(QUORVANE_CLASSIFIER_BINARY) + " big.txt");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(one.out == header) << "the run on one processor differs";
+  }
+}
+
 // The header's first comment names the program and the printout as given;
 // a path that would end or extend that comment (`*/`, a trigraph, a line
 // end, a backslash) must not break the header.

@@ -643,9 +643,11 @@ TEST(LargeTreeTest, FlatTreesAroundSixteenBitNodeIndices) {
 }
 
 // The benchmark's printout, smaller: a title, statistics and a matrix of ten
-// classes around a tree of 64 nominal and 16 numeric attributes, 12 levels.
-TEST(LargeTreeTest, BenchmarkPrintoutOfTenThousandLines) {
-  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " 10000 7");
+// classes around a tree of 64 nominal and 16 numeric attributes, 12 levels;
+// with more than 2^15 nodes, so that a writer that splits its tables into
+// blocks of 2^14 rows has several.
+TEST(LargeTreeTest, BenchmarkPrintoutOfFortyThousandLines) {
+  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " 40000 7");
   ASSERT_EQ(generated.status, 0) << generated.err;
   const Model model(generated.out);
   ASSERT_EQ(model.error(), "");
