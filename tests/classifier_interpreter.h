@@ -260,8 +260,14 @@ class Model {
 
   void read(std::string_view text) {
     const std::vector<std::string_view> lines = splitLines(text);
+    // The tree starts at the first line that is a tree line at the top level;
+    // an "Options: ..." line is none.
+    auto starts = [](std::string_view line) {
+      return !line.empty() && line[0] != ' ' && line[0] != '\t' && line[0] != '|' && line.substr(0, 8) != "Options:" &&
+             readLine(line).has_value();
+    };
     std::size_t i = 0;
-    while (i < lines.size() && !readLine(lines[i])) ++i;
+    while (i < lines.size() && !starts(lines[i])) ++i;
     if (i == lines.size()) {
       error_ = "no tree";
       return;
