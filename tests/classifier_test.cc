@@ -327,7 +327,7 @@ const char* const kFixtures[] = {
     "nominal.txt",        "numeric.txt",          "number_forms.txt",     "mixed.txt",
     "single_leaf.txt",    "bracketed_iris.txt",   "bracketed_changes.txt", "empty_leaf.txt",
     "empty_tree.txt",     "tie_matrix_order.txt", "matrix_three_classes.txt", "matrix_lacks_class.txt",
-    "odd_names.txt",      "spaced_values.txt",    "full_printout.txt",
+    "odd_names.txt",      "spaced_values.txt",    "full_printout.txt",    "numeric_gap.txt",
 };
 
 class FixtureTest : public ::testing::TestWithParam<const char*> {};
@@ -367,6 +367,9 @@ TEST(FixtureTest, KnownAnswers) {
       {"numeric.txt", {{"petalwidth", "1.6"}, {"petallength", "5"}}, "Iris-versicolor", "three levels down"},
       {"number_forms.txt", {{"x", "-0.25"}}, "low", "a negative split"},
       {"number_forms.txt", {{"x", "0"}, {"y", "1e-4"}, {"z", "3"}}, "mid", "an exponent at the split"},
+      {"numeric_gap.txt", {{"x", "1.5"}}, "low", "no numeric test holds: as if missing, low has 3/4"},
+      {"numeric_gap.txt", {{"x", "2"}}, "low", "neither holds at the upper split either"},
+      {"numeric_gap.txt", {{"x", "2.5"}}, "high", "a test holds"},
       {"mixed.txt", {{"outlook", "rainy"}, {"windy", "TRUE"}, {"temperature", "71.6"}}, "yes", "numeric below nominal"},
       {"single_leaf.txt", {}, "yes", "the one leaf"},
       {"bracketed_iris.txt", {{"petallength", "2.45"}, {"petalwidth", "1"}}, "Iris-versicolor", ">= holds at the split"},
