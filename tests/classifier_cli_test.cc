@@ -462,5 +462,24 @@ TEST_F(ClassifierCliTest, FailuresToReadOrWrite) {
   }
 }
 
+// A header of many pieces that cannot be written whole: the file limit
+// stops the write part-way, and the old header stays as it was.
+TEST_F(ClassifierCliTest, AWriteThatFailsPartWayLeavesTheOldHeader) {
+  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " 50000 5");
+  ASSERT_EQ(generated.status, 0);
+  work.write("big.txt", generated.out);
+  work.write("out.h", kOldHeader);
+  const auto before = snapshot(work);
+  const std::string command = "cd " + shellQuote(work.path().string()) + " && trap '' XFSZ; ulimit -f 1000; " +
+                              shellQuote(QUORVANE_CLASSIFIER_BINARY);
+  RunResult result = runCaptured(command + " -o out.h big.txt");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quorvane-classifier: cannot write out.h: File too large\n");
+  EXPECT_EQ(snapshot(work), before);
+  result = runCaptured(command + " big.txt >/dev/full");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quorvane-classifier: cannot write standard output: No space left on device\n");
+}
+
 }  // namespace
 }  // namespace quorvane
