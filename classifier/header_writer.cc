@@ -1,16 +1,15 @@
 #include "classifier/header_writer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "classifier/identifiers.h"
+#include "printout/parallel.h"
 
 #ifndef QUORVANE_VERSION
 #error "QUORVANE_VERSION must come from the build (the project version)"
@@ -517,23 +516,9 @@ class Writer {
     }
   }
 
-  // Calls body(i) for every i below `count`, on several threads when there
-  // are many; the calls must touch nothing in common.
   template <typename Body>
   static void forEachInParallel(std::size_t count, const Body& body) {
-    constexpr std::size_t kBlock = 1 << 14;
-    const std::size_t blocks = (count + kBlock - 1) / kBlock;
-    const std::size_t threads = std::min<std::size_t>({blocks, 8, std::max(1u, std::thread::hardware_concurrency())});
-    std::atomic<std::size_t> nextBlock{0};
-    auto work = [&] {
-      for (std::size_t b; (b = nextBlock.fetch_add(1)) < blocks;) {
-        for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i) body(i);
-      }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& thread : pool) thread.join();
+    printout::forEachInParallel(count, 1 << 14, body);
   }
 
   // Appends row(out, i) for every i below `count`, in order. Large tables are
@@ -542,25 +527,17 @@ class Writer {
   void appendInParallel(std::size_t count, const Row& row) {
     constexpr std::size_t kBlock = 1 << 14;
     const std::size_t blocks = (count + kBlock - 1) / kBlock;
-    const std::size_t threads = std::min<std::size_t>({blocks, 8, std::max(1u, std::thread::hardware_concurrency())});
-    if (threads <= 1) {
+    if (blocks <= 1) {
       for (std::size_t i = 0; i < count; ++i) row(out_, i);
       return;
     }
     chunks_.push_back(std::move(out_));
     std::vector<std::string> texts(blocks);
-    std::atomic<std::size_t> nextBlock{0};
-    auto work = [&] {
-      for (std::size_t b; (b = nextBlock.fetch_add(1)) < blocks;) {
-        std::string& text = texts[b];
-        text.reserve(kBlock * 96);
-        for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i) row(text, i);
-      }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& thread : pool) thread.join();
+    printout::forEachInParallel(blocks, 1, [&](std::size_t b) {
+      std::string& text = texts[b];
+      text.reserve(kBlock * 96);
+      for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i) row(text, i);
+    });
     // The blocks stay pieces of their own: joining them would copy them all.
     for (std::string& text : texts) chunks_.push_back(std::move(text));
     out_ = std::string();

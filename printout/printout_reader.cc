@@ -1,5 +1,7 @@
 #include "printout/printout_reader.h"
 
+#include "printout/parallel.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -32,7 +34,11 @@ class CodeIndex {
  public:
   // The code of `text` in `texts`, which gets it appended when it is new.
   std::size_t codeOf(std::string_view text, std::vector<std::string>& texts) {
-    const std::uint64_t hash = hashText(text);
+    return codeOf(text, hashText(text), texts);
+  }
+
+  // The same, with hashText(text) already known.
+  std::size_t codeOf(std::string_view text, std::uint64_t hash, std::vector<std::string>& texts) {
     if (slots_.empty()) slots_.resize(16);
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -238,6 +244,48 @@ std::optional<std::string_view> readMatrixClass(std::string_view line) {
   return line.substr(i + 3);
 }
 
+// What a line holds, found without the reader's state, so that the lines of a
+// large printout are looked at on several threads before the reader takes
+// them in order.
+struct ParsedLine {
+  std::string_view line;  // without its line end
+  bool blank = false;
+  std::size_t level = 0;         // level markers
+  std::size_t contentBegin = 0;  // where the test starts
+  std::optional<OperatorMatch> op;
+  std::optional<LeafTail> tail;  // of the text after the operator
+  std::optional<double> number;  // the value, for a numeric test
+  std::uint64_t attributeHash = 0;
+  std::uint64_t valueHash = 0;
+  std::uint64_t classHash = 0;
+};
+
+void parseLine(std::string_view line, ParsedLine& parsed) {
+  parsed = ParsedLine();
+  parsed.line = line;
+  parsed.blank = isBlank(line);
+  if (parsed.blank) return;
+  // Level markers: '|' and the spaces after it.
+  std::size_t i = 0;
+  while (i + 1 < line.size() && line[i] == '|' && line[i + 1] == ' ') {
+    ++parsed.level;
+    ++i;
+    while (i < line.size() && line[i] == ' ') ++i;
+  }
+  parsed.contentBegin = i;
+  const std::string_view content = line.substr(i);
+  parsed.op = findOperator(content);
+  if (!parsed.op) return;
+  const std::string_view attributeName = content.substr(0, parsed.op->position - 1);
+  const std::string_view rest = content.substr(parsed.op->position + parsed.op->size + 1);
+  parsed.tail = readLeafTail(rest);
+  const std::string_view value = parsed.tail ? parsed.tail->value : rest;
+  parsed.attributeHash = hashText(attributeName);
+  parsed.valueHash = hashText(value);
+  if (parsed.tail) parsed.classHash = hashText(parsed.tail->className);
+  if (parsed.op->test != Test::Equal) parsed.number = readNumber(value);
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
@@ -266,28 +314,43 @@ class Reader {
     bool ended = false;
     std::size_t lineNumber = 0;
     std::size_t position = 0;
-    while (position < text_.size() && !full()) {
-      const char* start = text_.data() + position;
-      const void* newline = std::memchr(start, '\n', text_.size() - position);
-      const std::size_t size =
-          newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : text_.size() - position;
-      position += size + 1;
-      ++lineNumber;
-      std::string_view line(start, size);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (ended) {
-        readMatrixLine(line);
-        if (matrixDone_) break;
-        continue;
+    // Lines are taken in batches: split, looked at on several threads, then
+    // read in order.
+    constexpr std::size_t kBatch = 1 << 16;
+    constexpr std::size_t kBlock = 1 << 12;
+    std::vector<std::string_view> batch;
+    std::vector<ParsedLine> parsed;
+    while (position < text_.size() && !full() && !matrixDone_) {
+      batch.clear();
+      while (position < text_.size() && batch.size() < kBatch) {
+        const char* start = text_.data() + position;
+        const void* newline = std::memchr(start, '\n', text_.size() - position);
+        const std::size_t size =
+            newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : text_.size() - position;
+        position += size + 1;
+        std::string_view line(start, size);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        batch.push_back(line);
       }
-      if (!started) {
-        if (!startsTree(line)) continue;
-        started = true;
-      }
-      if (!readTreeLine(line, lineNumber)) {
-        ended = true;
-        finishTree();
-        readMatrixLine(line);
+      parsed.resize(batch.size());
+      if (!ended) forEachInParallel(batch.size(), kBlock, [&](std::size_t k) { parseLine(batch[k], parsed[k]); });
+      for (std::size_t k = 0; k < batch.size() && !full(); ++k) {
+        const std::string_view line = batch[k];
+        ++lineNumber;
+        if (ended) {
+          readMatrixLine(line);
+          if (matrixDone_) break;
+          continue;
+        }
+        if (!started) {
+          if (!startsTree(line)) continue;
+          started = true;
+        }
+        if (!readTreeLine(parsed[k], lineNumber)) {
+          ended = true;
+          finishTree();
+          readMatrixLine(line);
+        }
       }
     }
     if (!started) {
@@ -326,26 +389,26 @@ class Reader {
 
   // Reads one line of the tree block; false when it is no tree line (the block
   // ends before it).
-  bool readTreeLine(std::string_view line, std::size_t lineNumber) {
-    if (isBlank(line)) return false;
+  bool readTreeLine(const ParsedLine& parsed, std::size_t lineNumber) {
+    const std::string_view line = parsed.line;
+    if (parsed.blank) return false;
     if (rootIsLeaf_) return false;
-    // Level markers: '|' and the spaces after it.
-    std::size_t level = 0;
-    std::size_t i = 0;
-    std::size_t tooDeep = 0;  // column of the first marker beyond one level deeper
-    while (i + 1 < line.size() && line[i] == '|' && line[i + 1] == ' ') {
-      ++level;
-      if (level == lastLevel_ + 2 && tooDeep == 0) tooDeep = i + 1;
-      ++i;
-      while (i < line.size() && line[i] == ' ') ++i;
-    }
-    const std::string_view content = line.substr(i);
-    const std::size_t column = i + 1;
+    std::size_t level = parsed.level;
+    const std::string_view content = line.substr(parsed.contentBegin);
+    const std::size_t column = parsed.contentBegin + 1;
     const bool leafAlone = !content.empty() && content[0] == ':';
     if (level == 0 && leafAlone && result_.tree.nodes.size() == 1) return readRootLeaf(content, lineNumber);
-    const auto op = findOperator(content);
+    const auto& op = parsed.op;
     if (level == 0 && (line[0] == ' ' || line[0] == '\t' || (!op && !leafAlone))) return false;
     if (level > lastLevel_ + 1) {
+      // The column of the first marker beyond one level deeper.
+      std::size_t tooDeep = 1;
+      for (std::size_t i = 0, markers = 0; i < line.size(); ++i) {
+        if (line[i] == '|' && ++markers == lastLevel_ + 2) {
+          tooDeep = i + 1;
+          break;
+        }
+      }
       error(lineNumber, tooDeep, "level jumps from " + std::to_string(lastLevel_) + " to " + std::to_string(level) +
                                      ": a line goes at most one level deeper than the line above");
       level = lastLevel_ + 1;
@@ -368,7 +431,7 @@ class Reader {
       addUnreadable(column);
       return true;
     }
-    readTest(content, column, *op, level, lineNumber);
+    readTest(parsed, content, column, level, lineNumber);
     return true;
   }
 
@@ -380,29 +443,30 @@ class Reader {
     }
     Node& root = result_.tree.nodes[0];
     root.leaf = true;
-    root.classCode = classCode(tail->className, lineNumber, 1 + tail->classOffset);
+    root.classCode = classCode(tail->className, hashText(tail->className), lineNumber, 1 + tail->classOffset);
     root.counts = tail->counts;
     setText(root, content, lineNumber);
     rootIsLeaf_ = true;
     return true;
   }
 
-  void readTest(std::string_view content, std::size_t column, const OperatorMatch& op, std::size_t level,
+  void readTest(const ParsedLine& parsed, std::string_view content, std::size_t column, std::size_t level,
                 std::size_t lineNumber) {
+    const OperatorMatch& op = *parsed.op;
     const std::size_t index = result_.tree.nodes.size();
     Node& node = result_.tree.nodes.emplace_back();
     node.test = op.test;
     setText(node, content, lineNumber);
     const std::string_view attributeName = content.substr(0, op.position - 1);
     const std::size_t valueOffset = op.position + op.size + 1;
-    std::string_view rest = content.substr(valueOffset);
-    std::string_view value = rest;
-    const auto tail = readLeafTail(rest);
+    std::string_view value = content.substr(valueOffset);
+    const auto& tail = parsed.tail;
     if (tail) {
       value = tail->value;
       node.leaf = true;
       node.counts = tail->counts;
-      node.classCode = classCode(tail->className, lineNumber, column + valueOffset + tail->classOffset);
+      node.classCode =
+          classCode(tail->className, parsed.classHash, lineNumber, column + valueOffset + tail->classOffset);
     }
     bool fine = checkSize(attributeName, lineNumber, column) && checkSize(value, lineNumber, column + valueOffset);
 
@@ -412,7 +476,7 @@ class Reader {
     auto& attributes = result_.tree.attributes;
     std::size_t attribute = 0;
     if (fine) {
-      attribute = attributeCodes_.codeOf(attributeName, attributeNames_);
+      attribute = attributeCodes_.codeOf(attributeName, parsed.attributeHash, attributeNames_);
       if (attribute > attributes.size()) {
         attributes.push_back({std::string(attributeName), numeric, {}});
         valueCodes_.emplace_back();
@@ -435,14 +499,13 @@ class Reader {
       node.attribute = attribute - 1;
     }
     if (fine && numeric) {
-      const auto number = readNumber(value);
-      if (number) {
-        node.number = *number;
+      if (parsed.number) {
+        node.number = *parsed.number;
       } else {
         error(lineNumber, column + valueOffset, quoted(value) + " is not a number");
       }
     } else if (fine) {
-      node.valueCode = valueCodes_[attribute - 1].codeOf(value, attributes[attribute - 1].values);
+      node.valueCode = valueCodes_[attribute - 1].codeOf(value, parsed.valueHash, attributes[attribute - 1].values);
     }
     if (parent.childAttribute == 0) parent.childAttribute = attribute;
     if (node.leaf) {
@@ -466,9 +529,9 @@ class Reader {
     return false;
   }
 
-  std::size_t classCode(std::string_view name, std::size_t lineNumber, std::size_t column) {
+  std::size_t classCode(std::string_view name, std::uint64_t hash, std::size_t lineNumber, std::size_t column) {
     if (!checkSize(name, lineNumber, column)) return 0;
-    return classCodes_.codeOf(name, leafClasses_);
+    return classCodes_.codeOf(name, hash, leafClasses_);
   }
 
   void setText(Node& node, std::string_view content, std::size_t lineNumber) {
