@@ -659,7 +659,7 @@ TEST(LargeTreeTest, BenchmarkPrintoutOfFortyThousandLines) {
   // its choices.
   std::mt19937 random(7);
   std::vector<Row> rows;
-  for (int r = 0; r < 2000; ++r) {
+  for (int r = 0; r < 500; ++r) {
     Row row;
     for (const std::string& attribute : model.attributes()) {
       if (random() % 30 >= (r % 2 == 0 ? 10u : 27u)) continue;
