@@ -366,27 +366,39 @@ class Writer {
       leafRow[i] = leaves.size();
       leaves.push_back(i);
     }
-    std::vector<double> rows(leaves.size() * classes);
-    // Each leaf's own distribution, on several threads; a leaf of no weight
-    // then takes an ancestor's, one after another (they share a cache).
-    std::vector<char> empty(leaves.size(), 0);
-    forEachInParallel(leaves.size(), [&](std::size_t r) {
-      weights_.own(nodes[leaves[r]], rows.data() + r * classes);
-      empty[r] = Distributions::total(rows.data() + r * classes, classes) == 0;
-    });
-    for (std::size_t r = 0; r < leaves.size(); ++r) {
-      if (empty[r]) weights_.ofLeaf(leaves[r], rows.data() + r * classes);
-    }
-    forEachInParallel(leaves.size(), [&](std::size_t r) {
+    // Each leaf's distribution, its total and its prediction, on several
+    // threads; a leaf of no weight takes an ancestor's, one after another
+    // (they share a cache), and keeps it as a row of its own.
+    const auto predict = [classes](const double* d) {
       // As the classifier computes it: 1 * D[c] / total, the first largest.
-      const double* d = rows.data() + r * classes;
       const double total = Distributions::total(d, classes);
       std::size_t best = 0;
       for (std::size_t c = 1; c < classes; ++c) {
         if (1.0 * d[c] / total > 1.0 * d[best] / total) best = c;
       }
-      prediction[leaves[r]] = best + 1;
+      return best + 1;
+    };
+    std::vector<double> totals(leaves.size(), 0.0);
+    std::vector<char> empty(leaves.size(), 0);
+    forEachInParallel(leaves.size(), [&](std::size_t r) {
+      thread_local std::vector<double> d;
+      d.resize(classes);
+      weights_.own(nodes[leaves[r]], d.data());
+      totals[r] = Distributions::total(d.data(), classes);
+      empty[r] = totals[r] == 0;
+      if (!empty[r]) prediction[leaves[r]] = predict(d.data());
     });
+    std::vector<std::size_t> denseRows;
+    std::vector<double> rows;  // the distributions of the leaves of no weight
+    for (std::size_t r = 0; r < leaves.size(); ++r) {
+      if (!empty[r]) continue;
+      rows.resize(rows.size() + classes);
+      double* d = rows.data() + denseRows.size() * classes;
+      weights_.ofLeaf(leaves[r], d);
+      totals[r] = Distributions::total(d, classes);
+      prediction[leaves[r]] = predict(d);
+      denseRows.push_back(r);
+    }
 
     out_ += "static const struct ";
     out_ += prefix_;
@@ -445,10 +457,6 @@ class Writer {
 
     // A leaf keeps what its counts give, computed in the classifier as here;
     // only a leaf that takes an ancestor's distribution has a row of its own.
-    std::vector<std::size_t> denseRows;
-    for (std::size_t r = 0; r < leaves.size(); ++r) {
-      if (empty[r]) denseRows.push_back(r);
-    }
     out_ += "\n/* Per leaf, in the order printed: the weight its printed class gets (what was\n"
             " * classified right, in training and held out), the weight the other class\n"
             " * gets in a tree of two classes, the total of its distribution, its printed\n"
@@ -472,7 +480,7 @@ class Writer {
       at = std::copy_n(", ", 2, at);
       at = formatDouble(at, n.errors + n.heldOutErrors);
       at = std::copy_n(", ", 2, at);
-      at = formatDouble(at, Distributions::total(rows.data() + r * classes, classes));
+      at = formatDouble(at, totals[r]);
       at = std::copy_n(", ", 2, at);
       at = std::to_chars(at, at + 24, nodes[leaves[r]].classCode).ptr;
       at = std::copy_n(", ", 2, at);
@@ -494,7 +502,7 @@ class Writer {
     if (denseRows.empty()) out_ += "    {0}  /* none */\n";
     for (std::size_t i = 0; i < denseRows.size(); ++i) {
       const std::size_t r = denseRows[i];
-      const double* d = rows.data() + r * classes;
+      const double* d = rows.data() + i * classes;
       out_ += "    {";
       appendDouble(out_, Distributions::total(d, classes));
       for (std::size_t k = 0; k < classes; ++k) {
