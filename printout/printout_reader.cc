@@ -475,7 +475,10 @@ class Reader {
     const bool numeric = op.test != Test::Equal;
     auto& attributes = result_.tree.attributes;
     std::size_t attribute = 0;
-    if (fine) {
+    if (fine && parent.childAttribute != 0 && attributeNames_[parent.childAttribute - 1] == attributeName) {
+      // A sibling tests its siblings' attribute: no lookup needed.
+      attribute = parent.childAttribute;
+    } else if (fine) {
       attribute = attributeCodes_.codeOf(attributeName, parsed.attributeHash, attributeNames_);
       if (attribute > attributes.size()) {
         attributes.push_back({std::string(attributeName), numeric, {}});
