@@ -59,7 +59,7 @@ struct DecisionTree {
   std::vector<Attribute> attributes;  ///< in order of first occurrence
   std::vector<std::string> classes;   ///< class code k is classes[k - 1]
   std::vector<Node> nodes;            ///< pre-order; empty only for a tree never read
-  std::string text;                   ///< the printed lines the nodes point into
+  std::string text;                   ///< what the nodes point into: their lines, or the whole printout
 
   /// The printed line of `node` after its level markers; empty for the root
   /// of a tree with tests.
