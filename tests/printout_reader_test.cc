@@ -16,7 +16,7 @@ std::vector<std::string> formatted(const ReadResult& result) {
 
 TEST(PrintoutReaderTest, ReadsTheTreeAndSkipsWhatSurroundsIt) {
   const ReadResult result = readPrintout(
-      "J48 pruned tree\n"
+      "pruned tree\n"
       "------------------\n"
       "\n"
       "outlook = sunny\n"
