@@ -84,7 +84,7 @@ TEST(PrintoutReaderTest, ValuesAndNamesAsPrinted) {
 }
 
 TEST(PrintoutReaderTest, TreeThatIsOneLeaf) {
-  const ReadResult result = readPrintout("ZeroR\n=====\n\n: yes (9.0/5.0)\n\nNumber of Leaves  : \t1\n");
+  const ReadResult result = readPrintout("majority class\n=====\n\n: yes (9.0/5.0)\n\nNumber of Leaves  : \t1\n");
   ASSERT_TRUE(result.errors.empty()) << formatted(result)[0];
   ASSERT_EQ(result.tree.nodes.size(), 1u);
   EXPECT_TRUE(result.tree.nodes[0].leaf);
