@@ -129,8 +129,9 @@ class Model {
     return code >= 1 && static_cast<std::size_t>(code) <= classes_.size() ? classes_[static_cast<std::size_t>(code) - 1] : "";
   }
 
-  /// A number as C writes one: sign, digits, optional fraction, optional
-  /// exponent.
+  /// A number as C writes a decimal constant: an optional sign, digits with
+  /// an optional point among or after them (`1.5`, `1.`, `.5`, at least one
+  /// digit), an optional exponent.
   static bool isCNumber(std::string_view text) {
     std::size_t i = 0;
     auto digits = [&] {
@@ -139,11 +140,12 @@ class Model {
       return i > start;
     };
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (!digits()) return false;
+    bool any = digits();
     if (i < text.size() && text[i] == '.') {
       ++i;
-      if (!digits()) return false;
+      any = digits() || any;
     }
+    if (!any) return false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
       ++i;
       if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;

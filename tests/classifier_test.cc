@@ -309,8 +309,7 @@ std::vector<Row> rowsFor(const Model& model, std::size_t limit = 3000, unsigned 
       for (const char* text : {"", "abc", "1.5x", "0x10", "inf", "nan", "1e", "--1", "1e+", "+", " 1", "1 "}) {
         rows.push_back({{attributes[a], first}, {attributes[a], text}});
       }
-      rows.push_back({{attributes[a], "+1.5"}});
-      rows.push_back({{attributes[a], "-2E+3"}});
+      for (const char* text : {"+1.5", "-2E+3", "1.", ".5", "-.5e1", "0.", "."}) rows.push_back({{attributes[a], text}});
     } else {
       // Case and spaces count: a value is matched byte for byte.
       std::string shouted = first;
