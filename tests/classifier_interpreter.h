@@ -6,13 +6,15 @@
 // own and classifies inputs with it, so that a header the program writes can
 // be checked answer by answer.
 //
-// The printout: the tree is the first block of tree lines; a tree line is
-// level markers (`|` and spaces each), then `ATTRIBUTE OP VALUE` with OP one
-// of = <= > < >= between spaces, then on a leaf `: CLASS (W)` or
-// `: CLASS (W/E)` (space before the colon optional), optionally followed by
-// `[HW]` or `[HW/HE]`; a tree that is one leaf is `: CLASS (W...)`. A
-// confusion matrix after the tree (`  0 49  1 |  b = Iris-versicolor`) gives
-// the order of the classes.
+// The printout: the tree is the first block of tree lines, from the first
+// one at the top level (an Options line is none) to the first line that is
+// none; a tree line is level markers (`|` and spaces each), then the
+// attribute up to the first of = <= > < >= between spaces, then the value up
+// to the last `: ` followed by a class and a count at the end of the line,
+// if there is one: `: CLASS (W)` or `: CLASS (W/E)` (space before the colon
+// optional), optionally followed by `[HW]` or `[HW/HE]`. A tree that is one
+// leaf is `: CLASS (W...)` alone. A confusion matrix after the tree
+// (`  0 49  1 |  b = Iris-versicolor`) gives the order of the classes.
 //
 // Classifying: each leaf gives its printed class (W - E) + (HW - HE) and, in a
 // tree of two classes, the other class E + HE; a leaf with nothing takes what
@@ -25,6 +27,7 @@
 // (p * W) / W(node) and a leaf's part as (p * D) / sum(D), so that equal
 // sums are equal here exactly when they are equal in the header.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -165,24 +168,17 @@ class Model {
     const std::size_t slash = text.find('/');
     const std::string_view a = text.substr(0, slash);
     const std::string_view b = slash == std::string_view::npos ? std::string_view("0") : text.substr(slash + 1);
-    if (!isCNumber(a) || !isCNumber(b) || a[0] == '-' || b[0] == '-') return false;
+    if (!isCNumber(a) || !isCNumber(b)) return false;
     first = std::strtod(std::string(a).c_str(), nullptr);
     second = std::strtod(std::string(b).c_str(), nullptr);
     return true;
   }
 
   // Reads `text` (one line) as a tree line.
-  static std::optional<Line> readLine(std::string_view text) {
-    Line line;
-    while (text.size() >= 2 && text[0] == '|' && text[1] == ' ') {
-      std::size_t i = 1;
-      while (i < text.size() && text[i] == ' ') ++i;
-      text.remove_prefix(i);
-      ++line.level;
-    }
-    Branch& b = line.branch;
-    std::string_view test = text;
-    // A leaf, read from the end: [held-out], (counts), class, colon.
+  // Reads the leaf at the end of `text` (`: CLASS (W/E) [HW/HE]`, the space
+  // before the colon optional) into `b`; returns the text before it, or
+  // nothing when `text` ends in no leaf.
+  static std::optional<std::string_view> readLeaf(std::string_view text, Branch& b) {
     std::string_view rest = text;
     double hw = 0, he = 0;
     if (!rest.empty() && rest.back() == ']') {
@@ -192,35 +188,56 @@ class Model {
         if (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
       }
     }
-    if (!rest.empty() && rest.back() == ')') {
-      const std::size_t open = rest.rfind('(');
-      double w = 0, e = 0;
-      if (open != std::string_view::npos && open >= 1 && rest[open - 1] == ' ' &&
-          readCount(rest.substr(open + 1, rest.size() - open - 2), w, e)) {
-        const std::string_view before = rest.substr(0, open - 1);
-        const std::size_t colon = before.rfind(": ");
-        if (colon != std::string_view::npos && colon + 2 < before.size()) {
-          b.isLeaf = true;
-          b.leafClass = std::string(before.substr(colon + 2));
-          b.w = w, b.e = e, b.hw = hw, b.he = he;
-          test = before.substr(0, colon);
-          if (!test.empty() && test.back() == ' ') test.remove_suffix(1);
-        }
+    if (rest.empty() || rest.back() != ')') return std::nullopt;
+    const std::size_t open = rest.rfind('(');
+    double w = 0, e = 0;
+    if (open == std::string_view::npos || open < 1 || rest[open - 1] != ' ' ||
+        !readCount(rest.substr(open + 1, rest.size() - open - 2), w, e)) {
+      return std::nullopt;
+    }
+    const std::string_view before = rest.substr(0, open - 1);
+    const std::size_t colon = before.rfind(": ");
+    if (colon == std::string_view::npos || colon + 2 >= before.size()) return std::nullopt;
+    b.isLeaf = true;
+    b.leafClass = std::string(before.substr(colon + 2));
+    b.w = w, b.e = e, b.hw = hw, b.he = he;
+    std::string_view value = before.substr(0, colon);
+    if (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    return value;
+  }
+
+  // Reads `text` (one line) as a tree line: level markers, then the
+  // attribute up to the first operator, then the value up to the leaf, if
+  // the line ends in one.
+  static std::optional<Line> readLine(std::string_view text) {
+    Line line;
+    while (text.size() >= 2 && text[0] == '|' && text[1] == ' ') {
+      std::size_t i = 1;
+      while (i < text.size() && text[i] == ' ') ++i;
+      text.remove_prefix(i);
+      ++line.level;
+    }
+    Branch& b = line.branch;
+    if (!text.empty() && text[0] == ':') {  // the tree that is one leaf
+      Branch leaf;
+      const std::optional<std::string_view> before = readLeaf(text, leaf);
+      if (before && before->empty()) {
+        b = std::move(leaf);
+        return line;
       }
     }
-    if (b.isLeaf && test.empty()) return line;  // the tree that is one leaf
-    // The test: the first operator with a space on each side.
     static const char* const kOperators[] = {" = ", " <= ", " > ", " < ", " >= "};
     std::size_t at = std::string_view::npos;
     std::string_view op;
     for (const char* candidate : kOperators) {
-      const std::size_t found = test.find(candidate);
+      const std::size_t found = text.find(candidate);
       if (found < at) at = found, op = candidate;
     }
-    if (at == std::string_view::npos || at == 0 || at + op.size() >= test.size()) return std::nullopt;
-    b.attribute = std::string(test.substr(0, at));
+    if (at == std::string_view::npos || at == 0) return std::nullopt;
+    b.attribute = std::string(text.substr(0, at));
     b.op = std::string(op.substr(1, op.size() - 2));
-    b.value = std::string(test.substr(at + op.size()));
+    const std::string_view rest = text.substr(at + op.size());
+    b.value = std::string(readLeaf(rest, b).value_or(rest));  // may be empty
     if (b.op != "=") {
       if (!isCNumber(b.value)) return std::nullopt;
       b.number = std::strtod(b.value.c_str(), nullptr);
@@ -241,32 +258,37 @@ class Model {
     return lines;
   }
 
-  // The class of a confusion matrix row (`  0 49  1 |  b = Iris-versicolor`),
-  // or nothing when the line is none.
+  // The class of a confusion matrix row (`  0 49  1 |  b = Iris-versicolor`:
+  // numbers, a bar, a label, " = ", the class to the end of the line), or
+  // nothing when the line is none.
   static std::optional<std::string> matrixRowClass(std::string_view line) {
-    const std::size_t bar = line.find(" | ");
+    const std::size_t bar = line.find('|');
     if (bar == std::string_view::npos) return std::nullopt;
     bool anyDigit = false;
     for (std::size_t i = 0; i < bar; ++i) {
       const char c = line[i];
       if (c >= '0' && c <= '9') anyDigit = true;
-      else if (c != ' ' && c != '.') return std::nullopt;
+      else if (c != ' ' && c != '\t' && c != '.') return std::nullopt;
     }
-    std::size_t i = bar + 3;
+    std::size_t i = bar + 1;
     while (i < line.size() && line[i] == ' ') ++i;
-    const std::size_t letters = i;
-    while (i < line.size() && line[i] >= 'a' && line[i] <= 'z') ++i;
-    if (!anyDigit || i == letters || line.substr(i, 3) != " = " || i + 3 >= line.size()) return std::nullopt;
+    const std::size_t label = i;
+    while (i < line.size() && line[i] != ' ') ++i;
+    if (!anyDigit || i == label || line.substr(i, 3) != " = ") return std::nullopt;
     return std::string(line.substr(i + 3));
   }
 
   void read(std::string_view text) {
     const std::vector<std::string_view> lines = splitLines(text);
     // The tree starts at the first line that is a tree line at the top level;
-    // an "Options: ..." line is none.
+    // an "Options: ..." line is none, nor a line starting with a colon but the
+    // tree that is one leaf.
     auto starts = [](std::string_view line) {
-      return !line.empty() && line[0] != ' ' && line[0] != '\t' && line[0] != '|' && line.substr(0, 8) != "Options:" &&
-             readLine(line).has_value();
+      if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '|' || line.substr(0, 8) == "Options:") {
+        return false;
+      }
+      const std::optional<Line> read = readLine(line);
+      return read.has_value() && (line[0] != ':' || read->branch.op.empty());
     };
     std::size_t i = 0;
     while (i < lines.size() && !starts(lines[i])) ++i;
@@ -277,14 +299,16 @@ class Model {
     std::vector<Line> tree;
     for (; i < lines.size(); ++i) {
       std::optional<Line> line = readLine(lines[i]);
-      if (!line) break;
+      // A line indented with blanks and no level marker is text after the tree.
+      if (!line || (lines[i][0] == ' ' || lines[i][0] == '\t')) break;
+      if (!tree.empty() && tree.front().branch.op.empty()) break;  // a tree that is one leaf is that line alone
       tree.push_back(std::move(*line));
     }
     std::vector<std::string> matrix;
     for (; i < lines.size(); ++i) {
       std::optional<std::string> row = matrixRowClass(lines[i]);
       if (row) {
-        matrix.push_back(*row);
+        if (std::find(matrix.begin(), matrix.end(), *row) == matrix.end()) matrix.push_back(*row);  // once each
       } else if (!matrix.empty()) {
         break;
       }
