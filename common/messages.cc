@@ -62,6 +62,15 @@ void reportError(std::string_view program, std::string_view what, std::string_vi
   std::fwrite(message.data(), 1, message.size(), stderr);
 }
 
+void reportUsageError(std::string_view program, std::string_view what) {
+  std::string message;
+  message.append(program).append(": ").append(what).append("\nTry '").append(program);
+  message.append(" --help' for more information.\n");
+  std::fwrite(message.data(), 1, message.size(), stderr);
+}
+
+void reportLines(std::string_view lines) { std::fwrite(lines.data(), 1, lines.size(), stderr); }
+
 void reportOutOfMemory(const char* program) {
   std::fputs(program, stderr);
   std::fputs(": out of memory\n", stderr);

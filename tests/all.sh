@@ -3,7 +3,8 @@
 # (tools/install-deps.sh): a check that this command fails when its test
 # build does, the test build (warnings as errors), the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a fuzzing run of
-# QUORVANE_FUZZ_SECONDS (60 by default) on the seed corpus, and the installed
+# QUORVANE_FUZZ_SECONDS (60 by default) on each seed corpus (quorvane's
+# translator, then quorvane-classifier's reader and header writer), and the installed
 # programs: cmake --install, the manual pages, the Debian package and lintian.
 #
 # One step a line: under set -e, a failure before the last command of an &&
@@ -22,4 +23,5 @@ ctest --preset asan
 cmake --preset fuzz
 cmake --build --preset fuzz
 fuzz/smoke.sh build/fuzz/translate_fuzzer "${QUORVANE_FUZZ_SECONDS:-60}"
+fuzz/smoke.sh build/fuzz/classifier_fuzzer "${QUORVANE_FUZZ_SECONDS:-60}" classifier_corpus classifier_regressions
 bash tests/package_check.sh

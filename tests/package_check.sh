@@ -14,10 +14,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 
 # Every program of the project, each with its page man/PROGRAM.1.
-programs=(quorvane)
-if [ -f man/quorvane-classifier.1 ]; then
-  programs+=(quorvane-classifier)
-fi
+programs=(quorvane quorvane-classifier)
 names=$(printf '%s, ' "${programs[@]}")
 names=${names%, }
 version=$(sed -n 's/^project(quorvane VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
@@ -34,8 +31,8 @@ cp examples/tree.txt "$work/"
 
 fail() { echo "package check: $*" >&2; exit 1; }
 
-# Runs an installed program: quorvane on the example, compared with the
-# build's header; any other with --help.
+# Runs an installed program on its example and compares what it writes with
+# what the build's program writes.
 check_program() {
   local program=$1 path=$2
   [ -x "$path" ] || fail "no program at $path"
@@ -45,8 +42,9 @@ check_program() {
     cmp -s "$work/echo.h" "$work/expected.h" || fail "$path echoes another header"
     cmp -s "$work/tree.txtout.h" "$work/expected.h" || fail "$path writes another header"
   else
-    "$path" --help >"$work/help" || fail "$path --help failed"
-    [ -s "$work/help" ] || fail "$path --help printed nothing"
+    "$path" examples/weather.printout >"$work/classifier.h" || fail "$path failed"
+    "$build/quorvane-classifier" examples/weather.printout | cmp -s - "$work/classifier.h" ||
+      fail "$path writes another header"
   fi
 }
 

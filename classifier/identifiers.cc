@@ -1,0 +1,115 @@
+#include "classifier/identifiers.h"
+
+
+namespace quorvane::classifier {
+namespace {
+
+constexpr std::size_t kMaxFragment = 40;
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// C99, C11, C23 and C++20 keywords and alternative tokens, and the object
+// macros of the headers the classifier includes (and a few every program
+// meets), none of which a member may be named.
+constexpr std::string_view kReserved[] = {
+    "alignas", "alignof", "and", "and_eq", "asm", "atomic_cancel", "atomic_commit", "atomic_noexcept", "auto",
+    "bitand", "bitor", "bool", "break", "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class",
+    "compl", "concept", "const", "consteval", "constexpr", "constinit", "const_cast", "continue", "co_await",
+    "co_return", "co_yield", "decltype", "default", "delete", "do", "double", "dynamic_cast", "else", "enum",
+    "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if", "inline", "int", "long",
+    "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or", "or_eq", "private",
+    "protected", "public", "reflexpr", "register", "reinterpret_cast", "requires", "restrict", "return", "short",
+    "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "synchronized", "template",
+    "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "typeof", "typeof_unqual",
+    "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
+    "complex", "imaginary", "noreturn", "I", "NULL", "EOF", "NAN", "INFINITY", "HUGE_VAL", "HUGE_VALF",
+    "HUGE_VALL", "FP_NAN", "FP_INFINITE", "FP_ZERO", "FP_NORMAL", "FP_SUBNORMAL", "FP_ILOGB0", "FP_ILOGBNAN",
+    "MATH_ERRNO", "MATH_ERREXCEPT", "math_errhandling", "EDOM", "ERANGE", "EILSEQ", "errno", "EXIT_SUCCESS",
+    "EXIT_FAILURE", "RAND_MAX", "MB_CUR_MAX", "LC_ALL", "LC_COLLATE", "LC_CTYPE", "LC_MONETARY", "LC_NUMERIC",
+    "LC_TIME", "offsetof", "assert", "stdin", "stdout", "stderr", "BUFSIZ", "FILENAME_MAX", "unix", "linux",
+    "M_PI", "M_E", "M_SQRT2", "M_LN2"};
+
+bool isReserved(std::string_view name) {
+  for (const std::string_view word : kReserved) {
+    if (word == name) return true;
+  }
+  // Reserved to the implementation everywhere: _ and a capital, and (in C++)
+  // any name holding two underscores in a row.
+  return name.size() > 1 && name[0] == '_' && (name[1] == '_' || (name[1] >= 'A' && name[1] <= 'Z'));
+}
+
+}  // namespace
+
+bool isIdentifier(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!isLetter(c) && c != '_' && !(isDigit(c) && i > 0)) return false;
+  }
+  return true;
+}
+
+std::string identifierFragment(std::string_view printed) {
+  std::string out;
+  bool separator = false;  // a run of other bytes waits for its '_'
+  auto append = [&](std::string_view part) {
+    if (separator && !out.empty()) out += '_';
+    separator = false;
+    out += part;
+  };
+  for (const char c : printed) {
+    if (isLetter(c) || isDigit(c)) {
+      append(std::string_view(&c, 1));
+      continue;
+    }
+    const std::string_view spelled = c == '<' ? "lt" : c == '>' ? "gt" : c == '=' ? "eq" : c == '+' ? "plus" : "";
+    separator = true;
+    if (spelled.empty()) continue;
+    // Spelled symbols stand apart from both sides: "a+b" gives "a_plus_b".
+    append(spelled);
+    separator = true;
+  }
+  if (out.size() > kMaxFragment) {
+    out.resize(kMaxFragment);
+    while (!out.empty() && out.back() == '_') out.pop_back();
+  }
+  return out;
+}
+
+void IdentifierSet::take(std::string name) { taken_.insert(std::move(name)); }
+
+std::string IdentifierSet::make(std::string_view stem, std::string_view printed) {
+  std::string name(stem);
+  const std::string fragment = identifierFragment(printed);
+  if (!name.empty() && name.back() != '_' && !fragment.empty()) name += '_';
+  if (!name.empty() && name.back() == '_' && fragment.empty()) name.pop_back();
+  name += fragment;
+  if (name.empty() || isDigit(name[0])) name.insert(0, "x");
+  if (isReserved(name)) name += '_';
+  if (taken_.count(name) != 0) {
+    for (std::size_t n = 2;; ++n) {
+      std::string numbered = name;
+      if (numbered.back() != '_') numbered += '_';
+      numbered += std::to_string(n);
+      if (taken_.count(numbered) == 0) {
+        name = std::move(numbered);
+        break;
+      }
+    }
+  }
+  taken_.insert(name);
+  return name;
+}
+
+std::string prefixFromPath(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  base = base.substr(0, base.find('.'));
+  std::string prefix = identifierFragment(base);
+  if (prefix.empty()) return "model";
+  if (isDigit(prefix[0])) prefix.insert(0, "model_");
+  return prefix;
+}
+
+}  // namespace quorvane::classifier

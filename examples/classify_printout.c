@@ -1,0 +1,49 @@
+/* Classifies a few days with the header quorvane-classifier made from
+ * weather.printout:
+ *
+ *   quorvane-classifier -o weather.h weather.printout
+ *   cc -std=c99 -o classify_printout classify_printout.c && ./classify_printout
+ *
+ * prints, one line a day:
+ *
+ *   sunny, humidity 70: yes
+ *   sunny, humidity 90: no
+ *   rainy, windy: no
+ *   humid and windy, outlook unknown: no
+ *   nothing known: yes
+ */
+#include <stdio.h>
+
+#include "weather.h"
+
+int main(void) {
+  struct weather_input day;
+
+  /* Members can be set directly, with the value codes of the header ... */
+  weather_clear(&day);
+  day.outlook = weather_outlook_sunny;
+  day.humidity = 70;
+  printf("sunny, humidity 70: %s\n", weather_class_name(weather_classify(&day)));
+
+  /* ... or from text, as the printout spells names and values. */
+  weather_set(&day, "humidity", "90");
+  printf("sunny, humidity 90: %s\n", weather_class_name(weather_classify(&day)));
+
+  weather_clear(&day);
+  weather_set(&day, "outlook", "rainy");
+  weather_set(&day, "windy", "TRUE");
+  printf("rainy, windy: %s\n", weather_class_name(weather_classify(&day)));
+
+  /* A missing value (never set, "?", or a value the tree does not know)
+   * sends the day down every branch, weighted by the training data. */
+  weather_clear(&day);
+  weather_set(&day, "humidity", "80");
+  weather_set(&day, "windy", "TRUE");
+  if (weather_set(&day, "outlook", "foggy") == 0) {
+    printf("humid and windy, outlook unknown: %s\n", weather_class_name(weather_classify(&day)));
+  }
+
+  weather_clear(&day);
+  printf("nothing known: %s\n", weather_class_name(weather_classify(&day)));
+  return weather_classify(&day) == weather_class_yes ? 0 : 1;
+}

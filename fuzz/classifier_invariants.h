@@ -1,0 +1,29 @@
+#ifndef QUORVANE_FUZZ_CLASSIFIER_INVARIANTS_H
+#define QUORVANE_FUZZ_CLASSIFIER_INVARIANTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+/// Reads `data` as a printout and checks what must hold for every input:
+/// rejected, at most 20 diagnostics, each with a line and column from 1 and
+/// a one-line message; accepted, a header that keeps checkClassifierHeader.
+/// Returns what broke, or "" when all held.
+std::string checkClassifierInvariants(const std::uint8_t* data, std::size_t size);
+
+/// Checks, without a compiler, the form of a classifier header written with
+/// `prefix`: a first comment; an include guard of the prefix around the rest;
+/// comments, strings and brackets closed; no trigraph and no byte outside
+/// printable ASCII outside comments; no comment that opens another or a
+/// line comment that runs on; only <...> includes; every macro and every
+/// name declared at file scope (enumerators included) beginning with the
+/// prefix in either letter case; the five parts of the interface present.
+/// Returns what is wrong, or "".
+std::string checkClassifierHeader(std::string_view header, std::string_view prefix);
+
+}  // namespace quorvane
+
+#endif

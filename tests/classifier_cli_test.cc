@@ -1,0 +1,485 @@
+// Runs the built quorvane-classifier in a temporary directory and checks its
+// command line: the diagnostics for printouts it cannot read, usage errors,
+// --help and --version, standard input and -o, the default name. On every
+// error nothing is written: no standard output, and an existing header
+// stays as it was.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/process.h"
+#include "tests/temp_dir.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::runCaptured;
+using testing::RunResult;
+using testing::shellQuote;
+using testing::TempDir;
+
+const char kTry[] = "Try 'quorvane-classifier --help' for more information.\n";
+const char kSmall[] = "outlook = sunny: no (3.0)\noutlook = rainy: yes (2.0)\n";
+const char kOldHeader[] = "/* a header from before */\n";
+
+// Every file in `dir` and below, by path, with its bytes.
+std::map<std::string, std::string> snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    const std::string name = fs::relative(entry.path(), dir.path()).string();
+    files[name] = entry.is_regular_file() ? TempDir::readFile(entry.path().string()) : "<directory>";
+  }
+  return files;
+}
+
+class ClassifierCliTest : public ::testing::Test {
+ protected:
+  // Runs quorvane-classifier in the work directory with standard input from
+  // `input` (a file of the work directory; /dev/null when empty).
+  RunResult run(const std::vector<std::string>& args, const std::string& input = "",
+                const std::string& redirect = "") const {
+    std::string command = "cd " + shellQuote(work.path().string()) + " && " + shellQuote(QUORVANE_CLASSIFIER_BINARY);
+    for (const std::string& arg : args) command += " " + shellQuote(arg);
+    return runCaptured(command + redirect, input.empty() ? "/dev/null" : work.file(input));
+  }
+
+  TempDir work;
+};
+
+// One printout the program cannot read, and the diagnostics it must give,
+// each line without the "FILE:" in front.
+struct DiagnosticCase {
+  const char* name;
+  std::string printout;
+  std::vector<std::string> diagnostics;
+};
+
+std::vector<DiagnosticCase> diagnosticCases() {
+  const std::string tooLong(4001, 'x');
+  std::string manyErrors = "a = x: yes (1.0)\n";
+  std::vector<std::string> first20;
+  for (int i = 2; i <= 26; ++i) {
+    manyErrors += "b" + std::to_string(i) + " = y: no (1.0)\n";
+    if (first20.size() < 20) {
+      first20.push_back(std::to_string(i) + ":1: error: test on 'b" + std::to_string(i) +
+                        "' beside tests on 'a': the tests of one node share one attribute");
+    }
+  }
+  return {
+      {"a line inside the tree that is no test", "a = x\n|   b = y: yes (1.0)\n|   b ~ z: no (1.0)\na = w: no (1.0)\n",
+       {"3:5: error: cannot read tree line: expected ATTRIBUTE OPERATOR VALUE, the operator one of = <= > < >= with a "
+        "space on each side"}},
+      {"an operator without a space after it", "a = x\n|   b =y: yes (1.0)\na = w: no (1.0)\n",
+       {"2:5: error: cannot read tree line: expected ATTRIBUTE OPERATOR VALUE, the operator one of = <= > < >= with a "
+        "space on each side"}},
+      {"a leaf without a test inside a tree", "a = x\n|   : no (2.0)\na = y: yes (1.0)\n",
+       {"2:5: error: leaf without a test: only a tree that is one leaf is printed so"}},
+      {"a level that jumps by two", "a = x\n|   |   b = y: no (1.0)\na = z: no (1.0)\n",
+       {"2:5: error: level jumps from 0 to 2: a line goes at most one level deeper than the line above"}},
+      {"a level that jumps by two further down", "a = x\n|   b = y\n|   |   |   c = z: yes (1.0)\n|   b = w: no (1.0)\n",
+       {"3:9: error: level jumps from 1 to 3: a line goes at most one level deeper than the line above"}},
+      {"a test below a leaf", "a = x: yes (1.0)\n|   b = y: no (1.0)\n",
+       {"2:5: error: test below a leaf: a line goes one level deeper only below a test without a leaf"}},
+      {"two attributes at one node", "a = x: yes (1.0)\nb = y: no (1.0)\n",
+       {"2:1: error: test on 'b' beside tests on 'a': the tests of one node share one attribute"}},
+      {"two attributes at a deeper node", "a = x\n|   b = y: yes (1.0)\n|   c = z: no (1.0)\na = w: no (1.0)\n",
+       {"3:5: error: test on 'c' beside tests on 'b': the tests of one node share one attribute"}},
+      {"a numeric test on a nominal attribute", "a = x: yes (1.0)\na <= 2: no (1.0)\n",
+       {"2:3: error: numeric test on nominal attribute 'a'"}},
+      {"a nominal test on a numeric attribute", "a <= 2: yes (1.0)\na > 2\n|   a = x: no (1.0)\n",
+       {"3:7: error: nominal test on numeric attribute 'a'"}},
+      {"an attribute tested both ways in two subtrees",
+       "a = x\n|   b <= 1: yes (1.0)\n|   b > 1: no (1.0)\na = y\n|   b = z: yes (1.0)\n",
+       {"5:7: error: nominal test on numeric attribute 'b'"}},
+      {"a numeric test whose value is no number", "a <= 1: yes (1.0)\na > 1,5: no (1.0)\n",
+       {"2:5: error: '1,5' is not a number"}},
+      {"a hexadecimal split", "a <= 0x10: yes (1.0)\na > 0x10: no (1.0)\n",
+       {"1:6: error: '0x10' is not a number", "2:5: error: '0x10' is not a number"}},
+      {"a test with nothing under it before a sibling", "a = x\na = y: no (1.0)\n",
+       {"1:1: error: test has no leaf and no line one level deeper below it"}},
+      {"a test with nothing under it at the end", "a = x: no (1.0)\na = y\n",
+       {"2:1: error: test has no leaf and no line one level deeper below it"}},
+      {"a nested test with nothing under it", "a = x\n|   b = y\na = z: no (1.0)\n",
+       {"2:5: error: test has no leaf and no line one level deeper below it"}},
+      {"a value longer than 4000 bytes", "a = " + tooLong + ": no (1.0)\n",
+       {"1:5: error: text longer than 4000 bytes"}},
+      {"an attribute longer than 4000 bytes", tooLong + " = x: no (1.0)\n", {"1:1: error: text longer than 4000 bytes"}},
+      {"a class longer than 4000 bytes", "a = x: " + tooLong + " (1.0)\n", {"1:8: error: text longer than 4000 bytes"}},
+      {"errors on several lines, in order", "a = x\n|   b <= one: yes (1.0)\n|   b > 1: no (1.0)\nc = y: no (1.0)\n",
+       {"2:10: error: 'one' is not a number",
+        "4:1: error: test on 'c' beside tests on 'a': the tests of one node share one attribute"}},
+      {"at most 20 errors", manyErrors, first20},
+      {"an empty input", "", {"1:1: error: no tree found"}},
+      {"a title, a rule and no tree", "pruned tree\n------------------\n\nNumber of Leaves  : \t0\n",
+       {"1:1: error: no tree found"}},
+      {"only blank lines", "\n\n\n", {"1:1: error: no tree found"}},
+  };
+}
+
+std::string withSource(const std::string& source, const std::vector<std::string>& diagnostics) {
+  std::string text;
+  for (const std::string& d : diagnostics) text += source + ":" + d + "\n";
+  return text;
+}
+
+TEST_F(ClassifierCliTest, DiagnosticsWithLineAndColumnAndNothingWritten) {
+  for (const DiagnosticCase& c : diagnosticCases()) {
+    SCOPED_TRACE(c.name);
+    work.write("t.txt", c.printout);
+    work.write("out.h", kOldHeader);
+    const auto before = snapshot(work);
+
+    RunResult result = run({"-o", "out.h", "t.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, withSource("t.txt", c.diagnostics));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(snapshot(work), before) << "the header or the directory changed";
+
+    result = run({"t.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, withSource("t.txt", c.diagnostics));
+    EXPECT_EQ(result.out, "");
+
+    result = run({"-o", "out.h"}, "t.txt");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, withSource("<stdin>", c.diagnostics));
+    EXPECT_EQ(snapshot(work), before) << "the header or the directory changed";
+  }
+}
+
+TEST_F(ClassifierCliTest, DiagnosticsNameThePrintoutAsGiven) {
+  fs::create_directory(work.path() / "data");
+  work.write("data/my tree.txt", "a = x\n");
+  const RunResult result = run({"data/my tree.txt"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "data/my tree.txt:1:1: error: test has no leaf and no line one level deeper below it\n");
+}
+
+// The longest text accepted is 4000 bytes.
+TEST_F(ClassifierCliTest, TextsOfFourThousandBytesAreRead) {
+  const std::string longest(4000, 'x');
+  work.write("t.txt", longest + " = " + longest + ": " + longest + " (1.0)\n");
+  const RunResult result = run({"t.txt"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find("struct t_input"), std::string::npos);
+}
+
+TEST_F(ClassifierCliTest, UsageErrors) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;  // the first line; the second is kTry
+  };
+  const Case cases[] = {
+      {"unknown long option", {"--bogus", "t.txt"}, "unrecognized option '--bogus'"},
+      {"unknown short option", {"-x", "t.txt"}, "invalid option -- 'x'"},
+      {"-o without its argument", {"t.txt", "-o"}, "option requires an argument -- 'o'"},
+      {"--output without its argument", {"t.txt", "--output"}, "option '--output' requires an argument"},
+      {"--name without its argument", {"t.txt", "--name"}, "option '--name' requires an argument"},
+      {"two printouts", {"t.txt", "u.txt"}, "extra operand 'u.txt'"},
+      {"three printouts", {"t.txt", "u.txt", "v.txt"}, "extra operand 'u.txt'"},
+      {"a name starting with a digit", {"--name", "2nd", "t.txt"}, "invalid name '2nd': not a C identifier"},
+      {"a name with a dash", {"--name=my-tree", "t.txt"}, "invalid name 'my-tree': not a C identifier"},
+      {"an empty name", {"--name=", "t.txt"}, "invalid name '': not a C identifier"},
+      {"a name with a space", {"--name", "my tree", "t.txt"}, "invalid name 'my tree': not a C identifier"},
+  };
+  work.write("t.txt", kSmall);
+  work.write("out.h", kOldHeader);
+  const auto before = snapshot(work);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--output=out.h"});
+    for (const auto& given : {c.args, args}) {
+      const RunResult result = run(given);
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.err, "quorvane-classifier: " + c.message + "\n" + kTry);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(snapshot(work), before);
+    }
+  }
+}
+
+TEST_F(ClassifierCliTest, HelpAndVersion) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--help", "t.txt"},
+                                               {"t.txt", "--name", "x", "--help"}}) {
+    SCOPED_TRACE(args.size());
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind("Usage: quorvane-classifier [--name NAME] [-o HEADER] [PRINTOUT]\n", 0), 0u) << result.out;
+    for (const char* option : {"-o, --output HEADER", "--name NAME", "--help", "--version", "standard input"}) {
+      EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    }
+  }
+  const RunResult version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out, "quorvane-classifier 1.0.0\n");
+  EXPECT_TRUE(fs::is_empty(work.path())) << "--help or --version wrote a file";
+}
+
+TEST_F(ClassifierCliTest, StandardInputAndOutputFile) {
+  work.write("weather.txt", kSmall);
+  const RunResult fromFile = run({"--name", "m", "weather.txt"});
+  ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+  EXPECT_EQ(fromFile.err, "");
+  EXPECT_NE(fromFile.out.find("struct m_input"), std::string::npos);
+
+  // The same header through -o, --output=, an attached -o and after the
+  // operand, and an existing header replaced.
+  work.write("old.h", std::string(10000, 'x'));
+  const struct {
+    std::vector<std::string> args;
+    const char* header;
+  } outputs[] = {
+      {{"--name", "m", "-o", "new.h", "weather.txt"}, "new.h"},
+      {{"--name=m", "--output=new.h", "weather.txt"}, "new.h"},
+      {{"weather.txt", "-onew.h", "--name", "m"}, "new.h"},
+      {{"--name", "m", "-o", "old.h", "weather.txt"}, "old.h"},
+  };
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.args[0] + " ... " + o.args.back());
+    const RunResult result = run(o.args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(work.read(o.header), fromFile.out);
+  }
+
+  // Standard input, absent or "-": the name "model", diagnostics as <stdin>.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-"}, {"--name", "m", "-"}}) {
+    SCOPED_TRACE(args.size());
+    const RunResult result = run(args, "weather.txt");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find(args.size() == 3 ? "struct m_input" : "struct model_input"), std::string::npos);
+  }
+  // A pipe, read once.
+  const RunResult piped = runCaptured("cat " + shellQuote(work.file("weather.txt")) + " | " +
+                                      shellQuote(QUORVANE_CLASSIFIER_BINARY) + " --name m");
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_NE(piped.out.find("struct m_input"), std::string::npos);
+
+  // "--" ends the options: a printout whose name starts with a dash.
+  work.write("-t.txt", kSmall);
+  const RunResult dashed = run({"--name", "m", "--", "-t.txt"});
+  EXPECT_EQ(dashed.status, 0) << dashed.err;
+  EXPECT_NE(dashed.out.find("struct m_input"), std::string::npos);
+}
+
+TEST_F(ClassifierCliTest, DefaultNameFromTheBaseNameUpToItsFirstDot) {
+  fs::create_directories(work.path() / "data.d");
+  const struct {
+    const char* path;
+    const char* name;  // "" when only its being an identifier is checked
+  } cases[] = {
+      {"weather.txt", "weather"},
+      {"data.d/iris.tree.txt", "iris"},
+      {"plain", "plain"},
+      {"my-tree.txt", "my_tree"},
+      {"my tree.txt", "my_tree"},
+      {"2nd-tree.txt", "model_2nd_tree"},
+      {".hidden", "model"},
+      {"caf\xc3\xa9.txt", ""},
+      {"int.txt", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    work.write(c.path, kSmall);
+    const RunResult result = run({"-o", "out.h", c.path});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string header = work.read("out.h");
+    if (*c.name != '\0') {
+      EXPECT_NE(header.find(std::string("struct ") + c.name + "_input"), std::string::npos);
+      continue;
+    }
+    const std::size_t at = header.find("_input");
+    ASSERT_NE(at, std::string::npos);
+    std::size_t start = header.rfind("struct ", at);
+    ASSERT_NE(start, std::string::npos);
+    start += 7;
+    const std::string name = header.substr(start, at - start);
+    ASSERT_FALSE(name.empty());
+    EXPECT_FALSE(name[0] >= '0' && name[0] <= '9') << name;
+    for (const char byte : name) {
+      EXPECT_TRUE((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                  byte == '_')
+          << name;
+    }
+    // The header compiles under that name.
+    work.write("use.c", "#include \"out.h\"\nint main(void) {\n  struct " + name + "_input in;\n  " + name +
+                            "_clear(&in);\n  return " + name + "_classify(&in) == 0;\n}\n");
+    const RunResult built =
+        runCaptured("cd " + shellQuote(work.path().string()) + " && cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o use use.c -lm");
+    EXPECT_EQ(built.status, 0) << built.err;
+  }
+}
+
+// The header is the same bytes every time, to a file or to standard output,
+// however the writer shares its work among threads: a tree large enough to
+// be cut into blocks, run repeatedly and on one processor.
+TEST_F(ClassifierCliTest, SameHeaderEveryRun) {
+  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " 100000 3");
+  ASSERT_EQ(generated.status, 0);
+  work.write("big.txt", generated.out);
+  const RunResult first = run({"-o", "first.h", "big.txt"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string header = work.read("first.h");
+  ASSERT_GT(header.size(), generated.out.size());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const RunResult again = run({"big.txt"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_TRUE(again.out == header) << "run " << i << " differs";
+  }
+  if (testing::runShell("command -v taskset >/dev/null") == 0) {
+    const RunResult one = runCaptured("cd " + shellQuote(work.path().string()) + " && taskset -c 0 " +
+                                      shellQuote(QUORVANE_CLASSIFIER_BINARY) + " big.txt");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(one.out == header) << "the run on one processor differs";
+  }
+}
+
+// The header's first comment names the program and the printout as given;
+// a path that would end or extend that comment (`*/`, a trigraph, a line
+// end, a backslash) must not break the header.
+TEST_F(ClassifierCliTest, FirstCommentNamesTheProgramAndThePrintout) {
+  const struct {
+    const char* name;
+    std::string directory;
+    std::string file;
+  } cases[] = {
+      {"a plain path", "data", "weather.txt"},
+      {"a comment's end", "x*", "/y.txt"},
+      {"a trigraph that is a backslash", "q\?\?", "/t.txt"},
+      {"a line end", "line\nend", "/t.txt"},
+      {"a backslash at the end", "back", "/t\\"},
+      {"a comment's start", "/*", "/t.txt"},
+  };
+  work.write("use.c", "#include \"out.h\"\nint main(void) {\n  struct m_input in;\n  m_clear(&in);\n"
+                      "  return m_classify(&in) != m_class_no;\n}\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(work.path() / c.directory);
+    const std::string path = c.directory + c.file;
+    work.write(path, kSmall);
+    const RunResult result = run({"--name", "m", "-o", "out.h", path});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string header = work.read("out.h");
+    EXPECT_NE(header.substr(0, header.find("*/")).find("quorvane-classifier 1.0.0"), std::string::npos) << header.substr(0, 300);
+    if (c.directory == "data") {
+      EXPECT_NE(header.substr(0, header.find("*/")).find(path), std::string::npos);
+    }
+    const RunResult built = runCaptured("cd " + shellQuote(work.path().string()) +
+                                        " && cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o use use.c -lm && ./use");
+    EXPECT_EQ(built.status, 0) << built.err << header.substr(0, 300);
+  }
+}
+
+// The way the README and the example's own comment tell users to use the
+// header: the example prints the lines its comment says it prints.
+TEST_F(ClassifierCliTest, DocumentedExampleCompilesAndClassifies) {
+  const std::string source = TempDir::readFile(QUORVANE_EXAMPLES "/classify_printout.c");
+  work.write("classify_printout.c", source);
+  work.write("weather.printout", TempDir::readFile(QUORVANE_EXAMPLES "/weather.printout"));
+  std::string promised;
+  const std::size_t from = source.find(" * prints, one line a day:\n *\n");
+  ASSERT_NE(from, std::string::npos);
+  for (std::size_t at = source.find('\n', from) + 4; source.compare(at, 5, " *   ") == 0;) {
+    const std::size_t end = source.find('\n', at);
+    promised += source.substr(at + 5, end - at - 5) + "\n";
+    at = end + 1;
+  }
+  ASSERT_FALSE(promised.empty());
+
+  const RunResult made = run({"-o", "weather.h", "weather.printout"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (const char* compile : {"cc -std=c99", "c++ -x c++"}) {
+    SCOPED_TRACE(compile);
+    const RunResult built = runCaptured("cd " + shellQuote(work.path().string()) + " && " + compile +
+                                        " -Wall -Wextra -Wpedantic -Werror -o classify_printout classify_printout.c -lm");
+    ASSERT_EQ(built.status, 0) << built.err;
+    const RunResult ran = runCaptured("cd " + shellQuote(work.path().string()) + " && ./classify_printout");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, promised);
+  }
+}
+
+// Any C identifier is a name, keywords and the header's own words among them.
+TEST_F(ClassifierCliTest, NamesThatAreKeywordsOrLookLikeTheHeadersOwn) {
+  work.write("t.txt", "class = yes: no (3.0)\nclass = no: yes (2.0)\n");
+  for (const char* name : {"int", "if", "A1", "_x", "NAN", "class", "tree_input"}) {
+    SCOPED_TRACE(name);
+    const RunResult result = run({"--name", name, "-o", "out.h", "t.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string n = name;
+    work.write("use.c", "#include <stdio.h>\n#include \"out.h\"\nint main(void) {\n  struct " + n + "_input in;\n  " + n +
+                            "_clear(&in);\n  " + n + "_set(&in, \"class\", \"yes\");\n  puts(" + n + "_class_name(" + n +
+                            "_classify(&in)));\n  return 0;\n}\n");
+    const RunResult built = runCaptured("cd " + shellQuote(work.path().string()) +
+                                        " && cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o use use.c -lm && ./use");
+    EXPECT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(built.out, "no\n");
+  }
+}
+
+TEST_F(ClassifierCliTest, FailuresToReadOrWrite) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string redirect;
+    std::string err;
+  };
+  fs::create_directory(work.path() / "folder");
+  work.write("t.txt", kSmall);
+  work.write("out.h", kOldHeader);
+  const Case cases[] = {
+      {"a missing printout", {"-o", "out.h", "gone.txt"}, "",
+       "quorvane-classifier: cannot read gone.txt: No such file or directory\n"},
+      {"a printout that is a directory", {"-o", "out.h", "folder"}, "", "quorvane-classifier: cannot read folder: Is a directory\n"},
+      {"a header in a missing directory", {"-o", "nowhere/out.h", "t.txt"}, "",
+       "quorvane-classifier: cannot write nowhere/out.h: No such file or directory\n"},
+      {"a header that is a directory", {"-o", "folder", "t.txt"}, "", "quorvane-classifier: cannot write folder: Is a directory\n"},
+      {"standard output to a full device", {"t.txt"}, " >/dev/full",
+       "quorvane-classifier: cannot write standard output: No space left on device\n"},
+  };
+  const auto before = snapshot(work);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = run(c.args, "", c.redirect);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(snapshot(work), before);
+  }
+}
+
+// A header of many pieces that cannot be written whole: the file limit
+// stops the write part-way, and the old header stays as it was.
+TEST_F(ClassifierCliTest, AWriteThatFailsPartWayLeavesTheOldHeader) {
+  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " 50000 5");
+  ASSERT_EQ(generated.status, 0);
+  work.write("big.txt", generated.out);
+  work.write("out.h", kOldHeader);
+  const auto before = snapshot(work);
+  const std::string command = "cd " + shellQuote(work.path().string()) + " && trap '' XFSZ; ulimit -f 1000; " +
+                              shellQuote(QUORVANE_CLASSIFIER_BINARY);
+  RunResult result = runCaptured(command + " -o out.h big.txt");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quorvane-classifier: cannot write out.h: File too large\n");
+  EXPECT_EQ(snapshot(work), before);
+  result = runCaptured(command + " big.txt >/dev/full");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quorvane-classifier: cannot write standard output: No space left on device\n");
+}
+
+}  // namespace
+}  // namespace quorvane
