@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/process.h"
 #include "tests/temp_dir.h"
 
 namespace quorvane {
@@ -111,12 +112,8 @@ std::vector<Input> allCombinations(const std::vector<Node>& tree) {
   return inputs;
 }
 
-int runShell(const std::string& command) {
-  const int wait = std::system(command.c_str());
-  return WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-}
-
-std::string quote(const std::string& text) { return "'" + text + "'"; }  // paths here hold no quote
+using testing::runShell;
+using testing::shellQuote;
 
 struct Check {
   std::string failure;     // why the check could not run; empty when it ran
@@ -135,7 +132,7 @@ Check checkListing(const std::string& listing, std::vector<Input> inputs = {}) {
 
   TempDir dir;
   dir.write("tree.txt", listing);
-  if (runShell("cd " + quote(dir.path().string()) + " && " + quote(gTranslator) +
+  if (runShell("cd " + shellQuote(dir.path().string()) + " && " + shellQuote(gTranslator) +
                " tree.txt item. answer >/dev/null") != 0) {
     check.failure = "the translator failed";
     return check;
@@ -181,7 +178,7 @@ Check checkListing(const std::string& listing, std::vector<Input> inputs = {}) {
   program += "    answer = -1;\n    out();\n    printf(\"%d\\n\", answer);\n  }\n  return 0;\n}\n";
   dir.write("check.c", program);
 
-  const std::string in = "cd " + quote(dir.path().string()) + " && ";
+  const std::string in = "cd " + shellQuote(dir.path().string()) + " && ";
   const struct {
     const char* language;
     std::string build;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/process.h"
 #include "tests/temp_dir.h"
 
 namespace quorvane {
@@ -59,23 +60,9 @@ const char kWorkedExampleHeader[] =
     "{}\n"
     "}\n";
 
-std::string shellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char byte : text) {
-    if (byte == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += byte;
-    }
-  }
-  return quoted + "'";
-}
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing::RunResult;
+using testing::runShell;
+using testing::shellQuote;
 
 // One run of quorvane on files made for it, and all it may leave.
 struct HostileCase {
@@ -116,10 +103,9 @@ class EndToEndTest : public ::testing::Test {
     for (const std::string& arg : args) command += " " + shellQuote(arg);
     command += " 2>" + shellQuote(capture.file("err")) + " </dev/null";
     command += stdoutTarget.empty() ? " >" + shellQuote(capture.file("out")) : " " + stdoutTarget;
-    const int wait = std::system(command.c_str());
     RunResult result;
     // A shell that does not wait for its last command passes its signal on.
-    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : WIFSIGNALED(wait) ? 128 + WTERMSIG(wait) : -1;
+    result.status = runShell(command);
     result.out = capture.read("out");
     result.err = capture.read("err");
     return result;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/process.h"
 #include "tests/temp_dir.h"
 
 namespace quorvane {
@@ -27,11 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing::RunResult;
+using testing::runShell;
+using testing::shellQuote;
 
 // quorvane started in a directory of its own, its standard output and error
 // going to files there; the test goes on while it runs.
@@ -83,18 +82,11 @@ class Quorvane {
   RunResult result_;
 };
 
-std::string shellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char byte : text) quoted += byte == '\'' ? std::string("'\\''") : std::string(1, byte);
-  return quoted + "'";
-}
-
 // Runs a shell command line with bash in `dir`, capturing both streams.
 RunResult runBash(const TempDir& dir, const std::string& line) {
   const std::string command = "cd " + shellQuote(dir.path().string()) + " && bash -c " + shellQuote(line) +
                               " >stdout 2>stderr </dev/null";
-  const int wait = std::system(command.c_str());
-  return {WIFEXITED(wait) ? WEXITSTATUS(wait) : -1, dir.read("stdout"), dir.read("stderr")};
+  return {runShell(command), dir.read("stdout"), dir.read("stderr")};
 }
 
 // The header quorvane writes for `listing` as a regular file, which every
