@@ -123,6 +123,32 @@ TEST(TokenReaderTest, EveryByteValueAtEveryOffsetSplitsOnlyIfWhiteSpace) {
   }
 }
 
+// Tokens and the white space between them of every length from 1 to 80,
+// so that they start and end at every place in a group of 64 bytes, cross
+// from one group to the next and from one read buffer to the next; the
+// last read is shorter than the ones before, leaving stale bits after it.
+TEST(TokenReaderTest, TokensOfAnyLengthAtAnyPlaceInAGroup) {
+  std::mt19937 random(20261222);
+  const std::string six = "\t\n\v\f\r ";
+  std::string listing;
+  std::vector<std::string> expected;
+  while (listing.size() < 5 * 65536 + 1000) {
+    const std::size_t spaces = 1 + random() % 80;
+    for (std::size_t i = 0; i < spaces; ++i) listing += six[random() % six.size()];
+    std::string token;
+    const std::size_t size = 1 + random() % 80;
+    for (std::size_t i = 0; i < size; ++i) token += static_cast<char>('a' + random() % 26);
+    listing += token;
+    expected.push_back(token);
+  }
+  TempDir dir;
+  const std::string path = dir.write("listing", listing);
+  for (const SpaceScan scan : scans()) {
+    SCOPED_TRACE(scanName(scan));
+    EXPECT_EQ(readAll(path, scan), expected);
+  }
+}
+
 // A run of markers is read as the tokens one by one would be: it stops at
 // a second white-space byte, at a longer token and at the end of the
 // buffer, and leaves the next read after the last marker it took.

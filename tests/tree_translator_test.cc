@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,42 @@ TEST(TranslateTreeTest, TokensLongerThanAReadBufferAreKeptWhole) {
   EXPECT_EQ(function(translate("a " + name + " = " + value + " : y (1)\n" + name + " = z\n")),
             (Lines{"void out(){", "if(v.aif(v." + name + " == " + value + "){", "\t\t\tr = y;", "\t}else",
                    "if(v." + name + " == z){", "\t}else", "{}", "}"}));
+}
+
+// Values of 8 to 16 bytes are recognised by their first and last eight
+// bytes and their size: values that agree in two of the three, values that
+// come back after thousands of others, and values that come in a row must
+// each be defined once, in the order they first come.
+TEST(TranslateTreeTest, RepeatedValuesAreDefinedOnceInOrder) {
+  std::vector<std::string> values = {"aaaaaaaa",         "aaaaaaaaa",       "aaaaaaaaaaaaaaaa",
+                                     "aaaaaaaaaaaaaaa",  "abcdefgh12345678", "abcdefgh1234567",
+                                     "bcdefgh12345678",  "abcdefghx2345678", "short",
+                                     "1234567890abcdefg"};
+  for (std::size_t n = 0; n < 6000; ++n) {
+    values.push_back("value_" + std::to_string(n * 7919 % 100003) + std::string(n % 5, 'x'));
+  }
+  std::string listing;
+  Lines expected{""};
+  std::vector<std::string> seen;
+  const auto use = [&](const std::string& value) {
+    if (std::find(seen.begin(), seen.end(), value) == seen.end()) {
+      seen.push_back(value);
+      expected.push_back("#define " + value + " 0");
+    }
+  };
+  for (std::size_t round = 0; round < 3; ++round) {
+    for (std::size_t n = 0; n < values.size(); ++n) {
+      const std::string& test = values[(n * (round + 1)) % values.size()];
+      const std::string& leaf = values[(n * 31 + round) % values.size()];
+      listing += "a = " + test + " : " + leaf + " (1)\n";
+      use(test);
+      use(leaf);
+    }
+  }
+  expected.push_back("");
+  const Lines header = translate(listing);
+  const auto body = std::find(header.begin(), header.end(), "void out(){");
+  EXPECT_EQ(Lines(header.begin(), body), expected);
 }
 
 TEST(TranslateTreeTest, EmptyNamesAreUsedAsGiven) {

@@ -99,20 +99,28 @@ class TokenReader {
       failed_ = true;
       return;
     }
-    // Inline for the common case, a token that begins in the 64 bytes where
-    // the last one ended and ends in the 64 where it began, before the end
-    // of the data. A shift brings in clear bits: no token, no white space.
+    // Inline for the common case, a token that begins and ends in the 64
+    // bytes from where the last one ended, before the end of the data,
+    // whether or not they cross from one group of 64 to the next: the bits
+    // of those bytes are taken from two mask words at once. The mask word
+    // after the last one of the data is within masks_ but may be stale; a
+    // token found there starts at or after filled_ and is not taken.
     const std::size_t at = position_;
-    const std::uint64_t tokenBits = ~masks_[at >> 6] >> (at & 63);
+    const std::size_t word = at >> 6;
+    const unsigned shift = static_cast<unsigned>(at & 63);
+    const std::uint64_t spaceBits = (masks_[word] >> shift) | ((masks_[word + 1] << 1) << (63 - shift));
+    const std::uint64_t tokenBits = ~spaceBits;
     if (tokenBits != 0) {
-      // Bytes past the data are white space, so this lies within the data.
-      const std::size_t start = at + static_cast<std::size_t>(std::countr_zero(tokenBits));
-      const std::uint64_t spaceBits = masks_[start >> 6] >> (start & 63);
-      const std::size_t end = start + static_cast<std::size_t>(std::countr_zero(spaceBits));
-      if (spaceBits != 0 && end < filled_) {
-        holder = std::string_view(buffer_.get() + start, end - start);
-        position_ = end;
-        return;
+      const unsigned skipped = static_cast<unsigned>(std::countr_zero(tokenBits));
+      const std::uint64_t afterStart = spaceBits >> skipped;
+      if (afterStart != 0) {
+        const std::size_t start = at + skipped;
+        const std::size_t end = start + static_cast<std::size_t>(std::countr_zero(afterStart));
+        if (end < filled_) {
+          holder = std::string_view(buffer_.get() + start, end - start);
+          position_ = end;
+          return;
+        }
       }
     }
     readTokenAcrossBuffers(holder);

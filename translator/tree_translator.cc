@@ -203,9 +203,24 @@ class ValueCollector {
   explicit ValueCollector(ValueList& values) : values_(values) {}
 
   QUORVANE_ALWAYS_INLINE void collect(std::string_view value) {
+    const std::size_t size = value.size();
+    if (size - kCachedMin <= kCachedMax - kCachedMin) {
+      // A value of 8 to 16 bytes is its first and its last eight bytes
+      // (overlapping) and its size. Values repeat, and a value already
+      // gathered is mostly found in the cache in front of the index: one
+      // multiply and one load, where a lookup hashes every byte and waits
+      // for the slot and then for the value's bytes.
+      const std::uint64_t first = loadWord(value.data());
+      const std::uint64_t last = loadWord(value.data() + size - 8);
+      CachedValue& cached = cache_[cacheSlot(first, last, size)];
+      if (cached.first == first && cached.last == last && cached.size == size) return;
+      lookUp(value);
+      cached = {first, last, size};
+      return;
+    }
     // The value met last comes again often (in a run of markers, or a class
     // value that repeats its test value), and costs no lookup then.
-    if (value.size() == lastSize_ && valueIndex::sameBytes(values_.bytes.data() + lastBegin_, value)) return;
+    if (size == lastSize_ && valueIndex::sameBytes(values_.bytes.data() + lastBegin_, value)) return;
     lookUp(value);
   }
 
@@ -233,6 +248,32 @@ class ValueCollector {
   static constexpr std::size_t kQueuedFrom = std::size_t{1} << 18;
 #endif
   static constexpr std::size_t kDepth = 16;
+
+  // The cache of values known to be gathered (or queued to be: the queue
+  // keeps their order), direct-mapped, one entry per slot, the entry met
+  // last in a slot replacing the one before. The fuzzing build keeps four
+  // slots, so that values keep replacing one another.
+  static constexpr std::size_t kCachedMin = 8;
+  static constexpr std::size_t kCachedMax = 16;
+#ifdef QUORVANE_QUEUED_FROM
+  static constexpr int kCacheBits = 2;
+#else
+  static constexpr int kCacheBits = 12;
+#endif
+  struct CachedValue {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::size_t size = 0;  // 0: no value
+  };
+  static std::uint64_t loadWord(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+  }
+  static std::size_t cacheSlot(std::uint64_t first, std::uint64_t last, std::size_t size) {
+    const std::uint64_t mixed = (first + size) * 0x9E3779B97F4A7C15 ^ last;
+    return static_cast<std::size_t>((mixed * 0xFF51AFD7ED558CCD) >> (64 - kCacheBits));
+  }
 
   struct Pending {
     std::uint64_t hash = 0;
@@ -295,6 +336,7 @@ class ValueCollector {
   Pending queue_[kDepth];
   std::size_t head_ = 0;
   std::size_t queued_ = 0;
+  std::vector<CachedValue> cache_ = std::vector<CachedValue>(std::size_t{1} << kCacheBits);
 };
 
 }  // namespace
