@@ -85,7 +85,7 @@ std::string IdentifierSet::make(std::string_view stem, std::string_view printed)
   if (!name.empty() && name.back() != '_' && !fragment.empty()) name += '_';
   if (!name.empty() && name.back() == '_' && fragment.empty()) name.pop_back();
   name += fragment;
-  if (name.empty() || isDigit(name[0])) name.insert(0, "x");
+  if (name.empty() || isDigit(name[0])) name = "x" + name;
   if (isReserved(name)) name += '_';
   if (taken_.count(name) != 0) {
     for (std::size_t n = 2;; ++n) {

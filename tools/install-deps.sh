@@ -49,6 +49,8 @@ missing() {
   has lintian || echo lintian
   # The check of the test command copies the tracked files.
   has git || echo git
+  # A classifier test builds a locale whose decimal point is a comma.
+  [ -f /usr/share/i18n/locales/de_DE ] || echo locales
 }
 
 mapfile -t packages < <(missing)
