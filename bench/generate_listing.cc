@@ -15,25 +15,11 @@
 #include <random>
 #include <string>
 
+#include "bench/output_buffer.h"
+
 namespace {
 
-// Output is built in large pieces; the generator must not be the bottleneck
-// of the benchmark that waits for it.
-class Output {
- public:
-  ~Output() { flush(); }
-  void put(const std::string& text) {
-    buffer_ += text;
-    if (buffer_.size() >= (1u << 20)) flush();
-  }
-  void flush() {
-    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-    buffer_.clear();
-  }
-
- private:
-  std::string buffer_;
-};
+using quorvane::bench::Output;
 
 struct TreeWriter {
   std::mt19937_64 random;

@@ -333,10 +333,6 @@ TEST(ClassificationTest, ChainOfTwoHundredLevels) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const std::string option = "--translator=";
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind(option, 0) == 0) quorvane::gTranslator = arg.substr(option.size());
-  }
+  quorvane::gTranslator = quorvane::testing::programOption(argc, argv, "translator", quorvane::gTranslator);
   return RUN_ALL_TESTS();
 }

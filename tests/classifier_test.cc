@@ -790,10 +790,6 @@ TEST(TwoClassifiersTest, InOneFileAndInTwoTranslationUnits) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const std::string option = "--classifier=";
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind(option, 0) == 0) quorvane::gClassifier = arg.substr(option.size());
-  }
+  quorvane::gClassifier = quorvane::testing::programOption(argc, argv, "classifier", quorvane::gClassifier);
   return RUN_ALL_TESTS();
 }

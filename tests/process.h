@@ -54,6 +54,19 @@ inline RunResult runCaptured(const std::string& command, const std::string& inpu
   return result;
 }
 
+/// The value of the option `--NAME=VALUE` among the test program's
+/// arguments, or `fallback` when it is not there: a test suite pointed at
+/// another build of the program it runs.
+inline std::string programOption(int argc, char** argv, const std::string& name, const std::string& fallback) {
+  const std::string option = "--" + name + "=";
+  std::string value = fallback;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind(option, 0) == 0) value = arg.substr(option.size());
+  }
+  return value;
+}
+
 }  // namespace quorvane::testing
 
 #endif
