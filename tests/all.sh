@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test, after installing what is missing
 # (tools/install-deps.sh): a check that this command fails when its test
-# build does, the test build (warnings as errors), the same suite under
+# build does, the test build (warnings as errors), the same suite with the
+# portable white-space scan alone, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a fuzzing run of
 # QUORVANE_FUZZ_SECONDS (60 by default) on each seed corpus (quorvane's
 # translator, then quorvane-classifier's reader and header writer), and the installed
@@ -17,6 +18,9 @@ bash tests/test_command_check.sh
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev
+cmake --preset plain
+cmake --build --preset plain
+ctest --preset plain
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
