@@ -59,7 +59,7 @@ check_page() {
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man warns about $page: $warnings"
   MANWIDTH=80 man -l "$page" >"$work/page"
-  grep -q "^ *$program - " "$work/page" || fail "$page does not render its NAME line"
+  grep -qE "^ *$program +- " "$work/page" || fail "$page does not render its NAME line"
   if [ "$program" = quorvane ]; then
     grep -q "quorvane $version" "$work/page" || fail "$page does not show version $version in its footer"
   fi
@@ -118,7 +118,7 @@ if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
   for program in "${programs[@]}"; do
     check_program "$program" "/usr/bin/$program"
     check_page "$program" "$(man -w "$program")"
-    MANWIDTH=80 man "$program" | grep -q "^ *$program - " || fail "man $program does not show the page"
+    MANWIDTH=80 man "$program" | grep -qE "^ *$program +- " || fail "man $program does not show the page"
   done
   dpkg -r quorvane >/dev/null
   installed=false
