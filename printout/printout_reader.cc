@@ -1,5 +1,6 @@
 #include "printout/printout_reader.h"
 
+#include "printout/huge_pages.h"
 #include "printout/parallel.h"
 
 #include <charconv>
@@ -315,8 +316,8 @@ class Reader {
          ++c) {
       ++lines;
     }
-    result_.tree.nodes.reserve(lines + 1);
-    if (!owned_) result_.tree.text.reserve(text_.size());
+    reserveLarge(result_.tree.nodes, lines + 1);
+    if (!owned_) reserveLarge(result_.tree.text, text_.size());
     result_.tree.nodes.emplace_back();  // the root
     open_.push_back({0, 0, 0, false});
     bool started = false;
@@ -329,6 +330,7 @@ class Reader {
     constexpr std::size_t kBlock = 1 << 12;
     std::vector<std::string_view> batch;
     std::vector<ParsedLine> parsed;
+    reserveLarge(parsed, std::min(lines, kBatch));
     // The first batches are small: their texts are looked up before the
     // reader knows any, and what a batch does not find is read in order.
     std::size_t batchSize = 2 * kBlock;
