@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classifier/identifiers.h"
+#include "printout/huge_pages.h"
 #include "printout/parallel.h"
 
 #ifndef QUORVANE_VERSION
@@ -99,6 +100,16 @@ char* formatDouble(char* at, double value) {
   return end;
 }
 
+// `count` copies of `value`, in room that asks for huge pages: a large
+// tree's tables are tens of megabytes each.
+template <typename T>
+std::vector<T> largeTable(std::size_t count, T value) {
+  std::vector<T> table;
+  printout::reserveLarge(table, count);
+  table.assign(count, value);
+  return table;
+}
+
 void appendDouble(std::string& out, double value) {
   char buffer[40];
   out.append(buffer, formatDouble(buffer, value));
@@ -117,8 +128,8 @@ class Distributions {
  public:
   explicit Distributions(const DecisionTree& tree) : tree_(tree), classes_(tree.classes.size()) {
     const std::vector<Node>& nodes = tree.nodes;
-    parent_.assign(nodes.size(), 0);
-    weight_.assign(nodes.size(), 0.0);
+    parent_ = largeTable<std::size_t>(nodes.size(), 0);
+    weight_ = largeTable(nodes.size(), 0.0);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) parent_[c] = i;
     }
@@ -358,9 +369,10 @@ class Writer {
             "    unsigned char test; /* the test that leads here: 0 =, 1 <=, 2 >, 3 <, 4 >= */\n};\n";
 
     // Leaves in order, with their distributions.
-    std::vector<std::size_t> leafRow(nodes.size(), 0);
+    std::vector<std::size_t> leafRow = largeTable<std::size_t>(nodes.size(), 0);
     std::vector<std::size_t> leaves;
-    std::vector<std::size_t> prediction(nodes.size(), 0);
+    printout::reserveLarge(leaves, nodes.size());
+    std::vector<std::size_t> prediction = largeTable<std::size_t>(nodes.size(), 0);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       if (!nodes[i].leaf) continue;
       leafRow[i] = leaves.size();
@@ -378,8 +390,8 @@ class Writer {
       }
       return best + 1;
     };
-    std::vector<double> totals(leaves.size(), 0.0);
-    std::vector<char> empty(leaves.size(), 0);
+    std::vector<double> totals = largeTable(leaves.size(), 0.0);
+    std::vector<char> empty = largeTable<char>(leaves.size(), 0);
     forEachInParallel(leaves.size(), [&](std::size_t r) {
       thread_local std::vector<double> d;
       d.resize(classes);
@@ -405,8 +417,8 @@ class Writer {
     out_ += "_node ";
     out_ += prefix_;
     out_ += "_nodes[] = {\n";
-    std::vector<std::size_t> depth(nodes.size(), 0);
-    std::vector<std::size_t> next(nodes.size(), 0);
+    std::vector<std::size_t> depth = largeTable<std::size_t>(nodes.size(), 0);
+    std::vector<std::size_t> next = largeTable<std::size_t>(nodes.size(), 0);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) {
         depth[c] = depth[i] + 1;
@@ -470,7 +482,7 @@ class Writer {
             "    " + index_ + " printed;\n"
             "    " + index_ + " distribution;\n"
             "} " + std::string(prefix_) + "_leaves[] = {\n";
-    std::vector<std::size_t> denseOf(leaves.size(), 0);
+    std::vector<std::size_t> denseOf = largeTable<std::size_t>(leaves.size(), 0);
     for (std::size_t i = 0; i < denseRows.size(); ++i) denseOf[denseRows[i]] = i + 1;
     appendInParallel(leaves.size(), [&](std::string& out, std::size_t r) {
       const printout::Counts& n = nodes[leaves[r]].counts;

@@ -1,5 +1,6 @@
 #include "printout/printout_reader.h"
 
+#include "printout/huge_pages.h"
 #include "printout/parallel.h"
 
 #include <charconv>
@@ -57,8 +58,12 @@ class CodeIndex {
 
   // The code of `text`, or 0 when it is not in `texts`.
   std::size_t find(std::string_view text, const std::vector<std::string>& texts) const {
+    return find(text, hashText(text), texts);
+  }
+
+  // The same, with hashText(text) already known.
+  std::size_t find(std::string_view text, std::uint64_t hash, const std::vector<std::string>& texts) const {
     if (slots_.empty()) return 0;
-    const std::uint64_t hash = hashText(text);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
@@ -258,6 +263,11 @@ struct ParsedLine {
   std::uint64_t attributeHash = 0;
   std::uint64_t valueHash = 0;
   std::uint64_t classHash = 0;
+  // The codes of the attribute, the value and the class as the reader knew
+  // them before the line's batch; 0 for a text it did not know yet.
+  std::size_t attributeCode = 0;
+  std::size_t valueCode = 0;
+  std::size_t classCode = 0;
 };
 
 void parseLine(std::string_view line, ParsedLine& parsed) {
@@ -306,8 +316,8 @@ class Reader {
          ++c) {
       ++lines;
     }
-    result_.tree.nodes.reserve(lines + 1);
-    if (!owned_) result_.tree.text.reserve(text_.size());
+    reserveLarge(result_.tree.nodes, lines + 1);
+    if (!owned_) reserveLarge(result_.tree.text, text_.size());
     result_.tree.nodes.emplace_back();  // the root
     open_.push_back({0, 0, 0, false});
     bool started = false;
@@ -320,9 +330,13 @@ class Reader {
     constexpr std::size_t kBlock = 1 << 12;
     std::vector<std::string_view> batch;
     std::vector<ParsedLine> parsed;
+    reserveLarge(parsed, std::min(lines, kBatch));
+    // The first batches are small: their texts are looked up before the
+    // reader knows any, and what a batch does not find is read in order.
+    std::size_t batchSize = 2 * kBlock;
     while (position < text_.size() && !full() && !matrixDone_) {
       batch.clear();
-      while (position < text_.size() && batch.size() < kBatch) {
+      while (position < text_.size() && batch.size() < batchSize) {
         const char* start = text_.data() + position;
         const void* newline = std::memchr(start, '\n', text_.size() - position);
         const std::size_t size =
@@ -332,8 +346,14 @@ class Reader {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         batch.push_back(line);
       }
+      batchSize = std::min(2 * batchSize, kBatch);
       parsed.resize(batch.size());
-      if (!ended) forEachInParallel(batch.size(), kBlock, [&](std::size_t k) { parseLine(batch[k], parsed[k]); });
+      if (!ended) {
+        forEachInParallel(batch.size(), kBlock, [&](std::size_t k) {
+          parseLine(batch[k], parsed[k]);
+          lookUpCodes(parsed[k]);
+        });
+      }
       for (std::size_t k = 0; k < batch.size() && !full(); ++k) {
         const std::string_view line = batch[k];
         ++lineNumber;
@@ -373,6 +393,24 @@ class Reader {
   };
 
   bool full() const { return result_.errors.size() >= kMaxErrors; }
+
+  // Finds the codes a line's texts already have. The tables are only read
+  // here, so that lines are looked up on several threads at once; the
+  // lookups, most of the time of reading a line in order, then leave only
+  // the new texts to that.
+  void lookUpCodes(ParsedLine& parsed) const {
+    if (!parsed.op) return;
+    const std::string_view content = parsed.line.substr(parsed.contentBegin);
+    const std::string_view attributeName = content.substr(0, parsed.op->position - 1);
+    parsed.attributeCode = attributeCodes_.find(attributeName, parsed.attributeHash, attributeNames_);
+    if (parsed.tail) parsed.classCode = classCodes_.find(parsed.tail->className, parsed.classHash, leafClasses_);
+    if (parsed.attributeCode == 0 || parsed.op->test != Test::Equal) return;
+    const Attribute& attribute = result_.tree.attributes[parsed.attributeCode - 1];
+    if (attribute.numeric) return;
+    const std::string_view value =
+        parsed.tail ? parsed.tail->value : content.substr(parsed.op->position + parsed.op->size + 1);
+    parsed.valueCode = valueCodes_[parsed.attributeCode - 1].find(value, parsed.valueHash, attribute.values);
+  }
 
   void error(std::size_t line, std::size_t column, std::string message) {
     if (!full()) result_.errors.push_back({line, column, std::move(message)});
@@ -443,7 +481,7 @@ class Reader {
     }
     Node& root = result_.tree.nodes[0];
     root.leaf = true;
-    root.classCode = classCode(tail->className, hashText(tail->className), lineNumber, 1 + tail->classOffset);
+    root.classCode = classCode(tail->className, hashText(tail->className), 0, lineNumber, 1 + tail->classOffset);
     root.counts = tail->counts;
     setText(root, content, lineNumber);
     rootIsLeaf_ = true;
@@ -465,8 +503,8 @@ class Reader {
       value = tail->value;
       node.leaf = true;
       node.counts = tail->counts;
-      node.classCode =
-          classCode(tail->className, parsed.classHash, lineNumber, column + valueOffset + tail->classOffset);
+      node.classCode = classCode(tail->className, parsed.classHash, parsed.classCode, lineNumber,
+                                 column + valueOffset + tail->classOffset);
     }
     bool fine = checkSize(attributeName, lineNumber, column) && checkSize(value, lineNumber, column + valueOffset);
 
@@ -479,7 +517,8 @@ class Reader {
       // A sibling tests its siblings' attribute: no lookup needed.
       attribute = parent.childAttribute;
     } else if (fine) {
-      attribute = attributeCodes_.codeOf(attributeName, parsed.attributeHash, attributeNames_);
+      attribute = parsed.attributeCode != 0 ? parsed.attributeCode
+                                            : attributeCodes_.codeOf(attributeName, parsed.attributeHash, attributeNames_);
       if (attribute > attributes.size()) {
         attributes.push_back({std::string(attributeName), numeric, {}});
         valueCodes_.emplace_back();
@@ -508,7 +547,9 @@ class Reader {
         error(lineNumber, column + valueOffset, quoted(value) + " is not a number");
       }
     } else if (fine) {
-      node.valueCode = valueCodes_[attribute - 1].codeOf(value, parsed.valueHash, attributes[attribute - 1].values);
+      node.valueCode = parsed.valueCode != 0 && parsed.attributeCode == attribute
+                           ? parsed.valueCode
+                           : valueCodes_[attribute - 1].codeOf(value, parsed.valueHash, attributes[attribute - 1].values);
     }
     if (parent.childAttribute == 0) parent.childAttribute = attribute;
     if (node.leaf) {
@@ -532,9 +573,12 @@ class Reader {
     return false;
   }
 
-  std::size_t classCode(std::string_view name, std::uint64_t hash, std::size_t lineNumber, std::size_t column) {
+  // The code of a leaf's class; `known` is its code when looked up already
+  // (0: not known then).
+  std::size_t classCode(std::string_view name, std::uint64_t hash, std::size_t known, std::size_t lineNumber,
+                        std::size_t column) {
     if (!checkSize(name, lineNumber, column)) return 0;
-    return classCodes_.codeOf(name, hash, leafClasses_);
+    return known != 0 ? known : classCodes_.codeOf(name, hash, leafClasses_);
   }
 
   void setText(Node& node, std::string_view content, std::size_t lineNumber) {
