@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "classifier/identifiers.h"
-#include "printout/huge_pages.h"
+#include "common/large_memory.h"
 #include "printout/parallel.h"
 
 #ifndef QUORVANE_VERSION
@@ -105,7 +105,7 @@ char* formatDouble(char* at, double value) {
 template <typename T>
 std::vector<T> largeTable(std::size_t count, T value) {
   std::vector<T> table;
-  printout::reserveLarge(table, count);
+  reserveLarge(table, count);
   table.assign(count, value);
   return table;
 }
@@ -371,7 +371,7 @@ class Writer {
     // Leaves in order, with their distributions.
     std::vector<std::size_t> leafRow = largeTable<std::size_t>(nodes.size(), 0);
     std::vector<std::size_t> leaves;
-    printout::reserveLarge(leaves, nodes.size());
+    reserveLarge(leaves, nodes.size());
     std::vector<std::size_t> prediction = largeTable<std::size_t>(nodes.size(), 0);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       if (!nodes[i].leaf) continue;

@@ -22,7 +22,7 @@
 #include "common/exit_status.h"
 #include "common/file_replacement.h"
 #include "common/messages.h"
-#include "printout/huge_pages.h"
+#include "common/large_memory.h"
 #include "printout/printout_reader.h"
 
 namespace quorvane {
@@ -66,7 +66,7 @@ std::error_code readAll(const std::string& path, std::string& text, std::optiona
   // A regular file is read into room made once for its size.
   struct stat status;
   if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    printout::reserveLarge(text, static_cast<std::size_t>(status.st_size) + 1);
+    reserveLarge(text, static_cast<std::size_t>(status.st_size) + 1);
   }
   for (;;) {
     const std::size_t size = text.size();

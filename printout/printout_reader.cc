@@ -1,6 +1,6 @@
 #include "printout/printout_reader.h"
 
-#include "printout/huge_pages.h"
+#include "common/large_memory.h"
 #include "printout/parallel.h"
 
 #include <charconv>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "translator/large_memory.h"
+#include "common/large_memory.h"
 
 namespace quorvane {
 

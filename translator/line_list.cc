@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "translator/large_memory.h"
+#include "common/large_memory.h"
 
 namespace quorvane {
 

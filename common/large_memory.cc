@@ -1,5 +1,6 @@
-#include "translator/large_memory.h"
+#include "common/large_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -24,7 +25,11 @@ void* allocateLarge(std::size_t size) {
 
 void adviseHugePages(void* bytes, std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (size >= kHugePageSize) madvise(bytes, size, MADV_HUGEPAGE);
+  // madvise takes page-aligned ranges only: the whole huge pages inside.
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes);
+  const std::uintptr_t first = (begin + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+  const std::uintptr_t last = (begin + size) / kHugePageSize * kHugePageSize;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #else
   static_cast<void>(bytes);
   static_cast<void>(size);

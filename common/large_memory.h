@@ -1,7 +1,8 @@
-#ifndef QUORVANE_TRANSLATOR_LARGE_MEMORY_H
-#define QUORVANE_TRANSLATOR_LARGE_MEMORY_H
+#ifndef QUORVANE_COMMON_LARGE_MEMORY_H
+#define QUORVANE_COMMON_LARGE_MEMORY_H
 
 #include <cstddef>
+#include <cstdint>
 
 namespace quorvane {
 
@@ -18,6 +19,16 @@ void* allocateLarge(std::size_t size);
 /// Asks for huge pages for whatever whole ones lie in `bytes`, `size` long;
 /// only a hint, whose failure costs speed alone.
 void adviseHugePages(void* bytes, std::size_t size);
+
+/// Reserves room for `count` elements in `container` (a std::vector or
+/// std::string, before it holds anything of that size) and asks for huge
+/// pages for the room before any of it is touched: a large tree's tables,
+/// its text and its header run to tens of megabytes each.
+template <typename Container>
+void reserveLarge(Container& container, std::size_t count) {
+  container.reserve(count);
+  adviseHugePages(container.data(), container.capacity() * sizeof(*container.data()));
+}
 
 }  // namespace quorvane
 
