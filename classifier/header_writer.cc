@@ -23,6 +23,14 @@ using printout::DecisionTree;
 using printout::Node;
 using printout::Test;
 
+// A byte as C's three-digit octal escape, which no following digit extends.
+void appendOctalEscape(std::string& out, unsigned char byte) {
+  out += '\\';
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
+}
+
 // Text from the printout inside a C string literal: backslash, quote and '?'
 // (against trigraphs) escaped, every byte outside printable ASCII as a
 // three-digit octal escape, so that no digit after it joins it.
@@ -36,10 +44,7 @@ void appendStringLiteral(std::string& out, std::string_view text) {
     } else if (byte >= 0x20 && byte < 0x7f) {
       out += c;
     } else {
-      out += '\\';
-      out += static_cast<char>('0' + (byte >> 6));
-      out += static_cast<char>('0' + ((byte >> 3) & 7));
-      out += static_cast<char>('0' + (byte & 7));
+      appendOctalEscape(out, byte);
     }
   }
   out += '"';
@@ -67,10 +72,7 @@ void appendCommentText(std::string& out, std::string_view text) {
     if (byte >= 0x20 && byte < 0x7f) {
       out += c;
     } else {
-      out += '\\';
-      out += static_cast<char>('0' + (byte >> 6));
-      out += static_cast<char>('0' + ((byte >> 3) & 7));
-      out += static_cast<char>('0' + (byte & 7));
+      appendOctalEscape(out, byte);
     }
   }
 }

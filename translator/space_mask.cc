@@ -16,19 +16,6 @@ constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kHigh = 0x8080808080808080;
 constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
 
-// Eight bytes as one word, the first byte lowest, whatever the machine's
-// byte order.
-std::uint64_t loadLittleEndian(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t swapped = 0;
-    for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
-    word = swapped;
-  }
-  return word;
-}
-
 // The white-space bytes of eight, as eight bits. Each test works on the low
 // seven bits of every byte, where additions cannot carry into the next byte:
 // a byte is a space when it equals 0x20, and one of tab to carriage return
@@ -50,7 +37,7 @@ std::uint64_t spaceBits(std::uint64_t word) {
 void maskPlain(const char* bytes, std::size_t words, std::uint64_t* masks) {
   for (std::size_t n = 0; n < words; ++n) {
     std::uint64_t mask = 0;
-    for (int part = 0; part < 8; ++part) mask |= spaceBits(loadLittleEndian(bytes + 64 * n + 8 * part)) << (8 * part);
+    for (int part = 0; part < 8; ++part) mask |= spaceBits(loadLittleEndianWord(bytes + 64 * n + 8 * part)) << (8 * part);
     masks[n] = mask;
   }
 }

@@ -1,8 +1,10 @@
 #ifndef QUORVANE_TRANSLATOR_SPACE_MASK_H
 #define QUORVANE_TRANSLATOR_SPACE_MASK_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace quorvane {
 
@@ -25,6 +27,19 @@ bool runsVectorCode(SpaceScan scan);
 /// of the six white-space bytes.
 using SpaceMasker = void (*)(const char* bytes, std::size_t words, std::uint64_t* masks);
 SpaceMasker spaceMasker(SpaceScan scan);
+
+/// Eight bytes as one word, the first byte lowest, whatever the machine's
+/// byte order.
+inline std::uint64_t loadLittleEndianWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    word = swapped;
+  }
+  return word;
+}
 
 }  // namespace quorvane
 

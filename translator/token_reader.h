@@ -30,19 +30,6 @@ inline bool isListingSpace(char byte) { return kListingSpace[static_cast<unsigne
 
 inline constexpr std::uint64_t kOnes8 = 0x0101010101010101;
 
-/// Eight bytes as one word, the first byte lowest, whatever the machine's
-/// byte order.
-inline std::uint64_t loadLittleEndianWord(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t swapped = 0;
-    for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
-    word = swapped;
-  }
-  return word;
-}
-
 /// What a token is, tested in this order: a count token begins with "(";
 /// the markers are exactly "|", "=" and ":"; anything else, the empty string
 /// included, is a name token.
