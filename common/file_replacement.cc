@@ -392,6 +392,20 @@ std::error_code writeInPlace(int file, const std::vector<std::string_view>& chun
 
 // Done: replaced, or `error` says why not. Closed: the directory takes no
 // new file. RetryNamed: no unnamed file can serve here.
+// Closes the file staged under `name` in `directory` and, unless `error`
+// already holds a failure or the close fails, renames it over the header;
+// on any failure the staged name is removed. Returns the first failure.
+std::error_code moveIntoPlace(std::error_code error, Descriptor& file, int directory, const std::string& name,
+                              const Location& location, Descriptor& oldFile) {
+  const std::error_code closed = file.close();
+  if (!error) error = closed;
+  const SignalsHeld held;
+  if (!error) error = renameOver(directory, name, location.name, oldFile);
+  if (error) ::unlinkat(directory, name.c_str(), 0);
+  SignalGuard::forget();
+  return error;
+}
+
 enum class Placement { Done, Closed, RetryNamed };
 
 // Writes the text to an unnamed file in `location`'s directory and links it
@@ -442,11 +456,7 @@ Placement replaceThroughUnnamed(const Location& location, const std::vector<std:
       }
       SignalGuard::track(directory, name);
     }
-    error = file.close();
-    const SignalsHeld held;
-    if (!error) error = renameOver(directory, name, location.name, oldFile);
-    if (error) ::unlinkat(directory, name.c_str(), 0);
-    SignalGuard::forget();
+    error = moveIntoPlace(error, file, directory, name, location, oldFile);
     return Placement::Done;
   }
   error = systemError(EEXIST);
@@ -480,12 +490,7 @@ Placement replaceThroughNamed(const Location& location, const std::vector<std::s
     }
     error = writeAll(file.get(), chunks);
     if (!error) error = finish(file.get(), oldFile, old, exists);
-    const std::error_code closed = file.close();
-    if (!error) error = closed;
-    const SignalsHeld held;
-    if (!error) error = renameOver(directory, name, location.name, oldFile);
-    if (error) ::unlinkat(directory, name.c_str(), 0);
-    SignalGuard::forget();
+    error = moveIntoPlace(error, file, directory, name, location, oldFile);
     return Placement::Done;
   }
   error = systemError(EEXIST);
