@@ -107,7 +107,7 @@ char* formatDouble(char* at, double value) {
 template <typename T>
 std::vector<T> largeTable(std::size_t count, T value) {
   std::vector<T> table;
-  reserveLarge(table, count);
+  printout::reserveLargeTouched(table, count);
   table.assign(count, value);
   return table;
 }
@@ -131,23 +131,42 @@ class Distributions {
   explicit Distributions(const DecisionTree& tree) : tree_(tree), classes_(tree.classes.size()) {
     const std::vector<Node>& nodes = tree.nodes;
     parent_ = largeTable<std::size_t>(nodes.size(), 0);
+    depth_ = largeTable<std::size_t>(nodes.size(), 0);
+    next_ = largeTable<std::size_t>(nodes.size(), 0);
     weight_ = largeTable(nodes.size(), 0.0);
+    // One pass in order, with the nodes whose subtrees are open on a stack:
+    // a node's weight is complete when its subtree closes, and is added to
+    // its parent's then, so that each sums its children in their order.
+    std::vector<std::size_t> open;
+    const auto close = [&] {
+      const std::size_t node = open.back();
+      open.pop_back();
+      if (!open.empty()) weight_[open.back()] += weight_[node];
+    };
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-      for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) parent_[c] = i;
-    }
-    for (std::size_t i = nodes.size(); i-- > 0;) {
+      while (!open.empty() && nodes[open.back()].end <= i) close();
+      if (!open.empty()) {
+        const std::size_t parent = open.back();
+        parent_[i] = parent;
+        depth_[i] = depth_[parent] + 1;
+        if (nodes[i].end < nodes[parent].end) next_[i] = nodes[i].end;
+      }
       if (nodes[i].leaf) {
         weight_[i] = nodes[i].counts.weight;
+        if (!open.empty()) weight_[open.back()] += weight_[i];
       } else {
-        double sum = 0;
-        for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) sum += weight_[c];
-        weight_[i] = sum;
+        open.push_back(i);
       }
     }
+    while (!open.empty()) close();
   }
 
   double weight(std::size_t node) const { return weight_[node]; }
   std::size_t parent(std::size_t node) const { return parent_[node]; }
+  /// The levels above the node: 0 for the root.
+  std::size_t depth(std::size_t node) const { return depth_[node]; }
+  /// The node's next sibling; 0 for the last child (and the root).
+  std::size_t next(std::size_t node) const { return next_[node]; }
 
   // The distribution a leaf classifies by, into d (one weight a class).
   void ofLeaf(std::size_t leaf, double* d) {
@@ -206,6 +225,8 @@ class Distributions {
   const DecisionTree& tree_;
   std::size_t classes_;
   std::vector<std::size_t> parent_;
+  std::vector<std::size_t> depth_;
+  std::vector<std::size_t> next_;
   std::vector<double> weight_;
   std::unordered_map<std::size_t, std::vector<double>> subtrees_;
 };
@@ -257,7 +278,9 @@ class Writer {
       members_[a] = memberNames_.make("", attribute.name);
       std::string stem = identifierFragment(attribute.name);
       if (stem.empty()) stem = members_[a];
-      for (const std::string& v : attribute.values) valueConstants_[a].push_back(fileScope_.make(name(stem), v));
+      const std::string valuePrefix = name(stem);
+      valueConstants_[a].reserve(attribute.values.size());
+      for (const std::string& v : attribute.values) valueConstants_[a].push_back(fileScope_.make(valuePrefix, v));
     }
     // Indices fit the smallest type that holds them all.
     const std::size_t largest = std::max({tree_.nodes.size(), tree_.attributes.size() + 1, tree_.classes.size() + 1});
@@ -373,7 +396,7 @@ class Writer {
     // Leaves in order, with their distributions.
     std::vector<std::size_t> leafRow = largeTable<std::size_t>(nodes.size(), 0);
     std::vector<std::size_t> leaves;
-    reserveLarge(leaves, nodes.size());
+    printout::reserveLargeTouched(leaves, nodes.size());
     std::vector<std::size_t> prediction = largeTable<std::size_t>(nodes.size(), 0);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       if (!nodes[i].leaf) continue;
@@ -419,19 +442,11 @@ class Writer {
     out_ += "_node ";
     out_ += prefix_;
     out_ += "_nodes[] = {\n";
-    std::vector<std::size_t> depth = largeTable<std::size_t>(nodes.size(), 0);
-    std::vector<std::size_t> next = largeTable<std::size_t>(nodes.size(), 0);
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) {
-        depth[c] = depth[i] + 1;
-        if (nodes[c].end < nodes[i].end) next[c] = nodes[c].end;
-      }
-    }
     // Rows are formatted in blocks, on several threads for a large tree:
     // formatting numbers is most of the writer's time.
     appendInParallel(nodes.size(), [&](std::string& out, std::size_t i) {
       const Node& node = nodes[i];
-      out.append(4 + 2 * depth[i], ' ');
+      out.append(4 + 2 * weights_.depth(i), ' ');
       // The numbers go through one buffer, appended at once: this is the
       // writer's innermost loop.
       char buffer[256];
@@ -449,7 +464,7 @@ class Writer {
       put(", ");
       at = formatDouble(at, weights_.weight(i));
       put(", ");
-      number(next[i]);
+      number(weights_.next(i));
       put(", ");
       number(node.leaf ? 0 : childAttribute(i) + 1);
       put(", ");

@@ -1,5 +1,9 @@
 #include "classifier/identifiers.h"
 
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace quorvane::classifier {
 namespace {
@@ -31,9 +35,9 @@ constexpr std::string_view kReserved[] = {
     "M_PI", "M_E", "M_SQRT2", "M_LN2"};
 
 bool isReserved(std::string_view name) {
-  for (const std::string_view word : kReserved) {
-    if (word == name) return true;
-  }
+  // Every value of a large tree is looked up here: a hashed set, not a scan.
+  static const std::unordered_set<std::string_view> reserved(std::begin(kReserved), std::end(kReserved));
+  if (reserved.count(name) != 0) return true;
   // Reserved to the implementation everywhere: _ and a capital, and (in C++)
   // any name holding two underscores in a row.
   return name.size() > 1 && name[0] == '_' && (name[1] == '_' || (name[1] >= 'A' && name[1] <= 'Z'));
@@ -87,19 +91,13 @@ std::string IdentifierSet::make(std::string_view stem, std::string_view printed)
   name += fragment;
   if (name.empty() || isDigit(name[0])) name = "x" + name;
   if (isReserved(name)) name += '_';
-  if (taken_.count(name) != 0) {
-    for (std::size_t n = 2;; ++n) {
-      std::string numbered = name;
-      if (numbered.back() != '_') numbered += '_';
-      numbered += std::to_string(n);
-      if (taken_.count(numbered) == 0) {
-        name = std::move(numbered);
-        break;
-      }
-    }
+  if (taken_.insert(name).second) return name;
+  for (std::size_t n = 2;; ++n) {
+    std::string numbered = name;
+    if (numbered.back() != '_') numbered += '_';
+    numbered += std::to_string(n);
+    if (taken_.insert(numbered).second) return numbered;
   }
-  taken_.insert(name);
-  return name;
 }
 
 std::string prefixFromPath(std::string_view path) {

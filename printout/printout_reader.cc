@@ -3,6 +3,7 @@
 #include "common/large_memory.h"
 #include "printout/parallel.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -296,6 +297,37 @@ void parseLine(std::string_view line, ParsedLine& parsed) {
   if (parsed.op->test != Test::Equal) parsed.number = readNumber(value);
 }
 
+// Where each line of `text` starts, and one entry more: line i is
+// [starts[i], starts[i + 1] - 1), its line end excluded (a last line without
+// one ends the text). Found on several threads: for a large printout the
+// search for line ends is a pass over all of it.
+std::vector<std::size_t> lineStarts(std::string_view text) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  const std::size_t pieces = std::max<std::size_t>(1, (text.size() + kPiece - 1) / kPiece);
+  const auto eachNewline = [&](std::size_t piece, const auto& use) {
+    const char* c = text.data() + piece * kPiece;
+    const char* const end = text.data() + std::min(text.size(), (piece + 1) * kPiece);
+    for (; (c = static_cast<const char*>(std::memchr(c, '\n', static_cast<std::size_t>(end - c)))); ++c) {
+      use(static_cast<std::size_t>(c - text.data()));
+    }
+  };
+  // before[p]: the line ends before piece p.
+  std::vector<std::size_t> before(pieces + 1, 0);
+  forEachInParallel(pieces, 1, [&](std::size_t p) { eachNewline(p, [&](std::size_t) { ++before[p + 1]; }); });
+  for (std::size_t p = 0; p < pieces; ++p) before[p + 1] += before[p];
+  const std::size_t newlines = before[pieces];
+  const bool unended = !text.empty() && text.back() != '\n';
+  std::vector<std::size_t> starts;
+  reserveLargeTouched(starts, newlines + (unended ? 1 : 0) + 1);
+  starts.resize(newlines + (unended ? 1 : 0) + 1);
+  forEachInParallel(pieces, 1, [&](std::size_t p) {
+    std::size_t line = before[p];
+    eachNewline(p, [&](std::size_t at) { starts[++line] = at + 1; });
+  });
+  if (unended) starts.back() = text.size() + 1;
+  return starts;
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
@@ -308,54 +340,43 @@ class Reader {
   }
 
   ReadResult read() {
-    // One node a line at most: counting the lines first saves the copies of
-    // a growing table.
-    std::size_t lines = 1;
-    const char* const end = text_.data() + text_.size();
-    for (const char* c = text_.data(); (c = static_cast<const char*>(std::memchr(c, '\n', static_cast<std::size_t>(end - c))));
-         ++c) {
-      ++lines;
-    }
-    reserveLarge(result_.tree.nodes, lines + 1);
+    const std::vector<std::size_t> starts = lineStarts(text_);
+    const std::size_t lines = starts.size() - 1;
+    // One node a line at most, and the root.
+    reserveLargeTouched(result_.tree.nodes, lines + 1);
     if (!owned_) reserveLarge(result_.tree.text, text_.size());
     result_.tree.nodes.emplace_back();  // the root
     open_.push_back({0, 0, 0, false});
     bool started = false;
     bool ended = false;
     std::size_t lineNumber = 0;
-    std::size_t position = 0;
-    // Lines are taken in batches: split, looked at on several threads, then
-    // read in order.
+    // Lines are taken in batches: looked at on several threads, then read in
+    // order.
     constexpr std::size_t kBatch = 1 << 16;
     constexpr std::size_t kBlock = 1 << 12;
-    std::vector<std::string_view> batch;
     std::vector<ParsedLine> parsed;
     reserveLarge(parsed, std::min(lines, kBatch));
+    const auto lineAt = [&](std::size_t index) {
+      std::string_view line = text_.substr(starts[index], starts[index + 1] - 1 - starts[index]);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      return line;
+    };
     // The first batches are small: their texts are looked up before the
     // reader knows any, and what a batch does not find is read in order.
     std::size_t batchSize = 2 * kBlock;
-    while (position < text_.size() && !full() && !matrixDone_) {
-      batch.clear();
-      while (position < text_.size() && batch.size() < batchSize) {
-        const char* start = text_.data() + position;
-        const void* newline = std::memchr(start, '\n', text_.size() - position);
-        const std::size_t size =
-            newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : text_.size() - position;
-        position += size + 1;
-        std::string_view line(start, size);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        batch.push_back(line);
-      }
+    for (std::size_t first = 0; first < lines && !full() && !matrixDone_;) {
+      const std::size_t count = std::min(batchSize, lines - first);
       batchSize = std::min(2 * batchSize, kBatch);
-      parsed.resize(batch.size());
+      parsed.resize(count);
       if (!ended) {
-        forEachInParallel(batch.size(), kBlock, [&](std::size_t k) {
-          parseLine(batch[k], parsed[k]);
+        forEachInParallel(count, kBlock, [&](std::size_t k) {
+          parseLine(lineAt(first + k), parsed[k]);
           lookUpCodes(parsed[k]);
         });
       }
-      for (std::size_t k = 0; k < batch.size() && !full(); ++k) {
-        const std::string_view line = batch[k];
+      first += count;
+      for (std::size_t k = 0; k < count && !full(); ++k) {
+        const std::string_view line = lineAt(lineNumber);
         ++lineNumber;
         if (ended) {
           readMatrixLine(line);
