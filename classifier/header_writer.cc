@@ -444,7 +444,8 @@ class Writer {
     out_ += "_nodes[] = {\n";
     // Rows are formatted in blocks, on several threads for a large tree:
     // formatting numbers is most of the writer's time.
-    appendInParallel(nodes.size(), [&](std::string& out, std::size_t i) {
+    const auto nodeRowSize = [&](std::size_t i) { return 4 + 2 * weights_.depth(i) + 96 + nodes[i].textSize; };
+    appendInParallel(nodes.size(), nodeRowSize, [&](std::string& out, std::size_t i) {
       const Node& node = nodes[i];
       out.append(4 + 2 * weights_.depth(i), ' ');
       // The numbers go through one buffer, appended at once: this is the
@@ -501,7 +502,7 @@ class Writer {
             "} " + std::string(prefix_) + "_leaves[] = {\n";
     std::vector<std::size_t> denseOf = largeTable<std::size_t>(leaves.size(), 0);
     for (std::size_t i = 0; i < denseRows.size(); ++i) denseOf[denseRows[i]] = i + 1;
-    appendInParallel(leaves.size(), [&](std::string& out, std::size_t r) {
+    appendInParallel(leaves.size(), [](std::size_t) { return std::size_t{112}; }, [&](std::string& out, std::size_t r) {
       const printout::Counts& n = nodes[leaves[r]].counts;
       char buffer[256];
       char* at = std::copy_n("    {", 5, buffer);
@@ -559,10 +560,11 @@ class Writer {
   }
 
   // Appends row(out, i) for every i below `count`, in order. Large tables are
-  // cut into blocks that threads format at once, each kept as a piece.
-  template <typename Row>
-  void appendInParallel(std::size_t count, const Row& row) {
-    constexpr std::size_t kBlock = 1 << 14;
+  // cut into blocks that threads format at once, each kept as a piece made
+  // room for once, from rowSize(i), the bytes a row is expected to take.
+  template <typename RowSize, typename Row>
+  void appendInParallel(std::size_t count, const RowSize& rowSize, const Row& row) {
+    constexpr std::size_t kBlock = 1 << 15;
     const std::size_t blocks = (count + kBlock - 1) / kBlock;
     if (blocks <= 1) {
       for (std::size_t i = 0; i < count; ++i) row(out_, i);
@@ -572,8 +574,11 @@ class Writer {
     std::vector<std::string> texts(blocks);
     printout::forEachInParallel(blocks, 1, [&](std::size_t b) {
       std::string& text = texts[b];
-      text.reserve(kBlock * 96);
-      for (std::size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); ++i) row(text, i);
+      const std::size_t end = std::min(count, (b + 1) * kBlock);
+      std::size_t size = 0;
+      for (std::size_t i = b * kBlock; i < end; ++i) size += rowSize(i);
+      reserveLarge(text, size);
+      for (std::size_t i = b * kBlock; i < end; ++i) row(text, i);
     });
     // The blocks stay pieces of their own: joining them would copy them all.
     for (std::string& text : texts) chunks_.push_back(std::move(text));

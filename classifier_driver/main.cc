@@ -5,6 +5,7 @@
 
 #include <getopt.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include "common/file_replacement.h"
 #include "common/messages.h"
 #include "common/large_memory.h"
+#include "printout/parallel.h"
 #include "printout/printout_reader.h"
 
 namespace quorvane {
@@ -52,8 +54,40 @@ struct Options {
   std::string input = "-";
 };
 
-// Reads the whole input in large blocks; standard input is read once, so
-// pipes work. `identity` tells which file was read, so that it is never
+// Reads `size` bytes from `offset` on of the file open as `descriptor` into
+// `text`, which is empty, in pieces on several threads. Should the file end
+// sooner, `text` ends where it does.
+std::error_code readInParallel(int descriptor, off_t offset, std::size_t size, std::string& text) {
+  constexpr std::size_t kPiece = std::size_t{4} << 20;
+  printout::reserveLargeTouched(text, size + 1);
+  text.resize(size);
+  const std::size_t pieces = (size + kPiece - 1) / kPiece;
+  std::vector<std::size_t> got(pieces, 0);
+  std::vector<int> failure(pieces, 0);
+  printout::forEachInParallel(pieces, 1, [&](std::size_t p) {
+    const std::size_t begin = p * kPiece;
+    const std::size_t wanted = std::min(kPiece, size - begin);
+    while (got[p] < wanted) {
+      const ssize_t count = pread(descriptor, text.data() + begin + got[p], wanted - got[p],
+                                  offset + static_cast<off_t>(begin + got[p]));
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) failure[p] = errno != 0 ? errno : EIO;
+      if (count <= 0) break;
+      got[p] += static_cast<std::size_t>(count);
+    }
+  });
+  for (std::size_t p = 0; p < pieces; ++p) {
+    if (failure[p] != 0) return {failure[p], std::generic_category()};
+    if (got[p] < std::min(kPiece, size - p * kPiece)) {
+      text.resize(p * kPiece + got[p]);
+      break;
+    }
+  }
+  return {};
+}
+
+// Reads the whole input, from where it stands; standard input is read once,
+// so pipes work. `identity` tells which file was read, so that it is never
 // replaced by its own header.
 std::error_code readAll(const std::string& path, std::string& text, std::optional<FileIdentity>& identity) {
   const bool standardInput = path == "-";
@@ -61,23 +95,34 @@ std::error_code readAll(const std::string& path, std::string& text, std::optiona
   std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) return {errno != 0 ? errno : EIO, std::generic_category()};
   identity = identifyFile(fileno(file));
-  constexpr std::size_t kBlock = 1 << 20;
   std::error_code error;
-  // A regular file is read into room made once for its size.
+  // What a regular file holds is read at once, in pieces on several threads,
+  // into room made for it; then in blocks to its end, should it have grown.
+  bool ended = false;
   struct stat status;
-  if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    reserveLarge(text, static_cast<std::size_t>(status.st_size) + 1);
+  const off_t offset = lseek(fileno(file), 0, SEEK_CUR);
+  if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && offset >= 0 && status.st_size > offset) {
+    const auto size = static_cast<std::size_t>(status.st_size - offset);
+    error = readInParallel(fileno(file), offset, size, text);
+    ended = error || text.size() < size;
+    if (!ended && fseeko(file, status.st_size, SEEK_SET) != 0) {
+      error = {errno != 0 ? errno : EIO, std::generic_category()};
+      ended = true;
+    }
   }
-  for (;;) {
+  constexpr std::size_t kBlock = 1 << 20;
+  while (!ended) {
     const std::size_t size = text.size();
-    const std::size_t room = std::max(kBlock, text.capacity() - size);
+    // The room left first: after the file's pieces, its end is found
+    // without moving them all to more room.
+    const std::size_t room = text.capacity() > size ? text.capacity() - size : kBlock;
     text.resize(size + room);
     errno = 0;
     const std::size_t count = std::fread(text.data() + size, 1, room, file);
     text.resize(size + count);
     if (count < room) {
       if (std::ferror(file)) error = {errno != 0 ? errno : EIO, std::generic_category()};
-      break;
+      ended = true;
     }
   }
   if (!standardInput) std::fclose(file);

@@ -268,11 +268,41 @@ TEST_F(ClassifierCliTest, StandardInputAndOutputFile) {
   EXPECT_EQ(piped.status, 0);
   EXPECT_NE(piped.out.find("struct m_input"), std::string::npos);
 
+  // Standard input is read from where it stands: here after a tree that
+  // another command has read.
+  const std::string skipped = "a = z: no (1.0)\n\n";
+  work.write("after.txt", skipped + kSmall);
+  const RunResult after = runCaptured("cd " + shellQuote(work.path().string()) + " && { dd bs=1 count=" +
+                                      std::to_string(skipped.size()) + " of=/dev/null 2>/dev/null; " +
+                                      shellQuote(QUORVANE_CLASSIFIER_BINARY) + " --name m; } < after.txt");
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.out, run({"--name", "m"}, "weather.txt").out);
+
   // "--" ends the options: a printout whose name starts with a dash.
   work.write("-t.txt", kSmall);
   const RunResult dashed = run({"--name", "m", "--", "-t.txt"});
   EXPECT_EQ(dashed.status, 0) << dashed.err;
   EXPECT_NE(dashed.out.find("struct m_input"), std::string::npos);
+}
+
+// A file of many megabytes, here as standard input, is read in pieces side
+// by side: every byte, in order, as through a pipe.
+TEST_F(ClassifierCliTest, LargeFileReadAsThroughAPipe) {
+  std::string printout;
+  const std::string test = "an_attribute_name_long_enough_to_fill_the_file <= ";
+  for (int i = 0; i < 150000; ++i) printout += test + std::to_string(i) + ".5: " + (i % 3 ? "yes" : "no") + " (1.0)\n";
+  ASSERT_GT(printout.size(), std::size_t{8} << 20);
+  work.write("large.txt", printout);
+  const RunResult fromFile = run({"--name", "m", "-o", "file.h"}, "large.txt");
+  ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+  const RunResult piped = runCaptured("cat " + shellQuote(work.file("large.txt")) + " | " +
+                                      shellQuote(QUORVANE_CLASSIFIER_BINARY) + " --name m -o " +
+                                      shellQuote(work.file("piped.h")));
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  const std::string header = work.read("file.h");
+  // Compared whole, not shown whole: a diff of megabytes would be no help.
+  EXPECT_TRUE(header == work.read("piped.h"));
+  EXPECT_NE(header.find(test + "149999.5: yes (1.0)"), std::string::npos);
 }
 
 TEST_F(ClassifierCliTest, DefaultNameFromTheBaseNameUpToItsFirstDot) {
