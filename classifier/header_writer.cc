@@ -134,31 +134,39 @@ class Distributions {
     depth_ = largeTable<std::size_t>(nodes.size(), 0);
     next_ = largeTable<std::size_t>(nodes.size(), 0);
     weight_ = largeTable(nodes.size(), 0.0);
-    // One pass in order, with the nodes whose subtrees are open on a stack:
-    // a node's weight is complete when its subtree closes, and is added to
-    // its parent's then, so that each sums its children in their order.
-    std::vector<std::size_t> open;
-    const auto close = [&] {
-      const std::size_t node = open.back();
-      open.pop_back();
-      if (!open.empty()) weight_[open.back()] += weight_[node];
-    };
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      while (!open.empty() && nodes[open.back()].end <= i) close();
-      if (!open.empty()) {
-        const std::size_t parent = open.back();
-        parent_[i] = parent;
-        depth_[i] = depth_[parent] + 1;
-        if (nodes[i].end < nodes[parent].end) next_[i] = nodes[i].end;
-      }
-      if (nodes[i].leaf) {
-        weight_[i] = nodes[i].counts.weight;
-        if (!open.empty()) weight_[open.back()] += weight_[i];
-      } else {
-        open.push_back(i);
-      }
+    leafRow_ = largeTable<std::size_t>(nodes.size(), 0);
+    if (nodes[0].leaf) {
+      weight_[0] = nodes[0].counts.weight;
+      leaves_.push_back(0);
+      return;
     }
-    while (!open.empty()) close();
+    // The subtrees of the root's children are gone through side by side, in
+    // groups of about equal size, each group in order; then the root sums
+    // its children's weights, in their order.
+    std::vector<std::size_t> groupBegins;
+    const std::size_t groupSize = std::max<std::size_t>(nodes.size() / 64, 1 << 12);
+    for (std::size_t c = 1; c < nodes.size(); c = nodes[c].end) {
+      if (groupBegins.empty() || c - groupBegins.back() >= groupSize) groupBegins.push_back(c);
+    }
+    groupBegins.push_back(nodes.size());
+    const std::size_t groups = groupBegins.size() - 1;
+    std::vector<std::size_t> groupLeaves(groups + 1, 0);
+    printout::forEachInParallel(groups, 1, [&](std::size_t g) {
+      groupLeaves[g + 1] = walk(groupBegins[g], groupBegins[g + 1]);
+    });
+    for (std::size_t c = 1; c < nodes.size(); c = nodes[c].end) weight_[0] += weight_[c];
+    // The leaves in order: each group's after the groups before it.
+    for (std::size_t g = 0; g < groups; ++g) groupLeaves[g + 1] += groupLeaves[g];
+    printout::reserveLargeTouched(leaves_, groupLeaves[groups]);
+    leaves_.resize(groupLeaves[groups]);
+    printout::forEachInParallel(groups, 1, [&](std::size_t g) {
+      std::size_t row = groupLeaves[g];
+      for (std::size_t i = groupBegins[g]; i < groupBegins[g + 1]; ++i) {
+        if (!nodes[i].leaf) continue;
+        leafRow_[i] = row;
+        leaves_[row++] = i;
+      }
+    });
   }
 
   double weight(std::size_t node) const { return weight_[node]; }
@@ -167,6 +175,9 @@ class Distributions {
   std::size_t depth(std::size_t node) const { return depth_[node]; }
   /// The node's next sibling; 0 for the last child (and the root).
   std::size_t next(std::size_t node) const { return next_[node]; }
+  /// The leaves in order, and a leaf's place among them (0 for other nodes).
+  const std::vector<std::size_t>& leaves() const { return leaves_; }
+  std::size_t leafRow(std::size_t node) const { return leafRow_[node]; }
 
   // The distribution a leaf classifies by, into d (one weight a class).
   void ofLeaf(std::size_t leaf, double* d) {
@@ -204,6 +215,38 @@ class Distributions {
 
  private:
 
+  // Sets the parent, depth, next sibling and weight of the nodes
+  // [begin, end), whole subtrees of the root's children, in one pass in
+  // order with the nodes whose subtrees are open on a stack: a node's weight
+  // is complete when its subtree closes, and is added to its parent's then,
+  // so that each sums its children in their order. Returns the leaves met.
+  std::size_t walk(std::size_t begin, std::size_t end) {
+    const std::vector<Node>& nodes = tree_.nodes;
+    std::vector<std::size_t> open{0};
+    const auto close = [&] {
+      const std::size_t node = open.back();
+      open.pop_back();
+      if (open.back() != 0) weight_[open.back()] += weight_[node];
+    };
+    std::size_t leaves = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      while (nodes[open.back()].end <= i) close();  // the root's subtree holds every node
+      const std::size_t parent = open.back();
+      parent_[i] = parent;
+      depth_[i] = depth_[parent] + 1;
+      if (nodes[i].end < nodes[parent].end) next_[i] = nodes[i].end;
+      if (nodes[i].leaf) {
+        ++leaves;
+        weight_[i] = nodes[i].counts.weight;
+        if (parent != 0) weight_[parent] += weight_[i];
+      } else {
+        open.push_back(i);
+      }
+    }
+    while (open.size() > 1) close();
+    return leaves;
+  }
+
   // The sum of the leaves' own distributions under `node`, child by child.
   const std::vector<double>& ofSubtree(std::size_t node) {
     const auto cached = subtrees_.find(node);
@@ -228,6 +271,8 @@ class Distributions {
   std::vector<std::size_t> depth_;
   std::vector<std::size_t> next_;
   std::vector<double> weight_;
+  std::vector<std::size_t> leafRow_;
+  std::vector<std::size_t> leaves_;
   std::unordered_map<std::size_t, std::vector<double>> subtrees_;
 };
 
@@ -271,16 +316,29 @@ class Writer {
     }
     for (std::size_t a = 0; a < tree_.attributes.size(); ++a) fileScope_.take(valueNamesTable(a));
     for (const std::string& c : tree_.classes) classConstants_.push_back(fileScope_.make(name("class"), c));
-    members_.assign(tree_.attributes.size(), {});
-    valueConstants_.assign(tree_.attributes.size(), {});
-    for (std::size_t a = 0; a < tree_.attributes.size(); ++a) {
+    const std::size_t attributes = tree_.attributes.size();
+    members_.assign(attributes, {});
+    valueConstants_.assign(attributes, {});
+    std::vector<std::string> valuePrefixes(attributes);
+    std::vector<std::pair<std::size_t, std::size_t>> values;  // attribute, value
+    for (std::size_t a = 0; a < attributes; ++a) {
       const printout::Attribute& attribute = tree_.attributes[a];
       members_[a] = memberNames_.make("", attribute.name);
       std::string stem = identifierFragment(attribute.name);
       if (stem.empty()) stem = members_[a];
-      const std::string valuePrefix = name(stem);
-      valueConstants_[a].reserve(attribute.values.size());
-      for (const std::string& v : attribute.values) valueConstants_[a].push_back(fileScope_.make(valuePrefix, v));
+      valuePrefixes[a] = name(stem);
+      valueConstants_[a].resize(attribute.values.size());
+      for (std::size_t v = 0; v < attribute.values.size(); ++v) values.emplace_back(a, v);
+    }
+    // A large tree has tens of thousands of values: their names are made
+    // side by side, and only checked against each other in turn.
+    printout::forEachInParallel(values.size(), std::size_t{1} << 12, [&](std::size_t k) {
+      const auto [a, v] = values[k];
+      valueConstants_[a][v] = identifierCandidate(valuePrefixes[a], tree_.attributes[a].values[v]);
+    });
+    fileScope_.reserve(values.size());
+    for (std::vector<std::string>& constants : valueConstants_) {
+      for (std::string& constant : constants) constant = fileScope_.takeFree(std::move(constant));
     }
     // Indices fit the smallest type that holds them all.
     const std::size_t largest = std::max({tree_.nodes.size(), tree_.attributes.size() + 1, tree_.classes.size() + 1});
@@ -394,15 +452,8 @@ class Writer {
             "    unsigned char test; /* the test that leads here: 0 =, 1 <=, 2 >, 3 <, 4 >= */\n};\n";
 
     // Leaves in order, with their distributions.
-    std::vector<std::size_t> leafRow = largeTable<std::size_t>(nodes.size(), 0);
-    std::vector<std::size_t> leaves;
-    printout::reserveLargeTouched(leaves, nodes.size());
+    const std::vector<std::size_t>& leaves = weights_.leaves();
     std::vector<std::size_t> prediction = largeTable<std::size_t>(nodes.size(), 0);
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      if (!nodes[i].leaf) continue;
-      leafRow[i] = leaves.size();
-      leaves.push_back(i);
-    }
     // Each leaf's distribution, its total and its prediction, on several
     // threads; a leaf of no weight takes an ancestor's, one after another
     // (they share a cache), and keeps it as a row of its own.
@@ -469,7 +520,7 @@ class Writer {
       put(", ");
       number(node.leaf ? 0 : childAttribute(i) + 1);
       put(", ");
-      number(leafRow[i]);
+      number(weights_.leafRow(i));
       put(", ");
       number(prediction[i]);
       put(", ");

@@ -83,7 +83,7 @@ std::string identifierFragment(std::string_view printed) {
 
 void IdentifierSet::take(std::string name) { taken_.insert(std::move(name)); }
 
-std::string IdentifierSet::make(std::string_view stem, std::string_view printed) {
+std::string identifierCandidate(std::string_view stem, std::string_view printed) {
   std::string name(stem);
   const std::string fragment = identifierFragment(printed);
   if (!name.empty() && name.back() != '_' && !fragment.empty()) name += '_';
@@ -91,9 +91,17 @@ std::string IdentifierSet::make(std::string_view stem, std::string_view printed)
   name += fragment;
   if (name.empty() || isDigit(name[0])) name = "x" + name;
   if (isReserved(name)) name += '_';
-  if (taken_.insert(name).second) return name;
+  return name;
+}
+
+std::string IdentifierSet::make(std::string_view stem, std::string_view printed) {
+  return takeFree(identifierCandidate(stem, printed));
+}
+
+std::string IdentifierSet::takeFree(std::string candidate) {
+  if (taken_.insert(candidate).second) return candidate;
   for (std::size_t n = 2;; ++n) {
-    std::string numbered = name;
+    std::string numbered = candidate;
     if (numbered.back() != '_') numbered += '_';
     numbered += std::to_string(n);
     if (taken_.insert(numbered).second) return numbered;

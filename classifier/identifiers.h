@@ -20,6 +20,9 @@ class IdentifierSet {
  public:
   IdentifierSet() = default;
 
+  /// Makes room for `more` names beyond those taken.
+  void reserve(std::size_t more) { taken_.reserve(taken_.size() + more); }
+
   /// Marks `name` as taken, so that make() never returns it.
   void take(std::string name);
 
@@ -31,9 +34,18 @@ class IdentifierSet {
   /// `_3`, ... behind (the first free one).
   std::string make(std::string_view stem, std::string_view printed);
 
+  /// The second half of make(): `candidate` as made by identifierCandidate,
+  /// or the first free numbered form of it; taken. The candidates of many
+  /// texts can be made side by side, and only taken in turn.
+  std::string takeFree(std::string candidate);
+
  private:
   std::unordered_set<std::string> taken_;
 };
+
+/// The first half of IdentifierSet::make(): `stem`, the fragment of
+/// `printed` and the keyword handling, before any collision is looked for.
+std::string identifierCandidate(std::string_view stem, std::string_view printed);
 
 /// `printed` made a fragment of an identifier: letters and digits are kept;
 /// `<`, `>`, `=` and `+` are spelled `lt`, `gt`, `eq` and `plus`; every

@@ -658,10 +658,16 @@ class Reader {
       if (name.size() <= kMaxTextSize) declared.codeOf(name, classes);
     }
     std::vector<std::size_t> codes(leafClasses_.size() + 1, 0);
-    for (std::size_t i = 0; i < leafClasses_.size(); ++i) codes[i + 1] = declared.codeOf(leafClasses_[i], classes);
-    for (Node& node : result_.tree.nodes) {
-      if (node.leaf) node.classCode = codes[node.classCode];
+    bool same = true;
+    for (std::size_t i = 0; i < leafClasses_.size(); ++i) {
+      codes[i + 1] = declared.codeOf(leafClasses_[i], classes);
+      same = same && codes[i + 1] == i + 1;
     }
+    if (same) return;
+    std::vector<Node>& nodes = result_.tree.nodes;
+    forEachInParallel(nodes.size(), std::size_t{1} << 16, [&](std::size_t i) {
+      if (nodes[i].leaf) nodes[i].classCode = codes[nodes[i].classCode];
+    });
   }
 
   bool owned_ = false;
