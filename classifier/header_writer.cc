@@ -55,12 +55,11 @@ void appendStringLiteral(std::string& out, std::string_view text) {
 void appendCommentText(std::string& out, std::string_view text) {
   // Most text needs none of this: copy it whole. Without a '*' no '/' can
   // open or close a comment, as the text never follows a '*' or a '/'.
-  bool plain = true;
-  for (const char c : text) {
+  const auto special = [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    plain = plain && byte >= 0x20 && byte < 0x7f && c != '*' && c != '?';
-  }
-  if (plain) {
+    return byte < 0x20 || byte >= 0x7f || c == '*' || c == '?';
+  };
+  if (std::none_of(text.begin(), text.end(), special)) {
     out += text;
     return;
   }
