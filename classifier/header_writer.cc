@@ -124,7 +124,8 @@ void appendNumber(std::string& out, std::size_t value) {
 }
 
 // The class distribution of every leaf, after empty leaves take their
-// ancestors', and what each node weighs.
+// ancestors', what each node weighs, and the shape of the tree the rows
+// print: each node's parent, depth and next sibling, and the leaves in order.
 class Distributions {
  public:
   explicit Distributions(const DecisionTree& tree) : tree_(tree), classes_(tree.classes.size()) {
