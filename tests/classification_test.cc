@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/check_summary.h"
 #include "tests/process.h"
 #include "tests/temp_dir.h"
 
@@ -212,12 +213,7 @@ Check checkListing(const std::string& listing, std::vector<Input> inputs = {}) {
   return check;
 }
 
-std::string summary(const Check& check) {
-  std::string text = check.failure;
-  for (std::size_t i = 0; i < check.disagreements.size() && i < 10; ++i) text += check.disagreements[i] + "\n";
-  if (check.disagreements.size() > 10) text += "... " + std::to_string(check.disagreements.size()) + " in all\n";
-  return text;
-}
+std::string summary(const Check& check) { return testing::summarizeCheck(check.failure, check.disagreements); }
 
 // Returns how many answers were compared.
 std::size_t expectAgreement(const std::string& listing, std::vector<Input> inputs = {}) {
