@@ -1,0 +1,1 @@
+#include "printout/readers.h"

@@ -1,0 +1,97 @@
+#ifndef QUORVANE_PRINTOUT_LINES_H
+#define QUORVANE_PRINTOUT_LINES_H
+
+// The printout as lines, and what every reader needs to look at them: the
+// input error a reader stops at, numbers as the learners print them, blank
+// lines.
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::printout {
+
+/// One input error: where it is (line and column counted from 1, the column
+/// in bytes, as printed after any byte-order mark) and what it is.
+struct Diagnostic {
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::string message;
+};
+
+/// Thrown by a reader at the first line it cannot read; readPrintout turns it
+/// into its result. The message says what is wrong and, where the printout is
+/// of a kind no header can compute, what kind it is.
+class InputError : public std::runtime_error {
+ public:
+  InputError(std::size_t line, std::size_t column, std::string message)
+      : std::runtime_error(message), diagnostic_{line, column, std::move(message)} {}
+  const Diagnostic& diagnostic() const { return diagnostic_; }
+
+ private:
+  Diagnostic diagnostic_;
+};
+
+/// The lines of a printout: a UTF-8 byte-order mark at the start is dropped,
+/// lines end at LF, and a CR before the LF is no part of the line. Line i
+/// (from 0) is line number i + 1 in messages.
+class Lines {
+ public:
+  explicit Lines(std::string_view text);
+
+  std::size_t size() const { return lines_.size(); }
+  std::string_view operator[](std::size_t index) const { return lines_[index]; }
+  /// The line at `index`, or "" past the end (so that look-ahead needs no
+  /// bounds checks).
+  std::string_view at(std::size_t index) const { return index < lines_.size() ? lines_[index] : std::string_view(); }
+  /// Whether the line at `index` exists and is blank.
+  bool blankAt(std::size_t index) const;
+  /// The 1-based column of `part`, which must lie inside the line at `index`.
+  static std::size_t columnOf(std::string_view line, std::string_view part) {
+    return static_cast<std::size_t>(part.data() - line.data()) + 1;
+  }
+
+ private:
+  std::vector<std::string_view> lines_;
+};
+
+/// Whether `line` holds only spaces and tabs (or nothing).
+bool isBlank(std::string_view line);
+
+/// A decimal number as the learners print one: an optional sign, digits with
+/// an optional fraction (or a fraction alone), an optional exponent (`E` as
+/// Java writes doubles, `e` too). Nothing else: no hex, no inf, no nan, no
+/// space. Read the same in every locale.
+std::optional<double> readNumber(std::string_view text);
+
+/// `text` between single quotes, for a message; control bytes and bytes
+/// outside printable ASCII are escaped so that a message stays one line.
+std::string quoted(std::string_view text);
+
+/// `text` without spaces and tabs at either end.
+std::string_view trimmed(std::string_view text);
+
+/// Whether `text` starts with `prefix`.
+inline bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+/// Whether `text` ends with `suffix`.
+inline bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+/// The longest attribute, value or class the readers accept, in bytes: a C
+/// compiler need not accept a longer string literal.
+inline constexpr std::size_t kMaxTextSize = 4000;
+
+/// Formats `d` as compilers do: "SOURCE:LINE:COLUMN: error: MESSAGE" (no line
+/// end).
+std::string formatDiagnostic(std::string_view sourceName, const Diagnostic& d);
+
+}  // namespace quorvane::printout
+
+#endif

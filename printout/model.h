@@ -1,0 +1,144 @@
+#ifndef QUORVANE_PRINTOUT_MODEL_H
+#define QUORVANE_PRINTOUT_MODEL_H
+
+// What a printout holds, read: the contract between the readers (one per
+// layout family) and the header writer. Every reader turns what its family
+// prints into this one form, with the family's arithmetic already done
+// (smoothed or unsmoothed distributions, missing-value shares, the class a
+// leaf predicts), so that the writer computes the same thing for every family.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quorvane::printout {
+
+/// An attribute the model tests or uses. A nominal one lists the values the
+/// printout names, in order of first occurrence: value code k is
+/// values[k - 1], and 0 means missing. A numeric one has no values.
+struct Attribute {
+  std::string name;
+  bool numeric = false;
+  std::vector<std::string> values;
+  /// Whether a value the printout never names is still a known value (code
+  /// values.size() + 1): the attribute has a test that takes "every other
+  /// value" (`!=`, a value set's complement, an indicator that is 0). When
+  /// false, such a value is not valid for the attribute.
+  bool otherValues = false;
+};
+
+/// How a node is reached from its parent.
+enum class Test : unsigned char {
+  In,            ///< the value code is one of Node::values (`= v`, `=(v1)|(v2)`, an indicator that is 1)
+  NotIn,         ///< the value is known and its code is none of Node::values (`!= v`, an indicator that is 0)
+  LessEqual,     ///< value <= Node::number
+  Greater,       ///< value > Node::number
+  Less,          ///< value < Node::number
+  GreaterEqual,  ///< value >= Node::number
+  Missing,       ///< the value is missing (a stump's third branch)
+};
+
+/// A term of a linear model: coefficient times the attribute's number, or
+/// times 1 when a nominal attribute's code is one of `values` and 0 when it
+/// is another known value (an indicator).
+struct Term {
+  double coefficient = 0;
+  std::size_t attribute = 0;  ///< index into Model::attributes
+  std::vector<std::size_t> values;  ///< the value codes of an indicator; empty for a numeric attribute
+};
+
+/// A linear model: intercept plus the sum of the terms. Any term whose
+/// attribute is missing makes the whole prediction unknown (NAN).
+struct LinearModel {
+  std::size_t number = 0;  ///< as printed: `LM num: k`
+  std::size_t line = 0;    ///< where its block starts
+  double intercept = 0;
+  std::vector<Term> terms;
+};
+
+/// One node of a tree. Nodes are stored in pre-order: node 0 is the root, a
+/// node's subtree is the nodes [its index, end), its first child (if any)
+/// follows it, and each child's end is where its next sibling starts.
+struct Node {
+  /// The test that leads here from the parent; unused for the root.
+  std::size_t attribute = 0;  ///< index into Model::attributes
+  Test test = Test::In;
+  double number = 0;                ///< of a numeric test
+  std::vector<std::size_t> values;  ///< value codes (1..) of an In or NotIn test
+  /// This node's share when a value missing at its parent's test sends a
+  /// row down every branch: weight / (the sum of its siblings' weights,
+  /// its own included). A row goes down every branch with such a share only
+  /// where the parent has no Missing child.
+  double weight = 0;
+
+  bool leaf = false;
+  /// A leaf of a tree of classes: what it gives each class, in class-code
+  /// order (Model::classes.size() entries), when a row reaches it alone; what
+  /// NAME_distribution returns then. Rows that reach several leaves get the
+  /// sum of these, each times the row's share of that leaf.
+  std::vector<double> distribution;
+  /// When not empty: what the leaf gives each class for deciding the class
+  /// instead of `distribution` (a learner that predicts from unsmoothed
+  /// counts but gives smoothed probabilities).
+  std::vector<double> classScores;
+  /// The class a row that reaches this leaf alone is given (1..); 0 for a
+  /// leaf of no class (the learner predicts none there).
+  std::size_t classCode = 0;
+  /// A leaf of a tree of numbers: its printed value, or when linearModel is
+  /// not 0, Tree::linearModels[linearModel - 1] computed for the row.
+  double value = 0;
+  std::size_t linearModel = 0;
+
+  std::size_t end = 0;  ///< one past the last node of the subtree
+  /// Where the node was printed (1-based line; 0 for a root that is no
+  /// printed line) and that line after its level markers.
+  std::size_t line = 0;
+  std::string printed;
+};
+
+/// What a tree does with a row whose value is missing at a test that has no
+/// Missing branch.
+enum class MissingValues : unsigned char {
+  Spread,     ///< down every branch with its Node::weight share, the leaves' parts summed
+  Unanswered, ///< no answer: class 0 and a distribution of all 0, or NAN for a number
+};
+
+/// One tree. A tree that is one leaf is the root alone.
+struct Tree {
+  std::vector<Node> nodes;  ///< pre-order; never empty once read
+  MissingValues missing = MissingValues::Spread;
+  /// How the class is decided from summed parts: the first class whose sum
+  /// exceeds the best so far by more than this (0: the first largest).
+  double tieMargin = 0;
+  std::vector<LinearModel> linearModels;  ///< what leaves with a linearModel refer to
+  std::size_t line = 0;                   ///< where the tree (or its title) starts
+};
+
+/// How an ensemble's members make one answer.
+enum class Combination : unsigned char {
+  Single,    ///< one tree: its answer
+  Mean,      ///< the mean of the members' distributions (sum, then divide by the sum; a sum within 1e-6 of 0 gives all 0), or of their numbers
+  Vote,      ///< each member votes its class with its weight; probabilities exp(S[c] - max S) / sum exp(S[d] - max S)
+  Additive,  ///< constant + shrinkage times the sum of the members' numbers
+};
+
+/// A whole model: one tree or an ensemble of trees over one set of
+/// attributes and classes.
+struct Model {
+  bool predictsNumber = false;
+  std::vector<Attribute> attributes;  ///< in order of first occurrence
+  /// Class code k is classes[k - 1], in the order the data declares them
+  /// (which breaks ties), else in order of first occurrence. Empty for a
+  /// model that predicts a number.
+  std::vector<std::string> classes;
+  std::vector<Tree> members;  ///< one for Combination::Single
+  Combination combination = Combination::Single;
+  std::vector<double> weights;  ///< a Vote member's weight, by member
+  double constant = 0;          ///< of Combination::Additive
+  double shrinkage = 1;         ///< of Combination::Additive
+  std::string kind;             ///< what the printout is, in words (for the header's first comment)
+};
+
+}  // namespace quorvane::printout
+
+#endif
