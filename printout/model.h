@@ -110,6 +110,10 @@ struct Tree {
   /// How the class is decided from summed parts: the first class whose sum
   /// exceeds the best so far by more than this (0: the first largest).
   double tieMargin = 0;
+  /// A LessEqual test holds when value - number < this or value <= number,
+  /// and a Greater test holds when that LessEqual test would not (0: the
+  /// plain compares).
+  double splitTolerance = 0;
   std::vector<LinearModel> linearModels;  ///< what leaves with a linearModel refer to
   std::size_t line = 0;                   ///< where the tree (or its title) starts
 };
