@@ -45,7 +45,10 @@ constexpr std::string_view kHelp =
     "      --version        print the version and exit\n"
     "\n"
     "Exit status: 0 on success, 1 on an error in the printout or a failure to read\n"
-    "or write, 2 on a wrong command line.\n";
+    "or write, 2 on a wrong command line.\n"
+    "\n"
+    "Example: write the header weather.h from the printout weather.printout:\n"
+    "  quorvane-classifier -o weather.h weather.printout\n";
 
 struct Options {
   std::string name;
@@ -86,15 +89,31 @@ std::error_code readInParallel(int descriptor, off_t offset, std::size_t size, s
   return {};
 }
 
-// Reads the whole input, from where it stands; standard input is read once,
-// so pipes work. `identity` tells which file was read, so that it is never
-// replaced by its own header.
-std::error_code readAll(const std::string& path, std::string& text, std::optional<FileIdentity>& identity) {
-  const bool standardInput = path == "-";
-  errno = 0;
-  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return {errno != 0 ? errno : EIO, std::generic_category()};
-  identity = identifyFile(fileno(file));
+// The printout, open for reading: standard input for "-", which stays open.
+class Input {
+ public:
+  // Opens `path`; `error` says why that failed.
+  Input(const std::string& path, std::error_code& error) : standardInput_(path == "-") {
+    errno = 0;
+    file_ = standardInput_ ? stdin : std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) error = {errno != 0 ? errno : EIO, std::generic_category()};
+  }
+  ~Input() {
+    if (file_ != nullptr && !standardInput_) std::fclose(file_);
+  }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  std::FILE* file() const { return file_; }
+
+ private:
+  bool standardInput_;
+  std::FILE* file_ = nullptr;
+};
+
+// Reads the whole of `file`, from where it stands; standard input is read
+// once, so pipes work.
+std::error_code readAll(std::FILE* file, std::string& text) {
   std::error_code error;
   // What a regular file holds is read at once, in pieces on several threads,
   // into room made for it; then in blocks to its end, should it have grown.
@@ -125,8 +144,18 @@ std::error_code readAll(const std::string& path, std::string& text, std::optiona
       ended = true;
     }
   }
-  if (!standardInput) std::fclose(file);
   return error;
+}
+
+// Why `name` may not begin the header's identifiers although it is a C
+// identifier, or nothing: the implementation's reserved names.
+std::string_view reservedNameRule(std::string_view name) {
+  if (name == "_") return "'_' alone is reserved to the implementation";
+  if (name.size() >= 2 && name[0] == '_' && (name[1] == '_' || (name[1] >= 'A' && name[1] <= 'Z'))) {
+    return "names that begin with '_' and a capital letter or a second '_' are reserved to the implementation";
+  }
+  if (name.find("__") != std::string_view::npos) return "names that hold '__' are reserved to the C++ implementation";
+  return {};
 }
 
 // Parses the command line; returns -1 to go on, or the status to exit with.
@@ -144,6 +173,8 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (c == -1) break;
     // The word getopt_long has just read; a long option's begins with "--".
     const std::string word = optind >= 1 && optind - 1 < argc ? argv[optind - 1] : "";
+    // The short option's letter, as a message shows it.
+    const std::string letter = quoteText(std::string(1, static_cast<char>(optopt)));
     switch (c) {
       case kName:
         options.name = optarg;
@@ -167,30 +198,70 @@ int parseOptions(int argc, char** argv, Options& options) {
         return ExitSuccess;
       case ':':
         if (word.substr(0, 2) != "--") {
-          reportUsageError(kProgram, std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'");
+          reportUsageError(kProgram, "option requires an argument -- " + letter);
         } else {
-          reportUsageError(kProgram, "option '" + word.substr(0, word.find('=')) + "' requires an argument");
+          reportUsageError(kProgram, "option " + quoteText(word.substr(0, word.find('='))) + " requires an argument");
         }
         return ExitUsage;
       default:
         if (word.substr(0, 2) != "--") {
-          reportUsageError(kProgram, std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+          reportUsageError(kProgram, "invalid option -- " + letter);
         } else {
-          reportUsageError(kProgram, "unrecognized option '" + word + "'");
+          reportUsageError(kProgram, "unrecognized option " + quoteText(word));
         }
         return ExitUsage;
     }
   }
   if (argc - optind > 1) {
-    reportUsageError(kProgram, std::string("extra operand '") + argv[optind + 1] + "'");
+    reportUsageError(kProgram, "extra operand " + quoteText(argv[optind + 1]));
     return ExitUsage;
   }
   if (optind < argc) options.input = argv[optind];
-  if (nameGiven && !classifier::isIdentifier(options.name)) {
-    reportUsageError(kProgram, "invalid name '" + options.name + "': not a C identifier");
-    return ExitUsage;
+  if (nameGiven) {
+    const std::string_view problem =
+        classifier::isIdentifier(options.name) ? reservedNameRule(options.name) : "not a C identifier";
+    if (!problem.empty()) {
+      reportUsageError(kProgram, "invalid name " + quoteText(options.name) + ": " + std::string(problem));
+      return ExitUsage;
+    }
   }
   if (!nameGiven) options.name = options.input == "-" ? "model" : classifier::prefixFromPath(options.input);
+  return -1;
+}
+
+// `d` as compilers show an error, "SOURCE:LINE:COLUMN: error: MESSAGE" (no
+// line end), with the source named as every message names a file: made
+// here, whichever reader found the error, so that a name that holds a line
+// feed never splits the line.
+std::string diagnosticLine(const std::string& source, const printout::Diagnostic& d) {
+  return quoteFileName(source) + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) +
+         ": error: " + d.message;
+}
+
+// Reads the printout into `text`; `input` tells which file it is, so that
+// it is never replaced by its own header. Returns -1 to go on, or the status
+// to exit with.
+int readInput(const Options& options, std::string& text, std::optional<FileIdentity>& input) {
+  const std::string name = options.input == "-" ? std::string("standard input") : quoteFileName(options.input);
+  std::error_code error;
+  const Input file(options.input, error);
+  if (error) {
+    reportError(kProgram, "cannot read " + name, error.message());
+    return ExitFailure;
+  }
+  input = identifyFile(fileno(file.file()));
+  // Before a byte is read: the shell's `>` onto the printout has left it
+  // empty, and saying so beats saying there is no tree.
+  if (!options.toFile) error = checkNotInput(STDOUT_FILENO, input);
+  if (error) {
+    reportError(kProgram, "cannot write standard output", error.message());
+    return ExitFailure;
+  }
+  error = readAll(file.file(), text);
+  if (error) {
+    reportError(kProgram, "cannot read " + name, error.message());
+    return ExitFailure;
+  }
   return -1;
 }
 
@@ -198,16 +269,12 @@ int run(const Options& options) {
   const bool standardInput = options.input == "-";
   std::string text;
   std::optional<FileIdentity> input;
-  if (const std::error_code error = readAll(options.input, text, input)) {
-    reportError(kProgram, "cannot read " + (standardInput ? std::string("standard input") : quoteFileName(options.input)),
-                error.message());
-    return ExitFailure;
-  }
+  if (const int status = readInput(options, text, input); status >= 0) return status;
   const printout::ReadResult read = printout::readOwnedPrintout(std::move(text));
   if (!read.errors.empty()) {
     const std::string source = standardInput ? "<stdin>" : options.input;
     std::string lines;
-    for (const printout::Diagnostic& d : read.errors) lines.append(printout::formatDiagnostic(source, d)).append("\n");
+    for (const printout::Diagnostic& d : read.errors) lines.append(diagnosticLine(source, d)).append("\n");
     reportLines(lines);
     return ExitFailure;
   }

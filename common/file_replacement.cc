@@ -29,6 +29,9 @@ class ReplacementCategory : public std::error_category {
     switch (static_cast<ReplacementError>(value)) {
       case ReplacementError::SameAsInput:
         return "the same file as the input";
+      case ReplacementError::NoRoomInPlace:
+        return "its directory takes no new files, and its file system cannot reserve the space to rewrite it in "
+               "place";
     }
     return "unknown replacement error";
   }
@@ -361,9 +364,9 @@ std::error_code renameOver(int directory, const std::string& from, const std::st
 
 // ---- In place --------------------------------------------------------------
 
-// Overwrites the regular file `file` (of `old`) with the text. Nothing is
-// changed until the space is reserved and the file size limit checked, and
-// the lock keeps concurrent runs from splicing their texts together.
+// Overwrites the regular file `file` with the text. Nothing is changed
+// until the file size limit is checked and the space reserved, and the lock
+// keeps concurrent runs from splicing their texts together.
 std::error_code writeInPlace(int file, const std::vector<std::string_view>& chunks) {
   off_t total = 0;
   for (const std::string_view chunk : chunks) total += static_cast<off_t>(chunk.size());
@@ -376,9 +379,11 @@ std::error_code writeInPlace(int file, const std::vector<std::string_view>& chun
     if (errno != EINTR) return lastSystemError();
   }
   // KEEP_SIZE: blocks beyond the end are reserved without lengthening the
-  // old text. A file system without the call is written unreserved.
-  if (total > 0 && ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, total) != 0 && errno != EOPNOTSUPP &&
-      errno != ENOSYS) {
+  // old text. Without the call, the free space is no promise (quotas, other
+  // writers, reserved blocks): a write could run out of it with the old text
+  // half overwritten, so the file is left as it is.
+  if (total > 0 && ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, total) != 0) {
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return ReplacementError::NoRoomInPlace;
     return lastSystemError();
   }
   const SignalsHeld held;
@@ -390,8 +395,6 @@ std::error_code writeInPlace(int file, const std::vector<std::string_view>& chun
 
 // ---- Staging the new text --------------------------------------------------
 
-// Done: replaced, or `error` says why not. Closed: the directory takes no
-// new file. RetryNamed: no unnamed file can serve here.
 // Closes the file staged under `name` in `directory` and, unless `error`
 // already holds a failure or the close fails, renames it over the header;
 // on any failure the staged name is removed. Returns the first failure.
@@ -406,6 +409,8 @@ std::error_code moveIntoPlace(std::error_code error, Descriptor& file, int direc
   return error;
 }
 
+// Done: replaced, or `error` says why not. Closed: the directory takes no
+// new file. RetryNamed: no unnamed file can serve here.
 enum class Placement { Done, Closed, RetryNamed };
 
 // Writes the text to an unnamed file in `location`'s directory and links it
@@ -533,6 +538,13 @@ std::optional<FileIdentity> identifyFile(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return std::nullopt;
   return identityOf(status);
+}
+
+std::error_code checkNotInput(int descriptor, const std::optional<FileIdentity>& input) {
+  struct stat status {};
+  if (!input || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  if (identityOf(status) == *input) return ReplacementError::SameAsInput;
+  return {};
 }
 
 std::error_code writeChunks(const std::vector<std::string_view>& chunks, std::FILE* stream) {

@@ -30,6 +30,10 @@ std::optional<FileIdentity> identifyFile(const std::string& path);
 enum class ReplacementError {
   /// The output is the very file the run read its input from.
   SameAsInput = 1,
+  /// The file had to be rewritten in place (its directory takes no new
+  /// files), and its file system cannot reserve the space for the new text
+  /// beforehand: a write could then fail part-way, the old text overwritten.
+  NoRoomInPlace = 2,
 };
 std::error_code make_error_code(ReplacementError error);
 
@@ -54,7 +58,11 @@ enum class Staging { Automatic, NamedOnly };
 /// as it was and no temporary file. Only in a directory closed to new files
 /// is an existing file overwritten in place: under a lock, with its space
 /// reserved first; should a write still fail there, the error is of
-/// incompleteInPlaceCategory. A device or a pipe is written in place.
+/// incompleteInPlaceCategory. Where the file system cannot reserve space
+/// (no fallocate), the file is not touched and the error is
+/// ReplacementError::NoRoomInPlace: how much room is free cannot be known
+/// there (quotas, other writers), so no write in place is risked. A device or
+/// a pipe is written in place.
 /// When `input` is given and the file is that file, nothing is written and
 /// the error is ReplacementError::SameAsInput. Returns why the file could not
 /// be written, or an empty code. For the time of the call it holds signal
@@ -63,6 +71,13 @@ enum class Staging { Automatic, NamedOnly };
 std::error_code replaceFile(const std::string& path, const std::vector<std::string_view>& chunks,
                             const std::optional<FileIdentity>& input = std::nullopt,
                             Staging staging = Staging::Automatic);
+
+/// ReplacementError::SameAsInput when the open `descriptor` (standard
+/// output, say) is the regular file `input`, however it was opened (`>`,
+/// `>>`, `1<>`, a link, /dev/stdout, /proc/self/fd): writing to it would
+/// overwrite or extend the input. An empty code otherwise, and always for a
+/// terminal, pipe or device, which a run may well read and write both.
+std::error_code checkNotInput(int descriptor, const std::optional<FileIdentity>& input);
 
 /// Writes `chunks`, one after another, to `stream` and flushes it. Returns
 /// why that failed, or an empty code.

@@ -110,4 +110,11 @@ std::string quoteFileName(std::string_view name) {
   return quoted;
 }
 
+std::string quoteText(std::string_view text) {
+  std::string shown = quoteFileName(text);
+  // Quoting adds at least two bytes: the same size is the text unchanged.
+  if (shown.size() == text.size()) return "'" + shown + "'";
+  return shown;
+}
+
 }  // namespace quorvane

@@ -30,6 +30,12 @@ void reportOutOfMemory(const char* program);
 /// never sends the terminal a command. The same for every locale.
 std::string quoteFileName(std::string_view name);
 
+/// A text of the command line (an option, a name) as a message shows it:
+/// always quoted, so that where it begins and ends is plain: between single
+/// quotes when a terminal shows every byte of it as text, otherwise as
+/// quoteFileName quotes it ('a'$'\n''b'). One line, as quoteFileName's.
+std::string quoteText(std::string_view text);
+
 }  // namespace quorvane
 
 #endif

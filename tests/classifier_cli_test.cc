@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,16 @@ using testing::TempDir;
 const char kTry[] = "Try 'quorvane-classifier --help' for more information.\n";
 const char kSmall[] = "outlook = sunny: no (3.0)\noutlook = rainy: yes (2.0)\n";
 const char kOldHeader[] = "/* a header from before */\n";
+
+// The names in `dir`, sorted, separated by spaces.
+std::string names(const TempDir& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(dir.path())) found.push_back(entry.path().filename().string());
+  std::sort(found.begin(), found.end());
+  std::string joined;
+  for (const std::string& name : found) joined += (joined.empty() ? "" : " ") + name;
+  return joined;
+}
 
 // Every file in `dir` and below, by path, with its bytes.
 std::map<std::string, std::string> snapshot(const TempDir& dir) {
@@ -189,6 +200,26 @@ TEST_F(ClassifierCliTest, UsageErrors) {
       {"a name with a dash", {"--name=my-tree", "t.txt"}, "invalid name 'my-tree': not a C identifier"},
       {"an empty name", {"--name=", "t.txt"}, "invalid name '': not a C identifier"},
       {"a name with a space", {"--name", "my tree", "t.txt"}, "invalid name 'my tree': not a C identifier"},
+      // Names the implementation keeps for itself: every identifier of the
+      // header would be reserved.
+      {"a lone underscore", {"--name", "_", "t.txt"}, "invalid name '_': '_' alone is reserved to the implementation"},
+      {"an underscore and a capital", {"--name", "_Bool", "t.txt"},
+       "invalid name '_Bool': names that begin with '_' and a capital letter or a second '_' are reserved to the "
+       "implementation"},
+      {"two leading underscores", {"--name=__x", "t.txt"},
+       "invalid name '__x': names that begin with '_' and a capital letter or a second '_' are reserved to the "
+       "implementation"},
+      {"two underscores inside", {"--name", "my__tree", "t.txt"},
+       "invalid name 'my__tree': names that hold '__' are reserved to the C++ implementation"},
+      {"two underscores at the end", {"--name", "tree__", "t.txt"},
+       "invalid name 'tree__': names that hold '__' are reserved to the C++ implementation"},
+      // Text of the command line in a message: quoted, control bytes
+      // escaped, so that the message stays its two lines.
+      {"a name with a line feed", {"--name", "a\nquorvane-classifier: forged", "t.txt"},
+       "invalid name 'a'$'\\n''quorvane-classifier: forged': not a C identifier"},
+      {"an unknown option with a line feed", {"--bo\ngus", "t.txt"}, "unrecognized option '--bo'$'\\n''gus'"},
+      {"an unknown short option that is an escape", {"-\x1b", "t.txt"}, "invalid option -- $'\\033'"},
+      {"an extra operand with an escape sequence", {"t.txt", "u\x1b[2J"}, "extra operand 'u'$'\\033''[2J'"},
   };
   work.write("t.txt", kSmall);
   work.write("out.h", kOldHeader);
@@ -207,6 +238,110 @@ TEST_F(ClassifierCliTest, UsageErrors) {
   }
 }
 
+// The rules for reserved names refuse only what they name.
+TEST_F(ClassifierCliTest, NamesBesideTheReservedOnesAreAccepted) {
+  work.write("t.txt", kSmall);
+  for (const char* name : {"_x", "_1", "a_b", "tree_", "A_B", "x_Y"}) {
+    SCOPED_TRACE(name);
+    const RunResult result = run({"--name", name, "-o", "out.h", "t.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+// A file name in a message, whatever it holds, is one line of text: a line
+// feed in it cannot start a forged message, an escape sequence cannot reach
+// the terminal.
+TEST_F(ClassifierCliTest, FileNamesInMessagesAreQuotedOnOneLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string forged = "a\nquorvane-classifier: fine\x1b[2J.txt";
+  const std::string shown = "'a'$'\\n''quorvane-classifier: fine'$'\\033''[2J.txt'";
+  work.write(forged, "a = x\n");
+  fs::create_directory(work.path() / "d\tir");
+  work.write("t.txt", kSmall);
+  const Case cases[] = {
+      {"a printout that is missing", {"-o", "out.h", "gone\n.txt"},
+       "quorvane-classifier: cannot read 'gone'$'\\n''.txt': No such file or directory\n"},
+      {"a diagnostic of a printout", {forged},
+       shown + ":1:1: error: test has no leaf and no line one level deeper below it\n"},
+      {"a diagnostic of a printout written to -o", {"-o", "out.h", forged},
+       shown + ":1:1: error: test has no leaf and no line one level deeper below it\n"},
+      {"a header in a missing directory", {"-o", "nowhere\r/out.h", "t.txt"},
+       "quorvane-classifier: cannot write 'nowhere'$'\\r''/out.h': No such file or directory\n"},
+      {"a header that is a directory", {"-o", "d\tir", "t.txt"},
+       "quorvane-classifier: cannot write 'd'$'\\t''ir': Is a directory\n"},
+  };
+  const auto before = snapshot(work);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(snapshot(work), before);
+  }
+}
+
+// Standard output onto the printout itself, by any route the shell or the
+// system offers, is refused before a byte is read or written: appending the
+// header would leave a printout of two kinds, writing over it would lose
+// the tree. The refusal is in the file's identity, not its name.
+TEST_F(ClassifierCliTest, StandardOutputOntoThePrintoutIsRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;     // standard input, a file of the work directory
+    std::string redirect;  // standard output, in the shell's words
+    std::string after;     // what t.txt holds afterwards
+  };
+  const std::string refused = "quorvane-classifier: cannot write standard output: the same file as the input\n";
+  const Case cases[] = {
+      {"appended to it", {"t.txt"}, "", " >>t.txt", kSmall},
+      {"opened to read and write", {"t.txt"}, "", " 1<>t.txt", kSmall},
+      {"appended to a symbolic link to it", {"t.txt"}, "", " >>link.txt", kSmall},
+      {"appended to a hard link to it", {"t.txt"}, "", " >>hard.txt", kSmall},
+      {"the printout read through a link", {"link.txt"}, "", " >>t.txt", kSmall},
+      {"the printout standard input", {}, "t.txt", " >>t.txt", kSmall},
+      {"the printout standard input, named -", {"--name", "m", "-"}, "t.txt", " 1<>t.txt", kSmall},
+      {"the printout read as /dev/stdout", {"/dev/stdout"}, "", " >>t.txt", kSmall},
+      {"the printout read as /dev/stdin", {"/dev/stdin"}, "t.txt", " >>hard.txt", kSmall},
+      {"the printout read through /proc/self/fd", {"/proc/self/fd/3"}, "", " 3<t.txt >>t.txt", kSmall},
+      // The shell empties the file before the run starts; the run then
+      // says why it stops rather than that there is no tree.
+      {"written over", {"t.txt"}, "", " >t.txt", ""},
+      {"written over through a symbolic link", {"t.txt"}, "", " >link.txt", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(work.path());
+    fs::create_directory(work.path());
+    work.write("t.txt", kSmall);
+    fs::create_symlink("t.txt", work.path() / "link.txt");
+    fs::create_hard_link(work.path() / "t.txt", work.path() / "hard.txt");
+    const RunResult result = run(c.args, c.input, c.redirect);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, refused);
+    EXPECT_EQ(work.read("t.txt"), c.after);
+    EXPECT_EQ(names(work), "hard.txt link.txt t.txt");
+  }
+
+  // Not refused: another file of the same text, and a device read and
+  // written both, as a terminal is when a printout is typed in.
+  work.write("t.txt", kSmall);
+  work.write("copy.txt", kSmall);
+  RunResult result = run({"--name", "m", "t.txt"}, "", " >>copy.txt");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(work.read("copy.txt"), kSmall + run({"--name", "m", "t.txt"}).out);
+  result = run({"/dev/null"}, "", " >/dev/null");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "/dev/null:1:1: error: no tree found\n");
+}
+
 TEST_F(ClassifierCliTest, HelpAndVersion) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--help", "t.txt"},
                                                {"t.txt", "--name", "x", "--help"}}) {
@@ -219,10 +354,30 @@ TEST_F(ClassifierCliTest, HelpAndVersion) {
       EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
   }
+  // The help ends with an example command line, which works as shown on
+  // the example printout.
+  const std::string help = run({"--help"}).out;
+  ASSERT_FALSE(help.empty());
+  ASSERT_EQ(help.back(), '\n');
+  const std::size_t lineStart = help.rfind('\n', help.size() - 2) + 1;
+  const std::string example = help.substr(lineStart, help.size() - 1 - lineStart);
+  const std::string program = "  quorvane-classifier ";
+  ASSERT_EQ(example.rfind(program, 0), 0u) << example;
+  const std::string header = "weather.h";
+  EXPECT_NE(example.find(" -o " + header + " weather.printout"), std::string::npos) << example;
+  work.write("weather.printout", TempDir::readFile(QUORVANE_EXAMPLES "/weather.printout"));
+  const RunResult made = runCaptured("cd " + shellQuote(work.path().string()) + " && " +
+                                     shellQuote(QUORVANE_CLASSIFIER_BINARY) + " " + example.substr(program.size()));
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(work.read(header).find("_classify("), std::string::npos);
+  fs::remove(work.path() / header);
+  fs::remove(work.path() / "weather.printout");
   const RunResult version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.err, "");
-  EXPECT_EQ(version.out, "quorvane-classifier 1.0.0\n");
+  // The version is the project's, kept in one place: here only its form.
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("quorvane-classifier [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
   EXPECT_TRUE(fs::is_empty(work.path())) << "--help or --version wrote a file";
 }
 
@@ -396,6 +551,9 @@ TEST_F(ClassifierCliTest, FirstCommentNamesTheProgramAndThePrintout) {
   };
   work.write("use.c", "#include \"out.h\"\nint main(void) {\n  struct m_input in;\n  m_clear(&in);\n"
                       "  return m_classify(&in) != m_class_no;\n}\n");
+  std::string programAndVersion = run({"--version"}).out;
+  ASSERT_FALSE(programAndVersion.empty());
+  programAndVersion.pop_back();  // its line end
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::create_directories(work.path() / c.directory);
@@ -404,7 +562,7 @@ TEST_F(ClassifierCliTest, FirstCommentNamesTheProgramAndThePrintout) {
     const RunResult result = run({"--name", "m", "-o", "out.h", path});
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string header = work.read("out.h");
-    EXPECT_NE(header.substr(0, header.find("*/")).find("quorvane-classifier 1.0.0"), std::string::npos) << header.substr(0, 300);
+    EXPECT_NE(header.substr(0, header.find("*/")).find(programAndVersion), std::string::npos) << header.substr(0, 300);
     if (c.directory == "data") {
       EXPECT_NE(header.substr(0, header.find("*/")).find(path), std::string::npos);
     }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -15,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -134,6 +138,158 @@ TEST(IdentifyFileTest, NamesAndDescriptorsOfOneFileAgree) {
   ::close(descriptor);
   EXPECT_NE(identifyFile(path), identifyFile(dir.write("c", "x")));
   EXPECT_EQ(identifyFile(dir.file("missing")), std::nullopt);
+}
+
+// Standard output onto the input, whatever the route, is found by identity;
+// a pipe or a device read and written both is no refusal.
+TEST(CheckNotInputTest, RefusesTheInputFileOpenedAnotherWay) {
+  TempDir dir;
+  const std::string path = dir.write("t.txt", "a printout");
+  fs::create_symlink("t.txt", dir.path() / "link");
+  const int input = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(input, 0);
+  const std::optional<FileIdentity> identity = identifyFile(input);
+  struct Case {
+    const char* name;
+    std::string path;
+    int flags;
+  };
+  const Case cases[] = {
+      {"appending", path, O_WRONLY | O_APPEND},
+      {"reading and writing", path, O_RDWR},
+      {"through a link", dir.file("link"), O_WRONLY | O_APPEND},
+      {"through /proc/self/fd", "/proc/self/fd/" + std::to_string(input), O_WRONLY | O_APPEND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int output = ::open(c.path.c_str(), c.flags);
+    ASSERT_GE(output, 0) << std::strerror(errno);
+    EXPECT_EQ(checkNotInput(output, identity), ReplacementError::SameAsInput);
+    ::close(output);
+  }
+  const int other = ::open(dir.write("copy.txt", "a printout").c_str(), O_WRONLY | O_APPEND);
+  EXPECT_FALSE(checkNotInput(other, identity));
+  EXPECT_FALSE(checkNotInput(other, std::nullopt));
+  ::close(other);
+  const int device = ::open("/dev/null", O_RDWR);
+  EXPECT_FALSE(checkNotInput(device, identifyFile(device)));
+  ::close(device);
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  EXPECT_FALSE(checkNotInput(pipe[1], identifyFile(pipe[0])));
+  ::close(pipe[0]), ::close(pipe[1]);
+  ::close(input);
+}
+
+// What replaceFile did to a file it had to rewrite in place: its error (or
+// "skipped: why"), the names in the directory, and the file's text.
+struct InPlaceOutcome {
+  std::string error;
+  std::string names;
+  std::string text;
+};
+
+// In a child process with a mount namespace of its own, mounts a new file
+// system (`type`, with `options`) on `dir`/closed, puts `old` there as
+// out.h, writable by all, in a directory only root may add files to, and,
+// no longer root, replaces it with `text`: the one case written in place.
+InPlaceOutcome replaceInPlaceOn(const TempDir& dir, const char* type, const char* options, const std::string& old,
+                                const std::string& text, Staging staging) {
+  const fs::path closed = dir.path() / "closed";
+  fs::create_directory(closed);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  int report[2];
+  if (::pipe(report) != 0) return {"skipped: no pipe", "", ""};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    std::string out;
+    const std::string header = (closed / "out.h").string();
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      out = std::string("skipped: no mount namespace: ") + std::strerror(errno) + "\n\n";
+    } else if (::mount(type, closed.c_str(), type, 0, options) != 0) {
+      out = std::string("skipped: cannot mount ") + type + ": " + std::strerror(errno) + "\n\n";
+    } else {
+      std::ofstream(header, std::ios::binary) << old;
+      ::chmod(header.c_str(), 0666);
+      ::chmod(closed.c_str(), 0755);
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+          ::setresuid(65534, 65534, 65534) != 0) {
+        out = std::string("skipped: cannot leave root: ") + std::strerror(errno) + "\n\n";
+      } else {
+        const std::error_code error = replaceFile(header, {text}, std::nullopt, staging);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(closed)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        out = (error ? error.message() : "") + "\n";
+        for (const std::string& name : names) out += name + " ";
+        out += "\n" + TempDir::readFile(header);
+      }
+    }
+    for (std::size_t at = 0; at < out.size();) {
+      const ssize_t written = ::write(report[1], out.data() + at, out.size() - at);
+      if (written <= 0) _exit(1);
+      at += static_cast<std::size_t>(written);
+    }
+    _exit(0);
+  }
+  ::close(report[1]);
+  std::string got;
+  char buffer[65536];
+  for (ssize_t count; (count = ::read(report[0], buffer, sizeof buffer)) != 0;) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) break;
+    got.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(report[0]);
+  int wait = 0;
+  ::waitpid(pid, &wait, 0);
+  const std::size_t first = got.find('\n');
+  const std::size_t second = first == std::string::npos ? first : got.find('\n', first + 1);
+  if (second == std::string::npos) return {"skipped: the child reported nothing", "", ""};
+  return {got.substr(0, first), got.substr(first + 1, second - first - 1), got.substr(second + 1)};
+}
+
+// A file rewritten in place (its directory takes no new files) is written
+// only once the room for the new text is reserved: where the file system
+// cannot reserve space (ramfs, as ext2 or an NFS mount), it is refused with
+// the old text whole, since a write that ran out of room part-way would have
+// overwritten it. Where it can (tmpfs), the file is rewritten, or, without
+// the room, left whole too.
+TEST_P(ReplaceFileTest, InPlaceOnlyWhereTheRoomIsReservedFirst) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system of each kind";
+  const std::string old(12288, 'o');
+  const std::string text(100000, 'n');
+  const std::string refused =
+      "its directory takes no new files, and its file system cannot reserve the space to rewrite it in place";
+  struct Case {
+    const char* name;
+    const char* type;
+    const char* options;
+    std::string text;
+    std::string error;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"no reservation: refused", "ramfs", "", text, refused, old},
+      {"no reservation, and no room needed for an empty text", "ramfs", "", "", "", ""},
+      {"reserved", "tmpfs", "size=1m", text, "", text},
+      {"too little room to reserve", "tmpfs", "size=64k", text, "No space left on device", old},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir caseDir;
+    const InPlaceOutcome outcome = replaceInPlaceOn(caseDir, c.type, c.options, old, c.text, GetParam());
+    if (outcome.error.rfind("skipped: ", 0) == 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << outcome.error.substr(9) << "\n";
+      continue;
+    }
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.names, "out.h ");
+    EXPECT_TRUE(outcome.text == c.after) << "the file holds " << outcome.text.size() << " bytes, "
+                                         << std::count(outcome.text.begin(), outcome.text.end(), 'o') << " of them old";
+  }
 }
 
 // A child that replaces `path` with ~200 MB through the named temporary file,

@@ -43,6 +43,29 @@ TEST(QuoteFileNameTest, QuotesOnlyNamesWithBytesATerminalWouldActOn) {
   }
 }
 
+// A text is always between quotes, so that an empty one or one with spaces
+// shows where it ends; past that, quoted as a file name is.
+TEST(QuoteTextTest, AlwaysQuotedAndOnOneLine) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"plain", "tree", "'tree'"},
+      {"empty", "", "''"},
+      {"spaces", "my tree", "'my tree'"},
+      {"UTF-8 text", "\xc3\xa9t\xc3\xa9", "'\xc3\xa9t\xc3\xa9'"},
+      {"a line feed", "a\nb", "'a'$'\\n''b'"},
+      {"a control byte alone", "\x1b", "$'\\033'"},
+      {"a control byte at the end", "--x\r", "'--x'$'\\r'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(quoteText(c.input), c.quoted);
+  }
+}
+
 // No name shown holds a byte a terminal acts on, and what the shell reads
 // back from a quoted name is the name.
 TEST(QuoteFileNameTest, TheShellReadsBackTheNameFromEveryQuotedName) {
