@@ -1,9 +1,12 @@
 #include "classifier/identifiers.h"
 
+#include <algorithm>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace quorvane::classifier {
 namespace {
@@ -106,6 +109,71 @@ std::string IdentifierSet::takeFree(std::string candidate) {
     numbered += std::to_string(n);
     if (taken_.insert(numbered).second) return numbered;
   }
+}
+
+std::string prefixProblem(std::string_view prefix) {
+  if (!isIdentifier(prefix)) {
+    return "the prefix must be a C identifier: a letter or '_', then letters, digits and '_'";
+  }
+  if (prefix[0] == '_') {
+    return "the prefix must not begin with '_': C reserves such names at file scope to the implementation";
+  }
+  if (prefix.find("__") != std::string_view::npos) {
+    return "the prefix must not hold '__': C++ reserves such names to the implementation";
+  }
+  if (prefix.back() == '_') {
+    return "the prefix must not end in '_': its names would hold '__', which C++ reserves to the implementation";
+  }
+  return "";
+}
+
+std::string memberName(std::size_t index, std::string_view printed) {
+  std::string name = "a" + std::to_string(index + 1);
+  const std::string fragment = identifierFragment(printed);
+  if (!fragment.empty()) name += "_" + fragment;
+  return name;
+}
+
+HeaderNames::HeaderNames(std::string_view prefix)
+    : prefix_(prefix), marker_("_" + std::to_string(prefix.size())) {}
+
+const std::vector<std::string_view>& HeaderNames::fixedTails() {
+  // What a header declares besides the names made from printed text: its
+  // interface, then its types, tables and helpers. Only class_count and
+  // class_name hold a '_', and neither "count" nor "name" is a tail.
+  static const std::vector<std::string_view> tails = {
+      "input", "clear", "set", "class_count", "distribution", "classify", "class_name", "predict",
+      "attribute", "attributes", "names", "values", "classes", "node", "nodes", "codes", "leaf", "leaves",
+      "distributions", "scores", "member", "members", "model", "models", "term", "terms",
+      "find", "parse", "holds", "branch", "reach", "part", "answer", "vote", "estimate", "linear"};
+  return tails;
+}
+
+std::string HeaderNames::fixed(std::string_view tail) const {
+  const std::vector<std::string_view>& tails = fixedTails();
+  if (std::find(tails.begin(), tails.end(), tail) == tails.end()) {
+    throw std::logic_error("not a fixed name of a header: " + std::string(tail));
+  }
+  return prefix_ + "_" + std::string(tail);
+}
+
+std::string HeaderNames::made(std::string_view stem, std::string_view printed) {
+  std::string core = prefix_;
+  if (!stem.empty()) core += "_" + std::string(stem);
+  const std::string fragment = identifierFragment(printed);
+  if (!fragment.empty()) core += "_" + fragment;
+  if (made_.insert(core + marker_).second) return core + marker_;
+  for (std::size_t n = 2;; ++n) {
+    std::string numbered = core + "_" + std::to_string(n) + marker_;
+    if (made_.insert(numbered).second) return numbered;
+  }
+}
+
+std::string HeaderNames::guard(std::uint64_t fingerprint) const {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string digits(16, '0');
+  for (std::size_t i = 16; i-- > 0; fingerprint >>= 4) digits[i] = kHex[fingerprint & 15];
+  return prefix_ + "_header_" + digits + "_";
 }
 
 std::string prefixFromPath(std::string_view path) {

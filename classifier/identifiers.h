@@ -1,9 +1,12 @@
 #ifndef QUORVANE_CLASSIFIER_IDENTIFIERS_H
 #define QUORVANE_CLASSIFIER_IDENTIFIERS_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace quorvane::classifier {
 
@@ -54,9 +57,69 @@ std::string identifierCandidate(std::string_view stem, std::string_view printed)
 /// with a digit; no keyword or collision handling.
 std::string identifierFragment(std::string_view printed);
 
+/// Why `prefix` cannot begin the names of a header, or "" when it can. A
+/// prefix must be a C identifier; every name of a header lies at file scope,
+/// where C reserves to the implementation every name that begins with `_`,
+/// and C++ reserves every name that holds `__` anywhere, which a prefix
+/// ending in `_` would make (`P__input`). The text names the rule broken.
+std::string prefixProblem(std::string_view prefix);
+
+/// The member of a header's input structure for the attribute at `index`
+/// (from 0) printed as `printed`: `a`, index + 1, then `_` and
+/// identifierFragment(printed) unless that is empty (`a1_outlook`,
+/// `a3_SIZE_MAX`, `a4`). Unique by the index. The macros of the C, C++ and
+/// POSIX headers are words or begin with a capital or `_`; none has this form,
+/// and the only macro a header defines (its guard) ends in `_`, which no
+/// member does.
+std::string memberName(std::size_t index, std::string_view printed);
+
+/// The names one header declares at file scope (functions, types, tables,
+/// enumerators, its include guard), made so that two headers of different
+/// prefixes never declare one name, whatever their printouts hold:
+/// - a fixed name is the prefix, `_` and one of fixedTails(); no tail ends in
+///   `_` and another tail;
+/// - a name made from printed text ends in `_` and the prefix's length
+///   (`tree_class_yes_4`), which no fixed name does. A header whose prefix
+///   begins with another's and `_` (`tree_set` beside `tree`) has a longer
+///   prefix, so its made names end in another number, and its fixed names
+///   would have to end in a fixed tail of the shorter prefix that is `_` and
+///   another tail;
+/// - the guard ends in `_`, which no other name does, and holds a fingerprint
+///   of the header, so that a second header of the same prefix is compiled
+///   (and fails on the names the first declared) instead of being dropped.
+class HeaderNames {
+ public:
+  /// `prefix` must be one that prefixProblem accepts.
+  explicit HeaderNames(std::string_view prefix);
+
+  const std::string& prefix() const { return prefix_; }
+
+  /// The prefix, `_` and `tail`, which must be one of fixedTails() (throws
+  /// std::logic_error otherwise).
+  std::string fixed(std::string_view tail) const;
+
+  /// A name made from printed text: the prefix, then `stem` (when not empty)
+  /// and identifierFragment(printed) (when not empty), each after a `_`; then
+  /// `_2`, `_3`, ... when that name was made before (the first free one); then
+  /// `_` and the prefix's length.
+  std::string made(std::string_view stem, std::string_view printed);
+
+  /// The include guard: the prefix, `_header_`, `fingerprint` as 16 hex
+  /// digits, and `_`.
+  std::string guard(std::uint64_t fingerprint) const;
+
+  /// Every tail a fixed name may have.
+  static const std::vector<std::string_view>& fixedTails();
+
+ private:
+  std::string prefix_;
+  std::string marker_;  // `_` and the prefix's length
+  std::unordered_set<std::string> made_;
+};
+
 /// The default prefix for a printout at `path`: its base name up to the
 /// first `.`, made a fragment; `model` when that is empty; `model_` in front
-/// when it starts with a digit.
+/// when it starts with a digit. prefixProblem accepts every such prefix.
 std::string prefixFromPath(std::string_view path);
 
 }  // namespace quorvane::classifier

@@ -1,1 +1,1460 @@
-#include "printout/model.h"
+#include "classifier/model_header_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "classifier/identifiers.h"
+#include "printout/lines.h"
+
+#ifndef QUORVANE_VERSION
+#error "QUORVANE_VERSION must come from the build (the project version)"
+#endif
+
+namespace quorvane::classifier {
+namespace {
+
+using printout::Attribute;
+using printout::Combination;
+using printout::LinearModel;
+using printout::MissingValues;
+using printout::Model;
+using printout::Node;
+using printout::Term;
+using printout::Test;
+using printout::Tree;
+
+// ---------------------------------------------------------------------------
+// Text in C: string literals, comments, numbers.
+
+// A byte as C's three-digit octal escape, which no following digit extends.
+void appendOctalEscape(std::string& out, unsigned char byte) {
+  out += '\\';
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
+}
+
+// Text from the printout inside a C string literal: backslash, quote and '?'
+// (against trigraphs) escaped, every byte outside printable ASCII as a
+// three-digit octal escape, so that no digit after it joins it.
+void appendStringLiteral(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"' || c == '?') {
+      out += '\\';
+      out += c;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      appendOctalEscape(out, byte);
+    }
+  }
+  out += '"';
+}
+
+// Text from the printout inside a comment: no "*/" or "/*" (a space goes
+// between), no trigraph, bytes outside printable ASCII as octal escapes.
+void appendCommentText(std::string& out, std::string_view text) {
+  // Most text needs none of this: copy it whole. Without a '*' no '/' can
+  // open or close a comment, as the text never follows a '*' or a '/'.
+  const auto special = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte >= 0x7f || c == '*' || c == '?';
+  };
+  if (std::none_of(text.begin(), text.end(), special)) {
+    out += text;
+    return;
+  }
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const char last = out.empty() ? '\0' : out.back();
+    if ((last == '*' && c == '/') || (last == '/' && c == '*')) out += ' ';
+    if (last == '?' && c == '?') out += '\\';
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      appendOctalEscape(out, byte);
+    }
+  }
+}
+
+void appendComment(std::string& out, std::string_view text) {
+  out += "/* ";
+  appendCommentText(out, text);
+  out += " */";
+}
+
+// The shortest text that reads back as `value`, for a double's initializer:
+// whole numbers up to 2^53 as integer constants, which convert exactly.
+void appendDouble(std::string& out, double value) {
+  char buffer[40];
+  char* end = buffer;
+  if (value == 0 && !std::signbit(value)) {
+    *end++ = '0';
+  } else if (std::isnan(value)) {
+    end = std::copy_n("NAN", 3, buffer);
+  } else if (std::isinf(value)) {
+    end = value > 0 ? std::copy_n("HUGE_VAL", 8, buffer) : std::copy_n("-HUGE_VAL", 9, buffer);
+  } else if (value >= -9007199254740992.0 && value <= 9007199254740992.0 && value == std::trunc(value) &&
+             value != 0) {
+    end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr;
+  } else {
+    end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    // "-0" and "1e+300" must stay doubles to the reader's eye; to C they are.
+    if (std::find_if(buffer, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+      end = std::copy_n(".0", 2, end);
+    }
+  }
+  out.append(buffer, end);
+}
+
+void appendNumber(std::string& out, std::size_t value) {
+  char buffer[24];
+  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+std::string number(std::size_t value) { return std::to_string(value); }
+
+std::string doubleText(double value) {
+  std::string text;
+  appendDouble(text, value);
+  return text;
+}
+
+// FNV-1a over the header's text: the fingerprint its guard holds.
+void addToFingerprint(std::uint64_t& hash, std::string_view text) {
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The model's form, checked before a byte is written.
+
+[[noreturn]] void refuse(const std::string& what) {
+  throw std::invalid_argument("the model cannot be written as a header: " + what);
+}
+
+std::string nodePlace(std::size_t member, std::size_t node, const Node& n) {
+  return "member " + number(member + 1) + ", node " + number(node) + " (line " + number(n.line) + ")";
+}
+
+void checkText(std::string_view text, const std::string& what) {
+  if (text.size() > printout::kMaxTextSize) refuse(what + " is longer than a C string may be");
+  if (text.find('\0') != std::string_view::npos) refuse(what + " holds a NUL byte, which a C string cannot");
+}
+
+void checkCodes(const Attribute& attribute, const std::vector<std::size_t>& codes, const std::string& where) {
+  if (attribute.numeric) refuse(where + ": value codes on the numeric attribute " + printout::quoted(attribute.name));
+  for (const std::size_t code : codes) {
+    if (code == 0 || code > attribute.values.size()) refuse(where + ": value code " + number(code) + " out of range");
+  }
+}
+
+void checkTest(const Model& model, const Node& node, const std::string& where) {
+  if (node.attribute >= model.attributes.size()) refuse(where + ": attribute out of range");
+  const Attribute& attribute = model.attributes[node.attribute];
+  switch (node.test) {
+    case Test::In:
+    case Test::NotIn:
+      checkCodes(attribute, node.values, where);
+      break;
+    case Test::LessEqual:
+    case Test::Greater:
+    case Test::Less:
+    case Test::GreaterEqual:
+      if (!attribute.numeric) refuse(where + ": a numeric test on a nominal attribute");
+      if (!std::isfinite(node.number)) refuse(where + ": a test number that is not finite");
+      break;
+    case Test::Missing:
+      break;
+    default:
+      refuse(where + ": an unknown test");
+  }
+  if (!std::isfinite(node.weight) || node.weight < 0) refuse(where + ": a weight that is negative or not finite");
+}
+
+void checkLeaf(const Model& model, const Tree& tree, const Node& node, const std::string& where) {
+  const std::size_t classes = model.classes.size();
+  if (model.predictsNumber) {
+    if (node.linearModel > tree.linearModels.size()) refuse(where + ": linear model out of range");
+    if (node.linearModel == 0 && !std::isfinite(node.value)) refuse(where + ": a value that is not finite");
+    return;
+  }
+  if (node.distribution.size() != classes) refuse(where + ": a distribution without one entry a class");
+  if (!node.classScores.empty() && node.classScores.size() != classes) {
+    refuse(where + ": class scores without one entry a class");
+  }
+  if (node.classCode > classes) refuse(where + ": class code out of range");
+  for (const double d : node.distribution) {
+    if (!std::isfinite(d)) refuse(where + ": a distribution entry that is not finite");
+  }
+  for (const double d : node.classScores) {
+    if (!std::isfinite(d)) refuse(where + ": a class score that is not finite");
+  }
+}
+
+// Pre-order with ends: every inner node's children, one after another from
+// the node after it, close exactly at its end.
+void checkShape(const std::vector<Node>& nodes, std::size_t member) {
+  if (nodes.empty()) refuse("member " + number(member + 1) + " has no node");
+  if (nodes[0].end != nodes.size()) refuse("member " + number(member + 1) + ": the root does not hold every node");
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Node& node = nodes[i];
+    if (node.end <= i || node.end > nodes.size()) refuse(nodePlace(member, i, node) + ": its end is out of range");
+    if (node.leaf != (node.end == i + 1)) refuse(nodePlace(member, i, node) + ": a leaf with children or a node without");
+    if (node.leaf) continue;
+    std::size_t c = i + 1;
+    while (c < node.end) {
+      if (nodes[c].end <= c || nodes[c].end > node.end) refuse(nodePlace(member, c, nodes[c]) + ": it ends outside its parent");
+      c = nodes[c].end;
+    }
+  }
+}
+
+void checkLinearModels(const Model& model, const Tree& tree, std::size_t member) {
+  for (const LinearModel& linear : tree.linearModels) {
+    const std::string where = "member " + number(member + 1) + ", linear model " + number(linear.number);
+    if (!std::isfinite(linear.intercept)) refuse(where + ": an intercept that is not finite");
+    for (const Term& term : linear.terms) {
+      if (term.attribute >= model.attributes.size()) refuse(where + ": attribute out of range");
+      if (!std::isfinite(term.coefficient)) refuse(where + ": a coefficient that is not finite");
+      const Attribute& attribute = model.attributes[term.attribute];
+      if (attribute.numeric && !term.values.empty()) refuse(where + ": an indicator on a numeric attribute");
+      if (!attribute.numeric) checkCodes(attribute, term.values, where);
+    }
+  }
+}
+
+void checkModel(const Model& model) {
+  if (model.members.empty()) refuse("it has no tree");
+  if (model.predictsNumber && !model.classes.empty()) refuse("a model of a number with classes");
+  if (!model.predictsNumber && model.classes.empty()) refuse("a model of classes without a class");
+  switch (model.combination) {
+    case Combination::Single:
+      if (model.members.size() != 1) refuse("one tree with several members");
+      break;
+    case Combination::Mean:
+      break;
+    case Combination::Vote:
+      if (model.predictsNumber) refuse("a vote on a number");
+      if (model.weights.size() != model.members.size()) refuse("a vote without one weight a member");
+      for (const double w : model.weights) {
+        if (!std::isfinite(w)) refuse("a vote weight that is not finite");
+      }
+      break;
+    case Combination::Additive:
+      if (!model.predictsNumber) refuse("an additive model of classes");
+      if (!std::isfinite(model.constant) || !std::isfinite(model.shrinkage)) refuse("a constant or shrinkage not finite");
+      break;
+    default:
+      refuse("an unknown combination");
+  }
+  for (const Attribute& attribute : model.attributes) {
+    checkText(attribute.name, "an attribute's name");
+    if (attribute.numeric && !attribute.values.empty()) refuse("values of the numeric attribute " + printout::quoted(attribute.name));
+    for (const std::string& value : attribute.values) checkText(value, "a value of " + printout::quoted(attribute.name));
+  }
+  for (const std::string& name : model.classes) checkText(name, "a class");
+  for (std::size_t m = 0; m < model.members.size(); ++m) {
+    const Tree& tree = model.members[m];
+    checkShape(tree.nodes, m);
+    if (!std::isfinite(tree.tieMargin) || tree.tieMargin < 0) refuse("member " + number(m + 1) + ": a bad tie margin");
+    if (!std::isfinite(tree.splitTolerance) || tree.splitTolerance < 0) {
+      refuse("member " + number(m + 1) + ": a bad split tolerance");
+    }
+    for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+      const Node& node = tree.nodes[i];
+      if (i > 0) checkTest(model, node, nodePlace(m, i, node));
+      if (node.leaf) checkLeaf(model, tree, node, nodePlace(m, i, node));
+    }
+    checkLinearModels(model, tree, m);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The tables, laid out from the model: every member's nodes one after
+// another, and what the rows point into.
+
+// A node's row. Numbers of tests and leaves: see the node table's comment.
+struct NodeRow {
+  double number = 0;
+  double share = 0;
+  std::size_t next = 0;
+  std::size_t codes = 0;
+  std::size_t count = 0;
+  std::size_t leaf = 0;
+  std::size_t attribute = 0;
+  unsigned test = 0;
+  std::size_t depth = 0;
+  std::size_t member = 0;
+  const Node* node = nullptr;
+};
+
+// The test's number in the header's tables (0 is the root's).
+unsigned testCode(Test test) {
+  switch (test) {
+    case Test::In: return 1;
+    case Test::NotIn: return 2;
+    case Test::LessEqual: return 3;
+    case Test::Greater: return 4;
+    case Test::Less: return 5;
+    case Test::GreaterEqual: return 6;
+    case Test::Missing: return 7;
+  }
+  return 0;
+}
+
+struct LeafRow {
+  const Node* node = nullptr;
+  std::size_t scores = 0;  // 1 + its row of the scores table; 0: none
+  std::size_t model = 0;   // 1 + its row of the linear models; 0: none
+};
+
+struct TermRow {
+  const Term* term = nullptr;
+  std::size_t codes = 0;
+};
+
+struct ModelRow {
+  const LinearModel* model = nullptr;
+  std::size_t member = 0;
+  std::size_t terms = 0;
+};
+
+struct Layout {
+  std::vector<NodeRow> nodes;
+  std::vector<std::size_t> roots;
+  std::vector<std::size_t> codes;
+  std::vector<LeafRow> leaves;
+  std::vector<const Node*> scored;  // the leaves with class scores
+  std::vector<ModelRow> models;
+  std::vector<TermRow> terms;
+  std::size_t largest = 0;  // the largest index or count the tables hold
+};
+
+std::size_t addCodes(Layout& layout, const std::vector<std::size_t>& codes) {
+  const std::size_t start = layout.codes.size();
+  layout.codes.insert(layout.codes.end(), codes.begin(), codes.end());
+  return start;
+}
+
+// Each child's share of a row whose value is missing at its parent: its
+// weight over the sum of its siblings' weights (summed in order, its own
+// included), or equal shares when that sum is 0.
+void setShares(Layout& layout, const std::vector<Node>& nodes, std::size_t offset, std::size_t parent) {
+  double sum = 0;
+  std::size_t count = 0;
+  for (std::size_t c = parent + 1; c < nodes[parent].end; c = nodes[c].end) {
+    sum += nodes[c].weight;
+    ++count;
+  }
+  for (std::size_t c = parent + 1; c < nodes[parent].end; c = nodes[c].end) {
+    NodeRow& row = layout.nodes[offset + c];
+    row.share = sum != 0 ? nodes[c].weight / sum : 1.0 / static_cast<double>(count);
+    row.next = nodes[c].end < nodes[parent].end ? offset + nodes[c].end : 0;
+  }
+}
+
+void layOutMember(Layout& layout, const Model& model, std::size_t member) {
+  const Tree& tree = model.members[member];
+  const std::vector<Node>& nodes = tree.nodes;
+  const std::size_t offset = layout.nodes.size();
+  const std::size_t firstModel = layout.models.size();
+  layout.roots.push_back(offset);
+  for (const LinearModel& linear : tree.linearModels) {
+    layout.models.push_back({&linear, member, layout.terms.size()});
+    for (const Term& term : linear.terms) layout.terms.push_back({&term, addCodes(layout, term.values)});
+  }
+  std::vector<std::size_t> open;  // the ends of the subtrees open above a node
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Node& node = nodes[i];
+    while (!open.empty() && open.back() <= i) open.pop_back();
+    NodeRow row;
+    row.node = &node;
+    row.member = member;
+    row.depth = open.size();
+    if (i > 0) {
+      row.attribute = node.attribute + 1;
+      row.test = testCode(node.test);
+      if (node.test == Test::In || node.test == Test::NotIn) {
+        row.codes = addCodes(layout, node.values);
+        row.count = node.values.size();
+      } else if (node.test != Test::Missing) {
+        row.number = node.number;
+      }
+    }
+    if (node.leaf) {
+      LeafRow leaf;
+      leaf.node = &node;
+      if (!node.classScores.empty()) {
+        layout.scored.push_back(&node);
+        leaf.scores = layout.scored.size();
+      }
+      if (node.linearModel != 0) leaf.model = firstModel + node.linearModel;
+      layout.leaves.push_back(leaf);
+      row.leaf = layout.leaves.size();
+    } else {
+      open.push_back(node.end);
+    }
+    layout.nodes.push_back(row);
+  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (!nodes[i].leaf) setShares(layout, nodes, offset, i);
+  }
+}
+
+Layout layOut(const Model& model) {
+  Layout layout;
+  for (std::size_t m = 0; m < model.members.size(); ++m) layOutMember(layout, model, m);
+  std::size_t values = 0;
+  for (const Attribute& a : model.attributes) values += a.values.size() + 1;
+  layout.largest = std::max({layout.nodes.size(), layout.codes.size(), layout.leaves.size() + 1,
+                             layout.scored.size() + 1, layout.models.size() + 1, layout.terms.size() + 1,
+                             model.attributes.size() + 1, model.members.size(), values, model.classes.size() + 1});
+  return layout;
+}
+
+// ---------------------------------------------------------------------------
+// The header.
+
+class Writer {
+ public:
+  Writer(const Model& model, std::string_view prefix, std::string_view sourceName)
+      : model_(model), source_(sourceName), names_(prefix), p_(prefix), layout_(layOut(model)) {}
+
+  std::vector<std::string> write() {
+    index_ = layout_.largest <= 65535 ? "uint_least16_t" : layout_.largest <= 4294967295u ? "uint_least32_t" : "uint_least64_t";
+    nameConstants();
+    out_.reserve(1 << 16);
+    out_ += "\n#include <locale.h>\n#include <math.h>\n#include <stddef.h>\n#include <stdint.h>\n"
+            "#include <stdlib.h>\n#include <string.h>\n";
+    writeConstants();
+    writeInput();
+    writeAttributeTables();
+    writeNodeTable();
+    writeLeafTables();
+    writeLinearModelTables();
+    writeMemberTable();
+    writeClear();
+    writeSet();
+    writeWalk();
+    if (model_.predictsNumber) {
+      writeNumberFunctions();
+    } else {
+      writeClassFunctions();
+    }
+    out_ += "\n#endif\n";
+    flush();
+    return withTop();
+  }
+
+ private:
+  bool classes() const { return !model_.predictsNumber; }
+  std::size_t classCount() const { return model_.classes.size(); }
+  std::string k() const { return number(classCount()); }
+  std::string n(std::string_view tail) const { return names_.fixed(tail); }
+
+  bool anyAttribute(bool numeric) const {
+    return std::any_of(model_.attributes.begin(), model_.attributes.end(),
+                       [numeric](const Attribute& a) { return a.numeric == numeric; });
+  }
+
+  bool anyOtherValues() const {
+    return std::any_of(model_.attributes.begin(), model_.attributes.end(),
+                       [](const Attribute& a) { return a.otherValues; });
+  }
+
+  std::size_t membersThat(MissingValues missing) const {
+    return static_cast<std::size_t>(std::count_if(model_.members.begin(), model_.members.end(),
+                                                  [missing](const Tree& t) { return t.missing == missing; }));
+  }
+
+  // A large header goes out in pieces of about a megabyte.
+  void flushIfLarge() {
+    if (out_.size() >= (std::size_t{1} << 20)) flush();
+  }
+
+  void flush() {
+    if (!out_.empty()) chunks_.push_back(std::move(out_));
+    out_ = std::string();
+    out_.reserve(1 << 16);
+  }
+
+  // Every name made from printed text, the classes first.
+  void nameConstants() {
+    for (const std::string& c : model_.classes) classConstants_.push_back(names_.made("class", c));
+    const std::size_t attributes = model_.attributes.size();
+    members_.resize(attributes);
+    valueConstants_.resize(attributes);
+    for (std::size_t a = 0; a < attributes; ++a) {
+      const Attribute& attribute = model_.attributes[a];
+      members_[a] = memberName(a, attribute.name);
+      std::string stem = identifierFragment(attribute.name);
+      if (stem.empty()) stem = members_[a];
+      for (const std::string& value : attribute.values) valueConstants_[a].push_back(names_.made(stem, value));
+    }
+  }
+
+  // ---- the first comment
+
+  std::vector<std::string> withTop() {
+    std::string top = topComment();
+    std::uint64_t fingerprint = 0xcbf29ce484222325ULL;
+    addToFingerprint(fingerprint, top);
+    for (const std::string& chunk : chunks_) addToFingerprint(fingerprint, chunk);
+    const std::string guard = names_.guard(fingerprint);
+    top += "#ifndef " + guard + "\n#define " + guard + "\n";
+    std::vector<std::string> pieces;
+    pieces.reserve(chunks_.size() + 1);
+    pieces.push_back(std::move(top));
+    for (std::string& chunk : chunks_) pieces.push_back(std::move(chunk));
+    return pieces;
+  }
+
+  void addWrapped(std::string& out, const std::string& text) const {
+    // Lines of the first comment, wrapped at about 78 columns.
+    std::size_t column = 3;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find(' ', start);
+      if (end == std::string::npos) end = text.size();
+      const std::size_t word = end - start;
+      if (column > 3 && column + 1 + word > 78) {
+        out += "\n * ";
+        column = 3;
+      } else if (column > 3) {
+        out += ' ';
+        ++column;
+      }
+      out.append(text, start, word);
+      column += word;
+      start = end + 1;
+    }
+    out += '\n';
+  }
+
+  std::string topComment() const {
+    std::string top = "/* A classifier header made by quorvane-classifier " QUORVANE_VERSION " from the printout\n * ";
+    std::string source;
+    appendCommentText(source, std::string(source_) + ": " + (model_.kind.empty() ? std::string("a model") : model_.kind) + ".");
+    addWrapped(top, source);
+    top += " * Do not edit it by hand: make it again from the printout.\n *\n";
+    std::vector<std::pair<std::string, std::string>> parts = {
+        {"struct " + n("input"), "one row: a member per attribute"},
+        {n("clear"), "makes every attribute of a row missing"},
+        {n("set"), "sets one attribute of a row from text"}};
+    if (classes()) {
+      parts.push_back({n("class_count"), "the number of classes (an enum constant)"});
+      parts.push_back({n("distribution"), "what each class gets for a row, in class-code order"});
+      parts.push_back({n("classify"), "the class code of a row (1..; 0: none)"});
+      parts.push_back({n("class_name"), "the class of a code, as printed"});
+    } else {
+      parts.push_back({n("predict"), "the number for a row (NAN: none)"});
+    }
+    const std::size_t width = std::max<std::size_t>(26, p_.size() + 20);
+    for (const auto& [part, what] : parts) {
+      std::string line = " *   " + part;
+      line.append(part.size() + 1 < width ? width - part.size() : 1, ' ');
+      top += line + what + "\n";
+    }
+    top += " *\n";
+    for (const std::string& paragraph : explanation()) {
+      top += " * ";
+      std::string text;
+      appendCommentText(text, paragraph);
+      addWrapped(top, text);
+      top += " *\n";
+    }
+    top.resize(top.size() - 3);  // the last " *\n"
+    top += " */\n";
+    return top;
+  }
+
+  std::vector<std::string> explanation() const {
+    std::vector<std::string> out;
+    out.push_back(combinationText());
+    out.push_back(missingText());
+    const bool margin = std::any_of(model_.members.begin(), model_.members.end(), [](const Tree& t) { return t.tieMargin > 0; });
+    const bool tolerance =
+        std::any_of(model_.members.begin(), model_.members.end(), [](const Tree& t) { return t.splitTolerance > 0; });
+    if (tolerance) {
+      out.push_back("A test `<= t` holds when the value is at most t or below t by less than the tree's split "
+                    "tolerance (in the member table); `> t` holds when that one does not.");
+    }
+    if (classes()) {
+      std::string decide =
+          "A tree reached by a row at one leaf (every value on its way known) gives that leaf's distribution and "
+          "class. Otherwise the class is decided from the leaves' summed parts (class scores in place of the "
+          "distribution where a leaf has them): ";
+      decide += margin ? "the first class, then each later class whose sum exceeds the best so far by more than "
+                         "the tree's tie margin."
+                       : "the first class with the largest sum; 0 when no sum is above 0.";
+      if (margin && std::any_of(model_.members.begin(), model_.members.end(), [](const Tree& t) { return t.tieMargin == 0; })) {
+        decide += " In a tree of no tie margin: the first largest sum; 0 when none is above 0.";
+      }
+      out.push_back(decide);
+    }
+    if (anyOtherValues()) {
+      out.push_back(n("set") + " takes, for an attribute whose codes below say so, any text other than its printed "
+                    "values as one more known value, its last code (the number of printed values + 1): the tree "
+                    "tests it as a value none of its tests names. For the other attributes such text is no value: " +
+                    n("set") + " returns 0 and leaves the attribute missing.");
+    }
+    out.push_back("Names. Every name this header declares begins with " + p_ + "_. Functions, types and tables "
+                  "have fixed names; a name made from printed text (a class or value constant) ends in _" +
+                  number(p_.size()) + ", the length of the prefix " + p_ +
+                  ", so that a header whose prefix begins with " + p_ +
+                  "_ (such as " + p_ + "_set) makes names of another ending, and no two headers of different "
+                  "prefixes declare one name, whatever their printouts hold. Two printed names that make one "
+                  "name are told apart by _2, _3, ... before that ending. The include guard (the only macro, and "
+                  "the only name that ends in _) holds a fingerprint of this header: a second header of the "
+                  "prefix " + p_ + " in one translation unit does not compile (its names are declared twice), "
+                  "instead of being dropped; give each model its own prefix. Member k of struct " + n("input") +
+                  " is a, k, _ and the attribute's name made an identifier (a1_outlook, a3_SIZE_MAX): no macro "
+                  "of the C, C++ or POSIX headers has that form, so none can change a member.");
+    return out;
+  }
+
+  std::string missingText() const {
+    const std::string none = classes() ? n("classify") + " gives 0 and " + n("distribution") + " all 0"
+                                       : n("predict") + " gives NAN";
+    const std::string spread =
+        "the row goes down every branch, each with its share of the training weight (in the node table), and the "
+        "parts of the leaves it reaches are summed, child by child";
+    const std::string unanswered = "there is no answer: " + none;
+    const std::size_t spreading = membersThat(MissingValues::Spread);
+    std::string text = "A value missing at a test without a branch for missing values (or a known value no branch "
+                       "of the test takes): ";
+    if (spreading == model_.members.size()) {
+      text += spread + ".";
+    } else if (spreading == 0) {
+      text += unanswered + (model_.members.size() > 1 ? " from that tree." : ".");
+    } else {
+      text += "in the trees whose member row says so, " + spread + "; in the others " + unanswered + " from that tree.";
+    }
+    if (model_.predictsNumber && !layout_.models.empty()) {
+      text += " A leaf's linear model gives NAN when the value of one of its terms is missing: the learner puts a "
+              "training mean in its place, which the printout does not hold, and a wrong number would be worse.";
+    }
+    return text;
+  }
+
+  std::string combinationText() const {
+    const std::string members = number(model_.members.size());
+    switch (model_.combination) {
+      case Combination::Single:
+        return model_.predictsNumber ? "One tree: the number of the leaf a row reaches, or the linear model it names."
+                                     : "One tree: its leaves give the distribution and the class.";
+      case Combination::Mean:
+        if (model_.predictsNumber) return "The mean of " + members + " trees' numbers: their sum over " + members + ".";
+        return "The mean of " + members + " trees' distributions: their sum, each class divided by the sum of all "
+               "(all 0 when that is within 1e-6 of 0). The class: the first largest; 0 when all are 0.";
+      case Combination::Vote:
+        if (model_.members.size() == 1) {
+          return "One boosted tree: its own distribution; the class: its first largest, 0 when all are 0.";
+        }
+        return members + " boosted trees vote: each for the class it gives alone, with its weight (in the member "
+               "table); S[c] is the sum of the weights that vote c (a tree of no class votes for the first, as the "
+               "learner counts it). The probability of c is exp(S[c] - max S) / the sum of exp(S[d] - max S); the "
+               "class: the first largest. The weights are printed with 2 decimals at most: classes whose sums tie "
+               "within that rounding cannot be told apart as the learner does.";
+      case Combination::Additive:
+        return "Additive: " + doubleText(model_.constant) + ", then each of " + members +
+               " trees' numbers times the shrinkage " + doubleText(model_.shrinkage) + " added in turn.";
+    }
+    return "";
+  }
+
+  // ---- constants and the input
+
+  void writeEnum(const std::vector<std::string>& names, const std::vector<std::string>& printed) {
+    out_ += "enum {\n";
+    // Comments line up, as far as a long name lets them.
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < names.size() && i < 1000; ++i) {
+      width = std::max(width, std::min<std::size_t>(names[i].size() + number(i + 1).size(), 60));
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::size_t start = out_.size();
+      out_ += "    ";
+      out_ += names[i];
+      out_ += " = ";
+      appendNumber(out_, i + 1);
+      if (i + 1 < names.size()) out_ += ',';
+      const std::size_t used = out_.size() - start;
+      out_.append(used < width + 9 ? width + 9 - used : 1, ' ');
+      appendComment(out_, printed[i]);
+      out_ += '\n';
+      flushIfLarge();
+    }
+    out_ += "};\n";
+  }
+
+  void writeConstants() {
+    if (classes()) {
+      out_ += "\n/* The number of classes. */\nenum { " + n("class_count") + " = " + k() + " };\n";
+      out_ += "\n/* Class codes, in class-code order (the order the data declares the classes,\n"
+              " * which breaks ties; else the order the printout names them). */\n";
+      writeEnum(classConstants_, model_.classes);
+    }
+    for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
+      const Attribute& attribute = model_.attributes[a];
+      if (attribute.numeric) continue;
+      out_ += "\n/* Codes of ";
+      appendCommentText(out_, attribute.name);
+      out_ += " (member " + members_[a] + "; 0: missing";
+      if (attribute.otherValues) out_ += "; " + number(attribute.values.size() + 1) + ": any other text " + n("set") + " is given";
+      out_ += "). */\n";
+      if (attribute.values.empty()) {
+        out_ += "/* (no value printed) */\n";
+      } else {
+        writeEnum(valueConstants_[a], attribute.values);
+      }
+    }
+  }
+
+  void writeInput() {
+    out_ += "\n/* One row: a value code (0: missing) per nominal attribute, a number (NAN:\n"
+            " * missing) per numeric one. */\nstruct " + n("input") + " {\n";
+    if (model_.attributes.empty()) out_ += "    int    a0; /* the model reads no attribute */\n";
+    std::size_t width = 0;
+    for (const std::string& member : members_) width = std::max(width, std::min<std::size_t>(member.size(), 40));
+    for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
+      const std::size_t start = out_.size();
+      out_ += model_.attributes[a].numeric ? "    double " : "    int    ";
+      out_ += members_[a];
+      out_ += ';';
+      const std::size_t used = out_.size() - start;
+      out_.append(used < width + 13 ? width + 13 - used : 1, ' ');
+      appendComment(out_, model_.attributes[a].name);
+      out_ += '\n';
+      flushIfLarge();
+    }
+    out_ += "};\n";
+  }
+
+  // ---- tables
+
+  void writeNames(const std::string& table, const std::string& what, const std::vector<const std::string*>& names) {
+    out_ += "\n/* " + what + " */\nstatic const char *const " + table + "[] = {\n";
+    if (names.empty()) out_ += "    \"\"  /* none */\n";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      out_ += "    ";
+      appendStringLiteral(out_, *names[i]);
+      if (i + 1 < names.size()) out_ += ',';
+      out_ += '\n';
+      flushIfLarge();
+    }
+    out_ += "};\n";
+  }
+
+  void writeAttributeTables() {
+    const std::size_t attributes = model_.attributes.size();
+    std::vector<const std::string*> names;
+    std::vector<const std::string*> values;
+    for (const Attribute& a : model_.attributes) {
+      names.push_back(&a.name);
+      for (const std::string& v : a.values) values.push_back(&v);
+    }
+    writeNames(n("names"), "The attributes' names, as printed.", names);
+    if (anyAttribute(false)) writeNames(n("values"), "The nominal attributes' values, as printed, one attribute's after another's.", values);
+    if (classes()) {
+      std::vector<const std::string*> classNames;
+      for (const std::string& c : model_.classes) classNames.push_back(&c);
+      writeNames(n("classes"), "The classes' names, as printed.", classNames);
+    }
+    out_ += "\n/* Per attribute: where it lies in struct " + n("input") + ", whether it is a\n"
+            " * number, whether any other text is a value (see " + n("set") + "), and where its\n"
+            " * values lie in " + n("values") + " and how many there are. */\n"
+            "static const struct " + n("attribute") + " {\n"
+            "    size_t offset;\n"
+            "    int numeric;\n"
+            "    int other;\n"
+            "    " + index_ + " values;\n"
+            "    " + index_ + " count;\n"
+            "} " + n("attributes") + "[" + number(std::max<std::size_t>(attributes, 1)) + "] = {\n";
+    if (attributes == 0) out_ += "    {0, 0, 0, 0, 0}  /* none */\n";
+    std::size_t first = 0;
+    for (std::size_t a = 0; a < attributes; ++a) {
+      const Attribute& attribute = model_.attributes[a];
+      out_ += "    {offsetof(struct " + n("input") + ", " + members_[a] + "), " + (attribute.numeric ? "1, " : "0, ") +
+              (attribute.otherValues ? "1, " : "0, ") + number(first) + ", " + number(attribute.values.size()) + "}";
+      out_ += a + 1 < attributes ? ", " : "  ";
+      appendComment(out_, attribute.name);
+      out_ += '\n';
+      first += attribute.values.size();
+      flushIfLarge();
+    }
+    out_ += "};\n";
+  }
+
+  void writeNodeTable() {
+    out_ += "\n/* The trees' nodes, one a row, in the order printed, each tree's after the one\n"
+            " * before; a row's indentation is its depth (up to 40). A node's first child is\n"
+            " * the row after it; the comment is its printed line. */\n"
+            "struct " + n("node") + " {\n"
+            "    double number;    /* a numeric test's number */\n"
+            "    double share;     /* the part of a row whose value is missing at the parent\n"
+            "                         that comes here: weight / the siblings' weights */\n"
+            "    " + index_ + " next;      /* the next sibling; 0: none */\n"
+            "    " + index_ + " codes;     /* of a test on value codes: where they start in " + n("codes") + " */\n"
+            "    " + index_ + " count;     /* and how many */\n"
+            "    " + index_ + " leaf;      /* 1 + the leaf's row in " + n("leaves") + "; 0: a node with children */\n"
+            "    " + index_ + " attribute; /* 1 + the attribute the test reads; 0: the root */\n"
+            "    unsigned char test; /* 1: the code is one of the codes; 2: it is known and none of\n"
+            "                           them; 3: value <= number; 4: >; 5: <; 6: >=; 7: the value\n"
+            "                           is missing; 0: the root */\n"
+            "};\n"
+            "static const struct " + n("node") + " " + n("nodes") + "[" + number(layout_.nodes.size()) + "] = {\n";
+    for (std::size_t i = 0; i < layout_.nodes.size(); ++i) {
+      const NodeRow& row = layout_.nodes[i];
+      if (row.depth == 0 && model_.members.size() > 1) {
+        out_ += "    /* tree " + number(row.member + 1);
+        if (model_.members[row.member].line != 0) out_ += ", line " + number(model_.members[row.member].line);
+        out_ += " */\n";
+      }
+      out_.append(4 + 2 * std::min<std::size_t>(row.depth, 40), ' ');
+      out_ += '{';
+      appendDouble(out_, row.number);
+      out_ += ", ";
+      appendDouble(out_, row.share);
+      for (const std::size_t field : {row.next, row.codes, row.count, row.leaf, row.attribute, std::size_t{row.test}}) {
+        out_ += ", ";
+        appendNumber(out_, field);
+      }
+      endNodeRow(*row.node, row.depth == 0, i + 1 == layout_.nodes.size());
+      flushIfLarge();
+    }
+    out_ += "};\n";
+    out_ += "\n/* The value codes of the tests on codes and of the linear models' indicators. */\n"
+            "static const " + index_ + " " + n("codes") + "[" + number(std::max<std::size_t>(layout_.codes.size(), 1)) +
+            "] = {";
+    if (layout_.codes.empty()) out_ += "0 /* none */";
+    for (std::size_t i = 0; i < layout_.codes.size(); ++i) {
+      out_ += i % 16 == 0 ? "\n    " : " ";
+      appendNumber(out_, layout_.codes[i]);
+      if (i + 1 < layout_.codes.size()) out_ += ',';
+      if (i % 16 == 15) flushIfLarge();
+    }
+    out_ += "\n};\n";
+  }
+
+  // Ends a table row: its comma unless `last`, then the node's printed line
+  // as a comment ("the root" for a root that is no printed line), the rows'
+  // comments lined up.
+  void endNodeRow(const Node& node, bool root, bool last) {
+    out_ += last ? "}" : "},";
+    if (!node.printed.empty() || root) {
+      out_ += last ? "  " : " ";
+      appendComment(out_, node.printed.empty() ? std::string_view("the root") : std::string_view(node.printed));
+    }
+    out_ += '\n';
+  }
+
+  void writeDistributionRows(const std::vector<const Node*>& leaves, bool scores) {
+    for (std::size_t r = 0; r < leaves.size(); ++r) {
+      const std::vector<double>& d = scores ? leaves[r]->classScores : leaves[r]->distribution;
+      out_ += "    {";
+      for (std::size_t c = 0; c < d.size(); ++c) {
+        if (c > 0) out_ += ", ";
+        appendDouble(out_, d[c]);
+      }
+      // A leaf that ends at 1 is the root of a tree of one node.
+      endNodeRow(*leaves[r], leaves[r]->end == 1, r + 1 == leaves.size());
+      flushIfLarge();
+    }
+  }
+
+  void writeLeafTables() {
+    const std::size_t leaves = layout_.leaves.size();
+    if (model_.predictsNumber) {
+      out_ += "\n/* Per leaf, in the order of the nodes: its printed number, or 1 + the row in\n"
+              " * " + n("models") + " of the linear model it names (0: none). */\n"
+              "static const struct " + n("leaf") + " {\n"
+              "    double value;\n"
+              "    " + index_ + " model;\n"
+              "} " + n("leaves") + "[" + number(leaves) + "] = {\n";
+      for (std::size_t r = 0; r < leaves; ++r) {
+        const LeafRow& leaf = layout_.leaves[r];
+        out_ += "    {";
+        appendDouble(out_, leaf.model != 0 ? 0.0 : leaf.node->value);
+        out_ += ", ";
+        appendNumber(out_, leaf.model);
+        endNodeRow(*leaf.node, leaf.node->end == 1, r + 1 == leaves);
+        flushIfLarge();
+      }
+      out_ += "};\n";
+      return;
+    }
+    out_ += "\n/* Per leaf, in the order of the nodes: the class of a row that reaches it alone\n"
+            " * (0: none), and 1 + its row in " + n("scores") + " (0: none). */\n"
+            "static const struct " + n("leaf") + " {\n"
+            "    " + index_ + " class_code;\n"
+            "    " + index_ + " scores;\n"
+            "} " + n("leaves") + "[" + number(leaves) + "] = {\n";
+    std::vector<const Node*> leafNodes;
+    for (std::size_t r = 0; r < leaves; ++r) {
+      const LeafRow& leaf = layout_.leaves[r];
+      leafNodes.push_back(leaf.node);
+      out_ += "    {";
+      appendNumber(out_, leaf.node->classCode);
+      out_ += ", ";
+      appendNumber(out_, leaf.scores);
+      endNodeRow(*leaf.node, leaf.node->end == 1, r + 1 == leaves);
+      flushIfLarge();
+    }
+    out_ += "};\n";
+    out_ += "\n/* Per leaf: its distribution, what a row that reaches it alone gets, in\n"
+            " * class-code order. */\n"
+            "static const double " + n("distributions") + "[" + number(leaves) + "][" + k() + "] = {\n";
+    writeDistributionRows(leafNodes, false);
+    out_ += "};\n";
+    out_ += "\n/* The class scores of the leaves that have them: what decides the class in\n"
+            " * place of the distribution, where a row reaches several leaves. */\n"
+            "static const double " + n("scores") + "[" + number(std::max<std::size_t>(layout_.scored.size(), 1)) +
+            "][" + k() + "] = {\n";
+    if (layout_.scored.empty()) out_ += "    {0}  /* none */\n";
+    writeDistributionRows(layout_.scored, true);
+    out_ += "};\n";
+  }
+
+  void writeLinearModelTables() {
+    if (layout_.models.empty()) return;
+    out_ += "\n/* The linear models: intercept plus the sum of the terms, each the\n"
+            " * coefficient times the attribute's number, or times 1 when a nominal\n"
+            " * attribute's code is one of the codes and 0 when it is another known one. */\n"
+            "static const struct " + n("term") + " {\n"
+            "    double coefficient;\n"
+            "    " + index_ + " attribute; /* 1 + the attribute */\n"
+            "    " + index_ + " codes;     /* of an indicator: where its codes start in " + n("codes") + " */\n"
+            "    " + index_ + " count;     /* and how many (0: a number) */\n"
+            "} " + n("terms") + "[" + number(std::max<std::size_t>(layout_.terms.size(), 1)) + "] = {\n";
+    if (layout_.terms.empty()) out_ += "    {0, 0, 0, 0}  /* none */\n";
+    for (std::size_t t = 0; t < layout_.terms.size(); ++t) {
+      const TermRow& row = layout_.terms[t];
+      out_ += "    {";
+      appendDouble(out_, row.term->coefficient);
+      out_ += ", " + number(row.term->attribute + 1) + ", " + number(row.codes) + ", " + number(row.term->values.size());
+      out_ += t + 1 < layout_.terms.size() ? "},  " : "}   ";
+      appendComment(out_, model_.attributes[row.term->attribute].name);
+      out_ += '\n';
+      flushIfLarge();
+    }
+    out_ += "};\n";
+    out_ += "static const struct " + n("model") + " {\n"
+            "    double intercept;\n"
+            "    " + index_ + " terms; /* where its terms start in " + n("terms") + " */\n"
+            "    " + index_ + " count; /* and how many */\n"
+            "} " + n("models") + "[" + number(layout_.models.size()) + "] = {\n";
+    for (std::size_t m = 0; m < layout_.models.size(); ++m) {
+      const ModelRow& row = layout_.models[m];
+      out_ += "    {";
+      appendDouble(out_, row.model->intercept);
+      out_ += ", " + number(row.terms) + ", " + number(row.model->terms.size());
+      out_ += m + 1 < layout_.models.size() ? "}, " : "}  ";
+      std::string what = "LM " + number(row.model->number);
+      if (model_.members.size() > 1) what += " of tree " + number(row.member + 1);
+      if (row.model->line != 0) what += ", line " + number(row.model->line);
+      appendComment(out_, what);
+      out_ += '\n';
+      flushIfLarge();
+    }
+    out_ += "};\n";
+  }
+
+  void writeMemberTable() {
+    const std::size_t members = model_.members.size();
+    out_ += "\n/* Per tree: its tie margin, split tolerance and vote weight, its root's row in\n"
+            " * " + n("nodes") + ", and 1 when a row whose value is missing goes down every\n"
+            " * branch (0: no answer). */\n"
+            "static const struct " + n("member") + " {\n"
+            "    double tie_margin;\n"
+            "    double tolerance;\n"
+            "    double weight;\n"
+            "    " + index_ + " root;\n"
+            "    int spread;\n"
+            "} " + n("members") + "[" + number(members) + "] = {\n";
+    for (std::size_t m = 0; m < members; ++m) {
+      const Tree& tree = model_.members[m];
+      out_ += "    {";
+      appendDouble(out_, tree.tieMargin);
+      out_ += ", ";
+      appendDouble(out_, tree.splitTolerance);
+      out_ += ", ";
+      appendDouble(out_, model_.combination == Combination::Vote ? model_.weights[m] : 0.0);
+      out_ += ", " + number(layout_.roots[m]) + ", " + (tree.missing == MissingValues::Spread ? "1" : "0");
+      out_ += m + 1 < members ? "}, " : "}  ";
+      std::string what = "tree " + number(m + 1);
+      if (tree.line != 0) what += ", line " + number(tree.line);
+      appendComment(out_, what);
+      out_ += '\n';
+      flushIfLarge();
+    }
+    out_ += "};\n";
+  }
+
+  // ---- functions
+
+  void writeClear() {
+    out_ += "\n/* Makes every attribute of *in missing. */\n"
+            "static inline void " + n("clear") + "(struct " + n("input") + " *in) {\n";
+    if (model_.attributes.empty()) out_ += "    in->a0 = 0;\n";
+    for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
+      out_ += "    in->" + members_[a] + (model_.attributes[a].numeric ? " = NAN;\n" : " = 0;\n");
+      flushIfLarge();
+    }
+    out_ += "}\n";
+  }
+
+  void writeSet() {
+    const std::string find = n("find");
+    out_ += "\n/* The index of `text` among the `count` names, plus 1; 0 when absent. */\n"
+            "static inline size_t " + find + "(const char *const *names, size_t count, const char *text) {\n"
+            "    size_t i;\n"
+            "    for (i = 0; i < count; ++i) {\n"
+            "        if (strcmp(names[i], text) == 0) return i + 1;\n"
+            "    }\n"
+            "    return 0;\n"
+            "}\n";
+    const bool numeric = anyAttribute(true);
+    const bool nominal = anyAttribute(false);
+    if (numeric) writeParse();
+    out_ += "\n/* Sets the attribute named `attribute` (as printed) from `value`: a value as\n"
+            " * printed, a number, or \"?\" for missing. Returns 1 when set; 0, the attribute\n"
+            " * missing, when the text is not valid for it; 0 for an attribute the model\n"
+            " * does not read. */\n"
+            "static inline int " + n("set") + "(struct " + n("input") + " *in, const char *attribute, const char *value) {\n";
+    if (model_.attributes.empty()) {
+      out_ += "    (void)in;\n    (void)attribute;\n    (void)value;\n    return 0;\n}\n";
+      return;
+    }
+    out_ += "    const size_t a = " + find + "(" + n("names") + ", " + number(model_.attributes.size()) + ", attribute);\n"
+            "    const struct " + n("attribute") + " *m;\n"
+            "    void *member;\n";
+    if (nominal) out_ += "    size_t code;\n";
+    out_ += "    if (a == 0) return 0;\n"
+            "    m = &" + n("attributes") + "[a - 1];\n"
+            "    member = (char *)in + m->offset;\n";
+    // A member is read or written as the kind it has; a header whose members
+    // are all of one kind holds no access of the other, which a compiler
+    // would find outside a small structure.
+    if (numeric && !nominal) {
+      out_ += "    return " + n("parse") + "(value, (double *)member);\n}\n";
+      return;
+    }
+    if (numeric) out_ += "    if (m->numeric) return " + n("parse") + "(value, (double *)member);\n";
+    out_ += "    code = " + find + "(" + n("values") + " + m->values, m->count, value);\n"
+            "    if (code == 0 && m->other && strcmp(value, \"\\?\") != 0) code = (size_t)m->count + 1;\n"
+            "    *(int *)member = (int)code;\n"
+            "    return code != 0 || strcmp(value, \"\\?\") == 0;\n"
+            "}\n";
+  }
+
+  void writeParse() {
+    out_ += "\n/* Reads a decimal number as C writes one (no hex, inf or nan) into *out, the\n"
+            " * same in every locale; \"?\" is missing. Returns 0, *out missing, for\n"
+            " * anything else. */\n"
+            "static inline int " + n("parse") + "(const char *text, double *out) {\n"
+            "    const char *c = text;\n"
+            "    const char *point = NULL;\n"
+            "    const char *decimal;\n"
+            "    char buffer[64];\n"
+            "    char *copy = buffer;\n"
+            "    char *end;\n"
+            "    double value;\n"
+            "    int digits = 0;\n"
+            "    *out = NAN;\n"
+            "    if (strcmp(text, \"\\?\") == 0) return 1;\n"
+            "    if (*c == '+' || *c == '-') ++c;\n"
+            "    for (; *c >= '0' && *c <= '9'; ++c) ++digits;\n"
+            "    if (*c == '.') {\n"
+            "        point = c;\n"
+            "        for (++c; *c >= '0' && *c <= '9'; ++c) ++digits;\n"
+            "    }\n"
+            "    if (digits == 0) return 0;\n"
+            "    if (*c == 'e' || *c == 'E') {\n"
+            "        ++c;\n"
+            "        if (*c == '+' || *c == '-') ++c;\n"
+            "        if (!(*c >= '0' && *c <= '9')) return 0;\n"
+            "        while (*c >= '0' && *c <= '9') ++c;\n"
+            "    }\n"
+            "    if (*c != '\\0') return 0;\n"
+            "    /* strtod reads the locale's decimal point: put it where the '.' is. */\n"
+            "    decimal = localeconv()->decimal_point;\n"
+            "    if (point != NULL && strcmp(decimal, \".\") != 0) {\n"
+            "        size_t before = (size_t)(point - text);\n"
+            "        size_t length = strlen(decimal);\n"
+            "        size_t size = strlen(text) + length;\n"
+            "        if (size > sizeof buffer) {\n"
+            "            copy = (char *)malloc(size);\n"
+            "            if (copy == NULL) return 0;\n"
+            "        }\n"
+            "        memcpy(copy, text, before);\n"
+            "        memcpy(copy + before, decimal, length);\n"
+            "        strcpy(copy + before + length, point + 1);\n"
+            "        value = strtod(copy, &end);\n"
+            "        digits = *end == '\\0';\n"
+            "        if (copy != buffer) free(copy);\n"
+            "    } else {\n"
+            "        value = strtod(text, &end);\n"
+            "        digits = *end == '\\0';\n"
+            "    }\n"
+            "    if (!digits) return 0;\n"
+            "    *out = value;\n"
+            "    return 1;\n"
+            "}\n";
+  }
+
+  // What reads a value of the row: the code of a nominal attribute, the
+  // number of a numeric one, or NAN / -1 for the kind the header lacks.
+  std::string readCode(const std::string& attribute) const {
+    return "*(const int *)((const char *)in + " + n("attributes") + "[" + attribute + "].offset)";
+  }
+  std::string readNumber(const std::string& attribute) const {
+    return "*(const double *)((const char *)in + " + n("attributes") + "[" + attribute + "].offset)";
+  }
+
+  // The test, the branch taken, and the walk down a tree.
+  void writeWalk() {
+    const std::string I = index_;
+    const bool numeric = anyAttribute(true);
+    const bool nominal = anyAttribute(false);
+    out_ += "\n/* Whether the test that leads to node *c holds for *in: 1 or 0, and 0 when the\n"
+            " * value it reads is missing. */\n"
+            "static inline int " + n("holds") + "(const struct " + n("input") + " *in, const struct " + n("node") +
+            " *c, double tolerance) {\n";
+    if (!numeric) out_ += "    (void)tolerance;\n";
+    if (nominal) {
+      out_ += std::string(numeric ? "    if (c->test == 1 || c->test == 2) {\n" : "    {\n") +
+              "        const int code = " + readCode("c->attribute - 1") + ";\n"
+              "        " + I + " i;\n"
+              "        if (code == 0) return 0;\n"
+              "        for (i = 0; i < c->count; ++i) {\n"
+              "            if ((int)" + n("codes") + "[c->codes + i] == code) return c->test == 1;\n"
+              "        }\n"
+              "        return c->test == 2;\n"
+              "    }\n";
+    }
+    if (numeric) {
+      out_ += "    {\n"
+              "        const double v = " + readNumber("c->attribute - 1") + ";\n"
+              "        const double t = c->number;\n"
+              "        if (isnan(v)) return 0;\n"
+              "        switch (c->test) {\n"
+              "        case 3: return v <= t || v - t < tolerance;\n"
+              "        case 4: return !(v <= t || v - t < tolerance);\n"
+              "        case 5: return v < t;\n"
+              "        default: return v >= t;\n"
+              "        }\n"
+              "    }\n";
+    }
+    if (!numeric && !nominal) out_ += "    (void)in;\n    (void)c;\n    return 0;\n";
+    out_ += "}\n";
+    out_ += "\n/* The child of node n that a row takes: the first whose test holds, else the\n"
+            " * child for a missing value if n has one; 0 when there is none (the value is\n"
+            " * missing, or known and taken by no test). */\n"
+            "static inline " + I + " " + n("branch") + "(const struct " + n("input") + " *in, " + I +
+            " n, double tolerance) {\n"
+            "    " + I + " missing = 0;\n"
+            "    " + I + " c;\n"
+            "    for (c = (" + I + ")(n + 1); c != 0; c = " + n("nodes") + "[c].next) {\n"
+            "        if (" + n("nodes") + "[c].test == 7) {\n"
+            "            missing = c;\n"
+            "        } else if (" + n("holds") + "(in, &" + n("nodes") + "[c], tolerance)) {\n"
+            "            return c;\n"
+            "        }\n"
+            "    }\n"
+            "    return missing;\n"
+            "}\n";
+    out_ += "\n/* The leaf a row reaches from node n, or the node where it stops: one whose\n"
+            " * branch the row's values do not tell. */\n"
+            "static inline " + I + " " + n("reach") + "(const struct " + n("input") + " *in, " + I +
+            " n, double tolerance) {\n";
+    if (!anyTest()) {
+      // Every tree is one leaf: nothing to walk.
+      out_ += "    (void)in;\n    (void)tolerance;\n    return n;\n}\n";
+      return;
+    }
+    out_ += "    while (" + n("nodes") + "[n].leaf == 0) {\n"
+            "        const " + I + " c = " + n("branch") + "(in, n, tolerance);\n"
+            "        if (c == 0) break;\n"
+            "        n = c;\n"
+            "    }\n"
+            "    return n;\n"
+            "}\n";
+  }
+
+  bool anyTest() const { return layout_.nodes.size() > model_.members.size(); }
+
+  // The end of NAME_part: the sum of what node n's children give, child by
+  // child, with `arguments` after the path weight. A model whose trees are
+  // all one leaf never gets there (and has no row after a root for a
+  // compiler to find out of range).
+  std::string sumLocals() const { return anyTest() ? "    double sum = 0;\n    " + index_ + " c;\n" : ""; }
+  std::string sumOfChildren(const std::string& arguments) const {
+    if (!anyTest()) return "    return 0;\n";
+    return "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + n("nodes") + "[c].next) {\n"
+           "        sum += " + n("part") + "(in, c, p * " + n("nodes") + "[c].share, " + arguments + ");\n"
+           "    }\n"
+           "    return sum;\n";
+  }
+
+  void writeClassFunctions() {
+    const std::string I = index_;
+    const std::string nodes = n("nodes");
+    const std::string members = number(model_.members.size());
+    out_ += "\n/* What the subtree of node n gives class k for a row of path weight p: at the\n"
+            " * leaf reached, p times its distribution (its class scores, when `scores` and\n"
+            " * it has them); where the row's value is missing, the sum of what each child\n"
+            " * gives with p times the child's share, child by child. */\n"
+            "static inline double " + n("part") + "(const struct " + n("input") + " *in, " + I +
+            " n, double p, int k, int scores, double tolerance) {\n" +
+            sumLocals() +
+            "    n = " + n("reach") + "(in, n, tolerance);\n"
+            "    if (" + nodes + "[n].leaf != 0) {\n"
+            "        const " + I + " leaf = (" + I + ")(" + nodes + "[n].leaf - 1);\n"
+            "        if (scores && " + n("leaves") + "[leaf].scores != 0) return p * " + n("scores") + "[" + n("leaves") +
+            "[leaf].scores - 1][k];\n"
+            "        return p * " + n("distributions") + "[leaf][k];\n"
+            "    }\n" +
+            sumOfChildren("k, scores, tolerance") + "}\n";
+    out_ += "\n/* What tree m gives each class for *in, in class-code order. */\n"
+            "static inline void " + n("answer") + "(const struct " + n("input") + " *in, " + I +
+            " m, double *probability) {\n"
+            "    const struct " + n("member") + " *t = &" + n("members") + "[m];\n"
+            "    const " + I + " n = " + n("reach") + "(in, t->root, t->tolerance);\n"
+            "    int k;\n"
+            "    for (k = 0; k < " + k() + "; ++k) {\n"
+            "        if (" + nodes + "[n].leaf != 0) {\n"
+            "            probability[k] = " + n("distributions") + "[" + nodes + "[n].leaf - 1][k];\n"
+            "        } else {\n"
+            "            probability[k] = t->spread ? " + n("part") + "(in, n, 1.0, k, 0, t->tolerance) : 0;\n"
+            "        }\n"
+            "    }\n"
+            "}\n";
+    out_ += "\n/* The class tree m gives *in alone (1..; 0: none): the leaf's where one leaf is\n"
+            " * reached; else from the leaves' summed parts by the tree's tie margin. */\n"
+            "static inline int " + n("vote") + "(const struct " + n("input") + " *in, " + I + " m) {\n"
+            "    const struct " + n("member") + " *t = &" + n("members") + "[m];\n"
+            "    const " + I + " n = " + n("reach") + "(in, t->root, t->tolerance);\n"
+            "    double best_sum;\n"
+            "    int best = 0;\n"
+            "    int k;\n"
+            "    if (" + nodes + "[n].leaf != 0) return (int)" + n("leaves") + "[" + nodes + "[n].leaf - 1].class_code;\n"
+            "    if (!t->spread) return 0;\n"
+            "    best_sum = " + n("part") + "(in, n, 1.0, 0, 1, t->tolerance);\n"
+            "    for (k = 1; k < " + k() + "; ++k) {\n"
+            "        const double sum = " + n("part") + "(in, n, 1.0, k, 1, t->tolerance);\n"
+            "        if (sum - best_sum > t->tie_margin) {\n"
+            "            best = k;\n"
+            "            best_sum = sum;\n"
+            "        }\n"
+            "    }\n"
+            "    /* The first largest: none when no sum is above 0. */\n"
+            "    if (!(t->tie_margin > 0) && !(best_sum > 0)) return 0;\n"
+            "    return best + 1;\n"
+            "}\n";
+    const std::string signature = "(const struct " + n("input") + " *in, double *probability) {\n";
+    out_ += "\n/* Writes what each class gets for *in into probability[0.." + n("class_count") + " - 1], in\n"
+            " * class-code order. */\n"
+            "static inline void " + n("distribution") + signature;
+    const bool firstLargest = model_.combination != Combination::Single;
+    switch (model_.combination) {
+      case Combination::Single:
+        out_ += "    " + n("answer") + "(in, 0, probability);\n";
+        break;
+      case Combination::Mean:
+        out_ += "    double part[" + k() + "];\n"
+                "    double total = 0;\n"
+                "    " + I + " m;\n"
+                "    int k;\n"
+                "    for (k = 0; k < " + k() + "; ++k) probability[k] = 0;\n"
+                "    for (m = 0; m < " + members + "; ++m) {\n"
+                "        " + n("answer") + "(in, m, part);\n"
+                "        for (k = 0; k < " + k() + "; ++k) probability[k] += part[k];\n"
+                "    }\n"
+                "    for (k = 0; k < " + k() + "; ++k) total += probability[k];\n"
+                "    for (k = 0; k < " + k() + "; ++k) probability[k] = fabs(total) < 1e-6 ? 0 : probability[k] / total;\n";
+        break;
+      case Combination::Vote:
+        if (model_.members.size() == 1) {
+          out_ += "    " + n("answer") + "(in, 0, probability);\n";
+          break;
+        }
+        out_ += "    double sums[" + k() + "];\n"
+                "    double largest;\n"
+                "    double total = 0;\n"
+                "    " + I + " m;\n"
+                "    int k;\n"
+                "    for (k = 0; k < " + k() + "; ++k) sums[k] = 0;\n"
+                "    for (m = 0; m < " + members + "; ++m) {\n"
+                "        const int c = " + n("vote") + "(in, m);\n"
+                "        sums[c == 0 ? 0 : c - 1] += " + n("members") + "[m].weight;\n"
+                "    }\n"
+                "    largest = sums[0];\n"
+                "    for (k = 1; k < " + k() + "; ++k) {\n"
+                "        if (sums[k] > largest) largest = sums[k];\n"
+                "    }\n"
+                "    for (k = 0; k < " + k() + "; ++k) {\n"
+                "        probability[k] = exp(sums[k] - largest);\n"
+                "        total += probability[k];\n"
+                "    }\n"
+                "    for (k = 0; k < " + k() + "; ++k) probability[k] /= total;\n";
+        break;
+      case Combination::Additive:
+        break;
+    }
+    out_ += "}\n";
+    out_ += "\n/* The class code of *in: 1.." + n("class_count") + " in class-code order; 0 for none. */\n"
+            "static inline int " + n("classify") + "(const struct " + n("input") + " *in) {\n";
+    if (!firstLargest) {
+      out_ += "    return " + n("vote") + "(in, 0);\n}\n";
+    } else {
+      out_ += "    double probability[" + k() + "];\n"
+              "    int best = 0;\n"
+              "    int k;\n"
+              "    " + n("distribution") + "(in, probability);\n"
+              "    for (k = 1; k < " + k() + "; ++k) {\n"
+              "        if (probability[k] > probability[best]) best = k;\n"
+              "    }\n"
+              "    return probability[best] > 0 ? best + 1 : 0;\n"
+              "}\n";
+    }
+    out_ += "\n/* The class of `code` as printed; \"\" for 0 or a code out of range. */\n"
+            "static inline const char *" + n("class_name") + "(int code) {\n"
+            "    return code >= 1 && code <= " + k() + " ? " + n("classes") + "[code - 1] : \"\";\n"
+            "}\n";
+  }
+
+  void writeLinear() {
+    const std::string I = index_;
+    const bool numeric = anyAttribute(true);
+    const bool nominal = anyAttribute(false);
+    out_ += "\n/* Linear model m for *in; NAN when the value of one of its terms is missing. */\n"
+            "static inline double " + n("linear") + "(const struct " + n("input") + " *in, " + I + " m) {\n"
+            "    const struct " + n("model") + " *model = &" + n("models") + "[m];\n"
+            "    double sum = 0;\n"
+            "    " + I + " t;\n"
+            "    for (t = model->terms; t < model->terms + model->count; ++t) {\n"
+            "        const struct " + n("term") + " *term = &" + n("terms") + "[t];\n"
+            "        double x = 0;\n";
+    if (nominal) {
+      out_ += std::string(numeric ? "        if (term->count != 0) {\n" : "        {\n") +
+              "            const int code = " + readCode("term->attribute - 1") + ";\n"
+              "            " + I + " i;\n"
+              "            if (code == 0) return NAN;\n"
+              "            for (i = 0; i < term->count; ++i) {\n"
+              "                if ((int)" + n("codes") + "[term->codes + i] == code) x = 1;\n"
+              "            }\n"
+              "        }";
+      out_ += numeric ? " else {\n" : "\n";
+    } else {
+      out_ += "        {\n";
+    }
+    if (numeric) {
+      out_ += "            x = " + readNumber("term->attribute - 1") + ";\n"
+              "            if (isnan(x)) return NAN;\n"
+              "        }\n";
+    }
+    if (!numeric && !nominal) out_ += "            (void)in;\n        }\n";
+    out_ += "        sum += term->coefficient * x;\n"
+            "    }\n"
+            "    return sum + model->intercept;\n"
+            "}\n";
+  }
+
+  void writeNumberFunctions() {
+    const std::string I = index_;
+    const std::string nodes = n("nodes");
+    const bool linear = !layout_.models.empty();
+    if (linear) writeLinear();
+    const std::string leafValue =
+        linear ? "(leaf->model != 0 ? " + n("linear") + "(in, (" + I + ")(leaf->model - 1)) : leaf->value)" : "leaf->value";
+    out_ += "\n/* What the subtree of node n gives a row of path weight p: at the leaf\n"
+            " * reached, p times its number; where the row's value is missing, the sum of\n"
+            " * what each child gives with p times the child's share, child by child. */\n"
+            "static inline double " + n("part") + "(const struct " + n("input") + " *in, " + I +
+            " n, double p, double tolerance) {\n" +
+            sumLocals() +
+            "    n = " + n("reach") + "(in, n, tolerance);\n"
+            "    if (" + nodes + "[n].leaf != 0) {\n"
+            "        const struct " + n("leaf") + " *leaf = &" + n("leaves") + "[" + nodes + "[n].leaf - 1];\n"
+            "        return p * " + leafValue + ";\n"
+            "    }\n" +
+            sumOfChildren("tolerance") + "}\n";
+    out_ += "\n/* The number tree m gives *in; NAN where a missing value leaves it none. */\n"
+            "static inline double " + n("estimate") + "(const struct " + n("input") + " *in, " + I + " m) {\n"
+            "    const struct " + n("member") + " *t = &" + n("members") + "[m];\n"
+            "    const " + I + " n = " + n("reach") + "(in, t->root, t->tolerance);\n"
+            "    if (" + nodes + "[n].leaf != 0) {\n"
+            "        const struct " + n("leaf") + " *leaf = &" + n("leaves") + "[" + nodes + "[n].leaf - 1];\n"
+            "        return " + leafValue + ";\n"
+            "    }\n"
+            "    return t->spread ? " + n("part") + "(in, n, 1.0, t->tolerance) : NAN;\n"
+            "}\n";
+    const std::string members = number(model_.members.size());
+    out_ += "\n/* The number the model gives *in; NAN for none. */\n"
+            "static inline double " + n("predict") + "(const struct " + n("input") + " *in) {\n";
+    switch (model_.combination) {
+      case Combination::Mean:
+        out_ += "    double sum = 0;\n"
+                "    " + I + " m;\n"
+                "    for (m = 0; m < " + members + "; ++m) sum += " + n("estimate") + "(in, m);\n"
+                "    return sum / " + members + ";\n";
+        break;
+      case Combination::Additive:
+        out_ += "    double prediction = " + doubleText(model_.constant) + ";\n"
+                "    " + I + " m;\n"
+                "    for (m = 0; m < " + members + "; ++m) prediction += " + n("estimate") + "(in, m) * " +
+                doubleText(model_.shrinkage) + ";\n"
+                "    return prediction;\n";
+        break;
+      default:
+        out_ += "    return " + n("estimate") + "(in, 0);\n";
+        break;
+    }
+    out_ += "}\n";
+  }
+
+  const Model& model_;
+  std::string_view source_;
+  HeaderNames names_;
+  std::string p_;
+  Layout layout_;
+  std::string index_;
+  std::vector<std::string> chunks_;  // the text before out_
+  std::string out_;
+  std::vector<std::string> classConstants_;
+  std::vector<std::string> members_;
+  std::vector<std::vector<std::string>> valueConstants_;
+};
+
+}  // namespace
+
+std::vector<std::string> writeModelHeaderPieces(const printout::Model& model, std::string_view prefix,
+                                                std::string_view sourceName) {
+  if (const std::string problem = prefixProblem(prefix); !problem.empty()) throw std::invalid_argument(problem);
+  checkModel(model);
+  return Writer(model, prefix, sourceName).write();
+}
+
+std::string writeModelHeader(const printout::Model& model, std::string_view prefix, std::string_view sourceName) {
+  const std::vector<std::string> pieces = writeModelHeaderPieces(model, prefix, sourceName);
+  std::size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
+  std::string header;
+  header.reserve(size);
+  for (const std::string& piece : pieces) header += piece;
+  return header;
+}
+
+}  // namespace quorvane::classifier

@@ -1,7 +1,8 @@
-// quorvane-classifier: writes a self-contained C classifier header from a
-// decision-tree printout.
+// quorvane-classifier: writes a self-contained C header that classifies (or
+// predicts a number) as the tree learner's printout does, or with --dot the
+// model as a Graphviz graph.
 //
-//   quorvane-classifier [--name NAME] [-o HEADER] [PRINTOUT]
+//   quorvane-classifier [--name NAME] [-o HEADER] [--dot] [PRINTOUT]
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -9,23 +10,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 #include <vector>
 
-#include "classifier/header_writer.h"
+#include "classifier/dot_writer.h"
 #include "classifier/identifiers.h"
+#include "classifier/model_header_writer.h"
 #include "common/exit_status.h"
 #include "common/file_replacement.h"
 #include "common/messages.h"
-#include "common/large_memory.h"
-#include "printout/parallel.h"
-#include "printout/printout_reader.h"
+#include "printout/lines.h"
+#include "printout/model_reader.h"
 
 namespace quorvane {
 namespace {
@@ -33,61 +35,34 @@ namespace {
 constexpr const char* kProgram = "quorvane-classifier";
 
 constexpr std::string_view kHelp =
-    "Usage: quorvane-classifier [--name NAME] [-o HEADER] [PRINTOUT]\n"
-    "Write a C header that classifies as the decision tree in PRINTOUT does.\n"
-    "With no PRINTOUT, or when PRINTOUT is -, read standard input.\n"
+    "Usage: quorvane-classifier [--name NAME] [-o HEADER] [--dot] [PRINTOUT]\n"
+    "Write a C header that classifies (or predicts a number) as the tree model in\n"
+    "PRINTOUT does. With no PRINTOUT, or when PRINTOUT is -, read standard input.\n"
     "\n"
     "  -o, --output HEADER  write the header to HEADER instead of standard output\n"
     "      --name NAME      begin every identifier of the header with NAME (default:\n"
     "                       PRINTOUT's base name up to its first '.', made an\n"
     "                       identifier; 'model' for standard input)\n"
+    "      --dot            write the model as a Graphviz graph (DOT) instead of a\n"
+    "                       header, to HEADER or standard output\n"
     "      --help           print this help and exit\n"
     "      --version        print the version and exit\n"
     "\n"
     "Exit status: 0 on success, 1 on an error in the printout or a failure to read\n"
     "or write, 2 on a wrong command line.\n"
     "\n"
-    "Example: write the header weather.h from the printout weather.printout:\n"
+    "Examples: draw the model of the printout weather.printout as SVG, and write\n"
+    "its header weather.h:\n"
+    "  quorvane-classifier --dot weather.printout | dot -Tsvg >weather.svg\n"
     "  quorvane-classifier -o weather.h weather.printout\n";
 
 struct Options {
   std::string name;
   std::string output;  // empty: standard output
   bool toFile = false;
+  bool dot = false;  // the model as a graph instead of a header
   std::string input = "-";
 };
-
-// Reads `size` bytes from `offset` on of the file open as `descriptor` into
-// `text`, which is empty, in pieces on several threads. Should the file end
-// sooner, `text` ends where it does.
-std::error_code readInParallel(int descriptor, off_t offset, std::size_t size, std::string& text) {
-  constexpr std::size_t kPiece = std::size_t{4} << 20;
-  printout::reserveLargeTouched(text, size + 1);
-  text.resize(size);
-  const std::size_t pieces = (size + kPiece - 1) / kPiece;
-  std::vector<std::size_t> got(pieces, 0);
-  std::vector<int> failure(pieces, 0);
-  printout::forEachInParallel(pieces, 1, [&](std::size_t p) {
-    const std::size_t begin = p * kPiece;
-    const std::size_t wanted = std::min(kPiece, size - begin);
-    while (got[p] < wanted) {
-      const ssize_t count = pread(descriptor, text.data() + begin + got[p], wanted - got[p],
-                                  offset + static_cast<off_t>(begin + got[p]));
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) failure[p] = errno != 0 ? errno : EIO;
-      if (count <= 0) break;
-      got[p] += static_cast<std::size_t>(count);
-    }
-  });
-  for (std::size_t p = 0; p < pieces; ++p) {
-    if (failure[p] != 0) return {failure[p], std::generic_category()};
-    if (got[p] < std::min(kPiece, size - p * kPiece)) {
-      text.resize(p * kPiece + got[p]);
-      break;
-    }
-  }
-  return {};
-}
 
 // The printout, open for reading: standard input for "-", which stays open.
 class Input {
@@ -111,40 +86,35 @@ class Input {
   std::FILE* file_ = nullptr;
 };
 
-// Reads the whole of `file`, from where it stands; standard input is read
-// once, so pipes work.
-std::error_code readAll(std::FILE* file, std::string& text) {
-  std::error_code error;
-  // What a regular file holds is read at once, in pieces on several threads,
-  // into room made for it; then in blocks to its end, should it have grown.
-  bool ended = false;
+// What is left to read of `file` when it is a regular file: room for it is
+// made at once, so that it is read in one piece.
+std::size_t bytesLeft(std::FILE* file) {
   struct stat status;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
   const off_t offset = lseek(fileno(file), 0, SEEK_CUR);
-  if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && offset >= 0 && status.st_size > offset) {
-    const auto size = static_cast<std::size_t>(status.st_size - offset);
-    error = readInParallel(fileno(file), offset, size, text);
-    ended = error || text.size() < size;
-    if (!ended && fseeko(file, status.st_size, SEEK_SET) != 0) {
-      error = {errno != 0 ? errno : EIO, std::generic_category()};
-      ended = true;
-    }
-  }
-  constexpr std::size_t kBlock = 1 << 20;
-  while (!ended) {
+  return offset >= 0 && status.st_size > offset ? static_cast<std::size_t>(status.st_size - offset) : 0;
+}
+
+// Reads the rest of `file`, from where it stands to its end, into `text`:
+// standard input may have been read in part by another command, and a pipe
+// is read once.
+std::error_code readAll(std::FILE* file, std::string& text) {
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
+  // One byte more than the file holds, so that its end is found by the
+  // first read, without moving what was read to more room.
+  text.reserve(std::max(bytesLeft(file) + 1, kBlock));
+  for (;;) {
     const std::size_t size = text.size();
-    // The room left first: after the file's pieces, its end is found
-    // without moving them all to more room.
     const std::size_t room = text.capacity() > size ? text.capacity() - size : kBlock;
     text.resize(size + room);
     errno = 0;
     const std::size_t count = std::fread(text.data() + size, 1, room, file);
     text.resize(size + count);
     if (count < room) {
-      if (std::ferror(file)) error = {errno != 0 ? errno : EIO, std::generic_category()};
-      ended = true;
+      if (std::ferror(file)) return {errno != 0 ? errno : EIO, std::generic_category()};
+      return {};
     }
   }
-  return error;
 }
 
 // Why `name` may not begin the header's identifiers although it is a C
@@ -158,11 +128,22 @@ std::string_view reservedNameRule(std::string_view name) {
   return {};
 }
 
+// Why `name` may not begin the header's identifiers, or "": not an
+// identifier, one the implementation keeps, or one whose names the header
+// writer cannot make (a name that begins with '_' is reserved at file
+// scope, one that ends in '_' would give names holding '__').
+std::string nameProblem(std::string_view name) {
+  if (!classifier::isIdentifier(name)) return "not a C identifier";
+  if (const std::string_view rule = reservedNameRule(name); !rule.empty()) return std::string(rule);
+  return classifier::prefixProblem(name);
+}
+
 // Parses the command line; returns -1 to go on, or the status to exit with.
 int parseOptions(int argc, char** argv, Options& options) {
-  enum { kName = 256, kHelpOption, kVersion };
+  enum { kName = 256, kDot, kHelpOption, kVersion };
   static const option kLong[] = {{"name", required_argument, nullptr, kName},
                                  {"output", required_argument, nullptr, 'o'},
+                                 {"dot", no_argument, nullptr, kDot},
                                  {"help", no_argument, nullptr, kHelpOption},
                                  {"version", no_argument, nullptr, kVersion},
                                  {nullptr, 0, nullptr, 0}};
@@ -183,6 +164,9 @@ int parseOptions(int argc, char** argv, Options& options) {
       case 'o':
         options.output = optarg;
         options.toFile = true;
+        break;
+      case kDot:
+        options.dot = true;
         break;
       case kHelpOption:
         if (const std::error_code error = writeChunks({kHelp}, stdout)) {
@@ -218,8 +202,7 @@ int parseOptions(int argc, char** argv, Options& options) {
   }
   if (optind < argc) options.input = argv[optind];
   if (nameGiven) {
-    const std::string_view problem =
-        classifier::isIdentifier(options.name) ? reservedNameRule(options.name) : "not a C identifier";
+    const std::string problem = nameProblem(options.name);
     if (!problem.empty()) {
       reportUsageError(kProgram, "invalid name " + quoteText(options.name) + ": " + std::string(problem));
       return ExitUsage;
@@ -265,12 +248,33 @@ int readInput(const Options& options, std::string& text, std::optional<FileIdent
   return -1;
 }
 
+// Writes `chunks` to the file -o names, replacing it whole, or to standard
+// output.
+int writeOutput(const Options& options, const std::vector<std::string_view>& chunks,
+                const std::optional<FileIdentity>& input) {
+  if (options.toFile) {
+    if (const std::error_code error = replaceFile(options.output, chunks, input)) {
+      reportError(kProgram, "cannot write " + quoteFileName(options.output), error.message());
+      return ExitFailure;
+    }
+    return ExitSuccess;
+  }
+  if (const std::error_code error = writeChunks(chunks, stdout)) {
+    reportError(kProgram, "cannot write standard output", error.message());
+    return ExitFailure;
+  }
+  return ExitSuccess;
+}
+
 int run(const Options& options) {
   const bool standardInput = options.input == "-";
-  std::string text;
   std::optional<FileIdentity> input;
-  if (const int status = readInput(options, text, input); status >= 0) return status;
-  const printout::ReadResult read = printout::readOwnedPrintout(std::move(text));
+  printout::ReadResult read;
+  {
+    std::string text;
+    if (const int status = readInput(options, text, input); status >= 0) return status;
+    read = printout::readModel(text);
+  }
   if (!read.errors.empty()) {
     const std::string source = standardInput ? "<stdin>" : options.input;
     std::string lines;
@@ -278,21 +282,21 @@ int run(const Options& options) {
     reportLines(lines);
     return ExitFailure;
   }
-  const std::vector<std::string> pieces = classifier::writeClassifierHeaderPieces(
-      read.tree, options.name, standardInput ? "standard input" : options.input);
-  const std::vector<std::string_view> header(pieces.begin(), pieces.end());
-  if (options.toFile) {
-    if (const std::error_code error = replaceFile(options.output, header, input)) {
-      reportError(kProgram, "cannot write " + quoteFileName(options.output), error.message());
-      return ExitFailure;
-    }
-    return ExitSuccess;
+  const std::string sourceName = standardInput ? "standard input" : options.input;
+  if (options.dot) {
+    const std::string graph = classifier::writeDot(read.model, sourceName);
+    return writeOutput(options, {graph}, input);
   }
-  if (const std::error_code error = writeChunks(header, stdout)) {
-    reportError(kProgram, "cannot write standard output", error.message());
+  std::vector<std::string> pieces;
+  try {
+    pieces = classifier::writeModelHeaderPieces(read.model, options.name, sourceName);
+  } catch (const std::invalid_argument& fault) {
+    // A model the writer cannot take is a reader's fault; no header is
+    // better than a wrong one.
+    reportError(kProgram, "cannot write a header of " + quoteFileName(sourceName), fault.what());
     return ExitFailure;
   }
-  return ExitSuccess;
+  return writeOutput(options, std::vector<std::string_view>(pieces.begin(), pieces.end()), input);
 }
 
 }  // namespace

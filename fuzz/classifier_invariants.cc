@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "classifier/header_writer.h"
-#include "printout/printout_reader.h"
+#include "classifier/dot_writer.h"
+#include "classifier/model_header_writer.h"
+#include "printout/lines.h"
+#include "printout/model_reader.h"
 
 namespace quorvane {
 
@@ -263,34 +266,62 @@ std::string checkClassifierHeader(std::string_view header, std::string_view pref
   if (s.lastToken > s.lastDirective) return "code after the include guard";
   if (std::string problem = checkFileScope(s.tokens, prefix); !problem.empty()) return problem;
   const std::string p(prefix);
-  for (const std::string& part : {"struct " + p + "_input", p + "_clear(", p + "_set(", p + "_classify(", p + "_class_name("}) {
+  for (const std::string& part : {"struct " + p + "_input", p + "_clear(", p + "_set("}) {
     if (header.find(part) == std::string_view::npos) return "no '" + part + "'";
+  }
+  // A header of a number predicts it and has no class functions; one of
+  // classes has all of them.
+  const bool number = header.find(p + "_predict(") != std::string_view::npos;
+  const std::vector<std::string> classParts = {p + "_distribution(", p + "_classify(", p + "_class_name(",
+                                               p + "_class_count"};
+  for (const std::string& part : classParts) {
+    const bool found = header.find(part) != std::string_view::npos;
+    if (number && found) return "'" + part + "' beside '" + p + "_predict('";
+    if (!number && !found) return "no '" + part + "'";
   }
   return "";
 }
 
 std::string checkClassifierInvariants(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const printout::ReadResult read = printout::readPrintout(text);
+  const printout::ReadResult read = printout::readModel(text);
   if (!read.errors.empty()) {
-    if (read.errors.size() > printout::kMaxErrors) return std::to_string(read.errors.size()) + " errors";
+    if (read.errors.size() > 1) return std::to_string(read.errors.size()) + " errors";
     const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     for (const printout::Diagnostic& d : read.errors) {
       if (d.line < 1 || d.line > lines || d.column < 1) {
         return "an error at line " + std::to_string(d.line) + ", column " + std::to_string(d.column);
       }
-      if (d.message.empty() || d.message.find('\n') != std::string::npos) return "a message empty or of several lines";
-      const std::string formatted = printout::formatDiagnostic("f", d);
-      if (formatted != "f:" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": error: " + d.message) {
-        return "a diagnostic formatted as '" + formatted + "'";
+      if (d.message.empty()) return "an empty message";
+      // Printout text in a message is quoted, its control bytes escaped: the
+      // message stays one line, and sends a terminal nothing.
+      for (const char c : d.message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) return "a message with the byte " + std::to_string(byte) + ": " + d.message;
       }
     }
     return "";
   }
-  if (read.tree.nodes.empty() || read.tree.classes.empty()) return "a tree read with no node or no class";
-  const std::string header = classifier::writeClassifierHeader(read.tree, "fz", "fuzz input");
-  const std::string problem = checkClassifierHeader(header, "fz");
-  return problem.empty() ? "" : "header: " + problem;
+  const printout::Model& model = read.model;
+  if (model.members.empty()) return "a model read with no tree";
+  for (const printout::Tree& tree : model.members) {
+    if (tree.nodes.empty()) return "a tree read with no node";
+  }
+  if (!model.predictsNumber && model.classes.empty()) return "a model of classes read with no class";
+  std::string header;
+  try {
+    header = classifier::writeModelHeader(model, "fz", "fuzz input");
+  } catch (const std::invalid_argument& fault) {
+    return std::string("the writer refuses the model read: ") + fault.what();
+  }
+  if (const std::string problem = checkClassifierHeader(header, "fz"); !problem.empty()) return "header: " + problem;
+  const bool number = header.find("fz_predict(") != std::string::npos;
+  if (number != model.predictsNumber) return "a header of the other kind than its model";
+  const std::string dot = classifier::writeDot(model, "fuzz input");
+  if (dot.rfind("digraph ", 0) != 0 || dot.size() < 2 || dot.substr(dot.size() - 2) != "}\n") {
+    return "a graph that is not one DOT digraph";
+  }
+  return "";
 }
 
 }  // namespace quorvane

@@ -1,1 +1,522 @@
+// The whole printout: the text before the model (options, a run's
+// information), the model (one tree of any layout family, or an ensemble),
+// and the text after it, which may tell the order of the classes but must hold
+// nothing that reads as more of a model.
+
+#include "printout/model_reader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printout/model_builder.h"
 #include "printout/readers.h"
+
+namespace quorvane::printout {
+namespace {
+
+/// The part at a reader's line is no model at all; at the top of a printout
+/// that is reported as no model found.
+class NoModelFound : public InputError {
+ public:
+  NoModelFound(std::size_t line, std::string message) : InputError(line, 1, std::move(message)) {}
+};
+
+constexpr std::string_view kNoModel = "no model found: the input holds no tree printout";
+
+enum class Family { Pruned, Cart, Id3, Stump, ModelTree, Constant };
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isRule(std::string_view line) {
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  if (line.size() < 3 || (line[0] != '-' && line[0] != '=')) return false;
+  return line.find_first_not_of(line[0]) == std::string_view::npos;
+}
+
+// The line after its level markers (`|` and the spaces after it, repeated),
+// and the spaces after the first marker.
+struct Marked {
+  std::string_view content;
+  std::size_t begin = 0;
+  std::size_t levels = 0;
+  std::size_t markerSpaces = 0;
+};
+
+Marked afterMarkers(std::string_view line) {
+  Marked marked;
+  std::size_t i = 0;
+  while (i + 1 < line.size() && line[i] == '|' && line[i + 1] == ' ') {
+    std::size_t j = i + 1;
+    while (j < line.size() && line[j] == ' ') ++j;
+    if (marked.levels == 0) marked.markerSpaces = j - i - 1;
+    ++marked.levels;
+    i = j;
+  }
+  marked.begin = i;
+  marked.content = line.substr(i);
+  return marked;
+}
+
+// `ATTR OP VALUE` with a space on each side of the operator, or a value set
+// `ATTR=(V)` / `ATTR!=(V)`.
+bool hasTest(std::string_view text) {
+  static constexpr std::string_view kOperators[] = {"!=", "<=", ">=", "=", "<", ">"};
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    if (text[at - 1] != ' ') continue;
+    for (const std::string_view op : kOperators) {
+      if (text.substr(at, op.size()) == op && at + op.size() < text.size() && text[at + op.size()] == ' ') return true;
+    }
+  }
+  const std::size_t set = text.find("=(");
+  return set != std::string_view::npos && set > 0 && text[0] != ' ';
+}
+
+// A line of a tree of any family: marked, a leaf alone, or a test.
+bool isTreeLine(std::string_view line) {
+  if (isBlank(line)) return false;
+  if (startsWith(line, "| ")) return true;
+  if (startsWith(line, ": ") || startsWith(line, " : ")) return true;
+  if (line[0] == ' ' || line[0] == '\t') return false;
+  return hasTest(line);
+}
+
+bool isModelTreeTitle(std::string_view line) {
+  const std::string_view title = trimmed(line);
+  for (const std::string_view fixed :
+       {"M5 pruned model tree:", "M5 unpruned model tree:", "M5 pruned regression tree:", "M5 unpruned regression tree:"}) {
+    if (title == fixed) return true;
+  }
+  for (const std::string_view rules :
+       {"M5 pruned model rules", "M5 unpruned model rules", "M5 pruned regression rules", "M5 unpruned regression rules"}) {
+    if (startsWith(title, rules)) return true;
+  }
+  return false;
+}
+
+constexpr std::string_view kConstant = " predicts class value: ";
+
+bool isConstantModel(std::string_view line) { return line.find(kConstant) != std::string_view::npos; }
+
+bool isStump(const Lines& lines, std::size_t at) {
+  return lines.blankAt(at + 1) && trimmed(lines.at(at + 2)) == "Classifications";
+}
+
+// `(1)` after the level markers: a splitter node of an alternating tree.
+bool isAlternatingNode(std::string_view content) {
+  if (content.size() < 3 || content[0] != '(' || !isDigit(content[1])) return false;
+  std::size_t i = 1;
+  while (i < content.size() && isDigit(content[i])) ++i;
+  return i < content.size() && content[i] == ')';
+}
+
+// `: -0.231`, `: 0,0`: the root of an alternating tree, a prediction of
+// scores alone.
+bool isScoreRoot(std::string_view line) {
+  if (!startsWith(line, ": ") || line.size() < 3) return false;
+  const std::string_view scores = line.substr(2);
+  return scores.find_first_not_of("0123456789.,-E") == std::string_view::npos;
+}
+
+// Refuses an alternating tree: a root of scores alone, and a line below it
+// that starts with a splitter node's number.
+void refuseAlternating(const Lines& lines, std::size_t first) {
+  if (!isScoreRoot(lines[first])) return;
+  for (std::size_t i = first + 1; i < lines.size() && !isBlank(lines[i]); ++i) {
+    const Marked marked = afterMarkers(lines[i]);
+    if (isAlternatingNode(marked.content)) {
+      throw InputError(i + 1, marked.begin + 1,
+                       "an alternating decision tree (splitter nodes '(1)...' whose prediction scores add up): a "
+                       "header cannot compute it");
+    }
+  }
+}
+
+// Which family a tree belongs to, from its lines from `first` to its first
+// blank line: the width of the level markers and the form of the leaves and
+// tests.
+Family familyOfTree(const Lines& lines, std::size_t first) {
+  refuseAlternating(lines, first);
+  std::size_t markerSpaces = 0;
+  bool counted = false;  // `: CLASS (W/E)` or ` : LABEL (W/E) [HW/HE]`
+  bool cart = false;     // `: CLASS(M/R)` or a value set
+  bool bare = false;     // `: CLASS` or `: null`
+  for (std::size_t i = first; i < lines.size() && !isBlank(lines[i]); ++i) {
+    const Marked marked = afterMarkers(lines[i]);
+    if (markerSpaces == 0) markerSpaces = marked.markerSpaces;
+    const std::string_view content = marked.content;
+    // `CHMIN >  7.5 : ` above its branches, leaves `LM1 (165/12.903%)`.
+    if (endsWith(content, " : ") || endsWith(content, "%)")) return Family::ModelTree;
+    if (!content.empty() && (content.back() == ')' || content.back() == ']')) {
+      const std::size_t open = content.rfind(content.back() == ')' ? '(' : '[');
+      if (content.back() == ']' || (open != std::string_view::npos && open > 0 && content[open - 1] == ' ')) {
+        counted = true;
+      } else if (open != std::string_view::npos && content.substr(0, open).find(": ") != std::string_view::npos) {
+        cart = true;
+      }
+    } else if (content.find(": ") != std::string_view::npos) {
+      bare = true;
+    }
+    if (content.find("=(") != std::string_view::npos) cart = true;
+  }
+  if (markerSpaces == 3) return Family::Pruned;
+  if (markerSpaces == 2) return cart ? Family::Cart : Family::Id3;
+  if (markerSpaces == 0) {
+    if (counted) return Family::Pruned;
+    if (cart) return Family::Cart;
+    if (bare) return Family::Id3;
+  }
+  throw InputError(first + 1, 1, "cannot tell the layout of the tree: its level markers and leaves are of no known form");
+}
+
+// The first line of the part at `at` that is not blank.
+std::size_t skipBlank(const Lines& lines, std::size_t at) {
+  while (lines.blankAt(at)) ++at;
+  return at;
+}
+
+// The family of the part at `at` (its first line, not blank), found by its
+// look; throws where the part is of a kind no header can compute.
+Family familyAt(const Lines& lines, std::size_t at) {
+  if (at >= lines.size()) throw NoModelFound(at + 1, std::string(kNoModel));
+  const std::string_view line = lines[at];
+  if (isModelTreeTitle(line)) return Family::ModelTree;
+  if (isConstantModel(line)) return Family::Constant;
+  if (isStump(lines, at)) return Family::Stump;
+  if (!isTreeLine(line) && isRule(lines.at(at + 1))) {
+    const std::size_t tree = skipBlank(lines, at + 2);
+    if (tree >= lines.size() || !isTreeLine(lines[tree])) {
+      throw NoModelFound(at + 1, "no model found: the title and its rule have no tree below them");
+    }
+    refuseAlternating(lines, tree);
+    return Family::Pruned;
+  }
+  // A tree cut out without its title starts with a tree line; a test without
+  // a leaf followed by a blank line is rather a title.
+  if (isTreeLine(line) && !lines.blankAt(at + 1)) return familyOfTree(lines, at);
+  if (isTreeLine(line) && (line.back() == ')' || line.back() == ']' || line.find(": ") != std::string_view::npos)) {
+    return familyOfTree(lines, at);
+  }
+  // A title, then the tree after no, one or two blank lines.
+  if (startsWith(lines.at(at + 1), "Out of bag error")) {
+    throw InputError(at + 1, 1,
+                     "an ensemble that prints none of its trees (only its out-of-bag error): a header needs every tree");
+  }
+  const std::size_t tree = skipBlank(lines, at + 1);
+  if (tree >= lines.size() || !isTreeLine(lines[tree])) {
+    throw NoModelFound(at + 1, std::string(kNoModel));
+  }
+  return familyOfTree(lines, tree);
+}
+
+// A constant model of a number: `NAME predicts class value: 105.62`.
+Tree readConstant(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder) {
+  const std::string_view line = lines[at];
+  const std::size_t label = line.find(kConstant) + kConstant.size();
+  const std::string_view text = trimmed(line.substr(label));
+  const auto value = readNumber(text);
+  if (!value || options.target == ReadOptions::Target::Classes) {
+    throw InputError(at + 1, label + 1,
+                     "a constant model of classes: the printout gives its class but not the class distribution a "
+                     "header must give");
+  }
+  Tree tree;
+  tree.line = at + 1;
+  Node& leaf = tree.nodes.emplace_back();
+  leaf.leaf = true;
+  leaf.value = *value;
+  leaf.end = 1;
+  leaf.line = at + 1;
+  leaf.printed = std::string(line);
+  builder.model().predictsNumber = true;
+  ++at;
+  return tree;
+}
+
+// Options as the learners print them: `-A`, `-S 0.5`, quoted values taken
+// whole (they are the options of a part, not of the model).
+std::vector<std::string_view> optionTokens(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i >= text.size()) break;
+    const std::size_t begin = i;
+    if (text[i] == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      tokens.push_back(text.substr(begin, std::min(i + 1, text.size()) - begin));
+      ++i;
+      continue;
+    }
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    tokens.push_back(text.substr(begin, i - begin));
+  }
+  return tokens;
+}
+
+// `-A` anywhere (also among the options of the members, after `--`) makes
+// leaves Laplace leaves; `-S NUM` before `--` is the shrinkage.
+void readOptions(std::string_view text, ReadOptions& options) {
+  const std::vector<std::string_view> tokens = optionTokens(text);
+  bool members = false;
+  for (std::size_t t = 0; t < tokens.size(); ++t) {
+    if (tokens[t] == "--") members = true;
+    if (tokens[t] == "-A") options.laplace = true;
+    if (!members && tokens[t] == "-S" && t + 1 < tokens.size()) {
+      if (const auto shrinkage = readNumber(tokens[t + 1])) options.shrinkage = *shrinkage;
+    }
+  }
+}
+
+// The run's information: `Scheme:` (the learner and its options) up to
+// `=== Classifier model ... ===`. Returns the line after that.
+std::size_t readRunInformation(const Lines& lines, std::size_t at, ReadOptions& options) {
+  const std::size_t start = at;
+  for (++at; at < lines.size(); ++at) {
+    const std::string_view line = lines[at];
+    if (startsWith(line, "Scheme:")) {
+      std::string_view scheme = trimmed(line.substr(7));
+      const std::size_t learner = scheme.find_first_of(" \t");
+      readOptions(learner == std::string_view::npos ? std::string_view() : scheme.substr(learner), options);
+    }
+    if (startsWith(line, "=== Classifier model") && endsWith(trimmed(line), "===")) return at + 1;
+  }
+  throw InputError(start + 1, 1, "the run information has no '=== Classifier model ... ===' line before the model");
+}
+
+// Blank lines, an `Options:` line and a run's information before the model.
+std::size_t skipPreamble(const Lines& lines, ReadOptions& options) {
+  std::size_t at = 0;
+  for (;;) {
+    at = skipBlank(lines, at);
+    if (at >= lines.size()) return at;
+    const std::string_view line = lines[at];
+    if (startsWith(line, "Options:")) {
+      readOptions(line.substr(8), options);
+      ++at;
+    } else if (trimmed(line) == "=== Run information ===") {
+      at = readRunInformation(lines, at, options);
+    } else {
+      return at;
+    }
+  }
+}
+
+// `  0 49  1 |  b = Iris-versicolor`: the class after ` = `.
+std::optional<std::string_view> matrixClass(std::string_view line) {
+  const std::size_t bar = line.find('|');
+  if (bar == std::string_view::npos) return std::nullopt;
+  bool number = false;
+  for (std::size_t i = 0; i < bar; ++i) {
+    const char c = line[i];
+    if (!isDigit(c) && c != '.' && c != ' ' && c != '\t') return std::nullopt;
+    number = number || isDigit(c);
+  }
+  if (!number) return std::nullopt;
+  std::size_t i = bar + 1;
+  while (i < line.size() && line[i] == ' ') ++i;
+  const std::size_t label = i;
+  while (i < line.size() && line[i] != ' ') ++i;
+  if (i == label || line.substr(i, 3) != " = ") return std::nullopt;
+  return line.substr(i + 3);
+}
+
+// The classes of the first confusion matrix from `at` on, in its order, and
+// the line of its first row.
+struct Matrix {
+  std::vector<std::string> classes;
+  std::size_t line = 0;
+};
+
+Matrix firstMatrix(const Lines& lines, std::size_t at) {
+  Matrix matrix;
+  for (std::size_t i = at; i < lines.size(); ++i) {
+    const auto name = matrixClass(lines[i]);
+    if (!name) {
+      if (!matrix.classes.empty()) break;
+      continue;
+    }
+    if (matrix.classes.empty()) matrix.line = i + 1;
+    if (std::find(matrix.classes.begin(), matrix.classes.end(), *name) == matrix.classes.end()) {
+      matrix.classes.emplace_back(*name);
+    }
+  }
+  return matrix;
+}
+
+// What the evaluation says the model predicts.
+ReadOptions::Target evaluationTarget(const Lines& lines) {
+  bool classes = false;
+  bool number = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (startsWith(line, "Correctly Classified Instances") || matrixClass(line)) classes = true;
+    if (startsWith(line, "Correlation coefficient")) number = true;
+  }
+  if (classes == number) return ReadOptions::Target::Unknown;
+  return classes ? ReadOptions::Target::Classes : ReadOptions::Target::Number;
+}
+
+// `LM_1:`, `FT_1:`: the heading of a model that a leaf names.
+bool isModelHeading(std::string_view line) {
+  line = trimmed(line);
+  if (line.size() < 4 || line.back() != ':') return false;
+  const std::size_t underscore = line.find('_');
+  if (underscore == std::string_view::npos || underscore == 0) return false;
+  const std::string_view number = line.substr(underscore + 1, line.size() - underscore - 2);
+  return !number.empty() && std::all_of(number.begin(), number.end(), isDigit);
+}
+
+// Why the line at `i` after the model reads as more of a model, or nothing
+// when it is text outside the model.
+std::optional<std::string> moreModel(const Lines& lines, std::size_t i) {
+  const std::string_view line = lines[i];
+  if (isBlank(line) || matrixClass(line)) return std::nullopt;
+  if (startsWith(line, "===") && endsWith(trimmed(line), "===")) return std::nullopt;
+  const std::string after = ": a printout holds one model, and nothing after it may read as more of one";
+  if (isModelHeading(line) || startsWith(line, "LM num:") || startsWith(line, "Leaf number:")) {
+    return "the start of models that leaves name, after a model whose leaves name none" + after;
+  }
+  if (startsWith(line, "Number of Leaves") || startsWith(line, "Size of the tree") ||
+      startsWith(line, "Size of the Tree") || startsWith(line, "Number of Leaf Nodes") ||
+      startsWith(line, "Number of Rules")) {
+    return "the totals of a second tree after the model" + after;
+  }
+  if (isRule(lines.at(i + 1)) && !isRule(line)) return "a second tree printout (a title and its rule)" + after;
+  if (isModelTreeTitle(line) || isConstantModel(line) || startsEnsemble(lines, i) ||
+      trimmed(line) == "Classifications" || startsWith(line, "Rule: ")) {
+    return "a second model after the model" + after;
+  }
+  if (isTreeLine(line)) return "a tree line after the end of the tree" + after;
+  return std::nullopt;
+}
+
+void checkNothingMore(const Lines& lines, std::size_t at) {
+  for (std::size_t i = at; i < lines.size(); ++i) {
+    if (const auto why = moreModel(lines, i)) throw InputError(i + 1, 1, *why);
+  }
+}
+
+std::string familyWords(Family family, const Model& model) {
+  const Tree& tree = model.members.front();
+  const auto any = [&](auto&& holds) { return std::any_of(tree.nodes.begin(), tree.nodes.end(), holds); };
+  switch (family) {
+    case Family::Pruned: {
+      // The colon leaves' form decides with a tolerance, the spaced one without.
+      const bool spaced = tree.tieMargin == 0;
+      const bool heldOut = any([](const Node& n) { return n.leaf && endsWith(n.printed, "]"); });
+      if (model.predictsNumber) {
+        return std::string("a regression tree: '|   ' level markers, leaves ' : VALUE (W/MSE)'") +
+               (heldOut ? " with held-out counts '[HW/HMSE]'" : "");
+      }
+      if (spaced) {
+        return std::string("a tree of classes: '|   ' level markers, leaves ' : CLASS (W/E)'") +
+               (heldOut ? " with held-out counts '[HW/HE]'" : "");
+      }
+      std::string words = "a pruned tree of classes: '|   ' level markers, leaves ': CLASS (W/E)'";
+      if (any([](const Node& n) { return n.test == Test::NotIn; })) words += ", binary nominal splits ('=' / '!=')";
+      if (any([](const Node& n) { return n.leaf && n.printed.find('|') != std::string::npos; })) {
+        words += ", grafted leaves ('(A|C)')";
+      }
+      if (any([](const Node& n) { return !n.classScores.empty(); })) words += ", Laplace-smoothed leaves";
+      return words;
+    }
+    case Family::Cart: return "a CART-style tree: '|  ' level markers, leaves ': CLASS(M/R)'";
+    case Family::Id3: return "an ID3-style tree: '|  ' level markers, leaves ': CLASS' without counts";
+    case Family::Stump: return model.predictsNumber ? "a decision stump of a number" : "a decision stump";
+    case Family::ModelTree:
+      return tree.linearModels.empty() ? "an M5 regression tree" : "an M5 model tree with linear models at its leaves";
+    case Family::Constant: return "a constant model of a number";
+  }
+  return "a tree";
+}
+
+std::string ensembleWords(const Model& model) {
+  std::string words = "an ensemble of " + std::to_string(model.members.size()) +
+                      (model.members.size() == 1 ? " tree" : " trees");
+  switch (model.combination) {
+    case Combination::Single: break;
+    case Combination::Mean: words += model.predictsNumber ? ", the mean of their numbers" : ", the mean of their distributions"; break;
+    case Combination::Vote: words += ", weighted votes"; break;
+    case Combination::Additive: words += ", added to a constant with a shrinkage"; break;
+  }
+  return words;
+}
+
+// What every reader's model must hold to be written.
+void checkModel(const Model& model) {
+  if (model.members.empty()) throw InputError(1, 1, std::string(kNoModel));
+  for (const Tree& tree : model.members) {
+    if (tree.nodes.empty()) throw InputError(tree.line == 0 ? 1 : tree.line, 1, "a tree of no node");
+  }
+  if (!model.predictsNumber && model.classes.empty()) {
+    throw InputError(model.members.front().line == 0 ? 1 : model.members.front().line, 1,
+                     "a model of classes that names no class");
+  }
+}
+
+void readWholeModel(const Lines& lines, Model& model) {
+  ReadOptions options;
+  std::size_t at = skipPreamble(lines, options);
+  if (at >= lines.size()) throw InputError(1, 1, std::string(kNoModel));
+  options.target = evaluationTarget(lines);
+  const Matrix matrix = firstMatrix(lines, at);
+  ModelBuilder builder(model);
+  // The declared classes first, so that readers know how many the data has.
+  if (options.target == ReadOptions::Target::Classes) {
+    for (const std::string& name : matrix.classes) builder.classCode(name, matrix.line, 1);
+  }
+  std::optional<Family> family;
+  if (startsEnsemble(lines, at)) {
+    readEnsemble(lines, at, options, builder);
+  } else {
+    try {
+      family = familyAt(lines, at);
+      model.members.push_back(readTreePrintout(lines, at, options, builder));
+    } catch (const NoModelFound&) {
+      throw InputError(1, 1, std::string(kNoModel));
+    }
+    model.combination = Combination::Single;
+  }
+  checkNothingMore(lines, at);
+  if (model.predictsNumber && !matrix.classes.empty()) {
+    throw InputError(matrix.line, 1, "a confusion matrix after a model that predicts a number");
+  }
+  declareClassOrder(model, model.predictsNumber ? std::vector<std::string>() : matrix.classes);
+  checkModel(model);
+  if (model.kind.empty()) model.kind = family ? familyWords(*family, model) : ensembleWords(model);
+}
+
+}  // namespace
+
+Tree readTreePrintout(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder) {
+  at = skipBlank(lines, at);
+  switch (familyAt(lines, at)) {
+    case Family::Pruned: return readPrunedTree(lines, at, options, builder);
+    case Family::Cart: return readCartTree(lines, at, options, builder);
+    case Family::Id3: return readId3Tree(lines, at, options, builder);
+    case Family::Stump: return readStump(lines, at, options, builder);
+    case Family::ModelTree: return readModelTree(lines, at, options, builder);
+    case Family::Constant: return readConstant(lines, at, options, builder);
+  }
+  throw InputError(at + 1, 1, std::string(kNoModel));
+}
+
+ReadResult readModel(std::string_view text) {
+  ReadResult result;
+  try {
+    const Lines lines(text);
+    readWholeModel(lines, result.model);
+  } catch (const InputError& error) {
+    result.model = Model();
+    result.errors.push_back(error.diagnostic());
+  }
+  return result;
+}
+
+}  // namespace quorvane::printout

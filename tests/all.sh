@@ -7,6 +7,8 @@
 # QUORVANE_FUZZ_SECONDS (60 by default) on each seed corpus (quorvane's
 # translator, then quorvane-classifier's reader and header writer), and the installed
 # programs: cmake --install, the manual pages, the Debian package and lintian.
+# Each test build's tests include examples/cmake built against that build
+# installed, with the sources added as a subdirectory and with FetchContent.
 #
 # One step a line: under set -e, a failure before the last command of an &&
 # list would not stop the script.

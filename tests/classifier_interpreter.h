@@ -1,31 +1,48 @@
 #ifndef QUORVANE_TESTS_CLASSIFIER_INTERPRETER_H
 #define QUORVANE_TESTS_CLASSIFIER_INTERPRETER_H
 
-// An interpreter of tree printouts for the tests, written apart from the
-// program and sharing no code with it: it reads a printout into a tree of its
-// own and classifies inputs with it, so that a header the program writes can
-// be checked answer by answer.
+// An interpreter of pruned-tree printouts for the tests, written apart from
+// the program and sharing no code with it: it reads a printout into a tree of
+// its own and classifies rows with it as the learner does, so that a header
+// the program writes can be checked answer by answer.
 //
-// The printout: the tree is the first block of tree lines, from the first
-// one at the top level (an Options line is none) to the first line that is
-// none; a tree line is level markers (`|` and spaces each), then the
-// attribute up to the first of = <= > < >= between spaces, then the value up
-// to the last `: ` followed by a class and a count at the end of the line,
-// if there is one: `: CLASS (W)` or `: CLASS (W/E)` (space before the colon
-// optional), optionally followed by `[HW]` or `[HW/HE]`. A tree that is one
-// leaf is `: CLASS (W...)` alone. A confusion matrix after the tree
-// (`  0 49  1 |  b = Iris-versicolor`) gives the order of the classes.
+// The printout: optional `Options:` lines or a run's information up to the
+// model's heading, a title with a rule under it (or the tree cut out alone), the tree up to its first blank line, and after it
+// perhaps a confusion matrix (`  0 49  1 |  b = Iris-versicolor`), which
+// gives the order of the classes; classes no matrix names follow in order of
+// first appearance. A tree line is level markers (`|   ` each), then the
+// attribute up to the first operator with a space on each side, then the
+// value, then, for a leaf, its class and counts. Two layouts:
 //
-// Classifying: each leaf gives its printed class (W - E) + (HW - HE) and, in a
-// tree of two classes, the other class E + HE; a leaf with nothing takes what
-// its node (then its node's parent, and so on) holds in all; an attribute that
-// is missing, or has a value none of the node's tests takes, sends the input
-// down every branch with that branch's share of the training weight W. The
-// class with the largest sum wins, ties going to the class declared first.
+//   pruned    `ATTR <= 2.5: CLASS (W)` or `(W/E)`; tests = != <= >; a rule
+//             of `-` under the title; a one-leaf tree `: CLASS (W/E)`
+//   held-out  `ATTR < 2.5 : CLASS (W/E) [HW/HE]`, the brackets on every leaf
+//             or on none; tests = < >=; a rule of `=`; ` : CLASS (W/E)`
 //
-// Sums are doubles added in the order the tree is printed, shares taken as
-// (p * W) / W(node) and a leaf's part as (p * D) / sum(D), so that equal
-// sums are equal here exactly when they are equal in the header.
+// What a leaf gives: its printed class W - E (plus HW - HE) and, in a tree of
+// two classes, the other class E (plus HE), each over the leaf's weight W
+// (plus HW); with more classes the errors go to no class. A leaf of no weight
+// gives what its nearest enclosing node of some weight holds in all, over
+// that node's weight, or, when no node holds any, its printed class alone.
+//
+// A row goes down the branch whose test holds (`<=` of the pruned layout
+// holds when value - split < 1e-6 too, and `>` when that `<=` does not; `!=`
+// holds for any known value but its own, values never printed included). Where
+// no test holds (the value missing, or a known value no branch of the node
+// names), the row goes down every branch with path weight p times the
+// branch's share, W(branch) / W(node) (W of the held-out layout: the growing
+// weight only; equal shares when the node weighs nothing), and a leaf adds p
+// times what it gives. A row that reaches one leaf gets that leaf's
+// distribution and class: the printed class (pruned) or the first largest of
+// what the leaf gives (held-out). Otherwise the sums decide: the first class
+// whose sum exceeds the best so far by more than 1e-6 (pruned), or the first
+// largest sum (held-out).
+//
+// The sums are doubles computed as the header computes them: the path weight
+// times the share at each node where the row spreads, a leaf's part as that
+// weight times the leaf's share of a class, the parts of a node's branches
+// summed branch by branch; so that equal sums are equal here exactly when
+// they are equal in the header.
 
 #include <algorithm>
 #include <cmath>
@@ -44,15 +61,16 @@ namespace quorvane::testing::interpreter {
 /// One printed test and what lies under it: a leaf or a node of branches.
 struct Branch {
   std::string attribute;
-  std::string op;     ///< "=", "<=", ">", "<", ">="; empty for a tree that is one leaf
+  std::string op;     ///< "=", "!=", "<=", ">", "<", ">="; empty for a tree that is one leaf
   std::string value;  ///< as printed
   double number = 0;  ///< the value of a numeric test
   bool isLeaf = false;
   std::string leafClass;
   double w = 0, e = 0, hw = 0, he = 0;  ///< the leaf's counts; absent parts 0
   std::vector<Branch> children;         ///< the node under an inner branch
-  std::vector<double> distribution;     ///< a leaf's, after an empty leaf took its node's
-  double weight = 0;                    ///< training weight under this branch
+  std::vector<double> distribution;     ///< a leaf's, in class-code order
+  int classCode = 0;                    ///< a leaf's class for a row that reaches it alone
+  double weight = 0;                    ///< W under this branch
 };
 
 /// What an attribute is set to: missing, a nominal value, or a number.
@@ -65,19 +83,23 @@ struct Value {
 using Input = std::map<std::string, Value>;  ///< attributes not in it are missing
 
 struct Answer {
-  int code = 0;                ///< 1-based class code; 0 for a tree without classes
-  std::vector<double> sums;  ///< per class code - 1
+  int code = 0;                      ///< 1-based class code
+  std::vector<double> distribution;  ///< NAME_distribution, per class code - 1
+  bool alone = false;                ///< one leaf reached, with every value on the way known
 };
+
+enum class Layout { Pruned, HeldOut };
 
 /// A printout read: its tree, its classes in declared order, its attributes.
 class Model {
  public:
   /// Reads `text`. error() says why it could not, and is "" on success.
   explicit Model(std::string_view text) { read(text); }
-  Model(const Model&) = delete;  // the value indexes point into the tree
+  Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 
   const std::string& error() const { return error_; }
+  Layout layout() const { return layout_; }
   const std::vector<std::string>& classes() const { return classes_; }
   /// Every attribute tested, in order of first occurrence.
   const std::vector<std::string>& attributes() const { return attributes_; }
@@ -87,6 +109,8 @@ class Model {
   /// A numeric attribute's split points as printed, in order of first occurrence.
   const std::vector<std::string>& splits(const std::string& attribute) const { return values_.at(attribute); }
   bool hasAttribute(const std::string& attribute) const { return numeric_.count(attribute) != 0; }
+  /// Whether a nominal attribute takes values the tree never prints (it has a `!=` test).
+  bool takesOtherValues(const std::string& attribute) const { return otherValues_.count(attribute) != 0; }
 
   /// NAME_set: sets `attribute` of `input` from `text`; returns 1 when set, 0
   /// when the attribute is not in the tree (nothing changes) or the text is no
@@ -102,28 +126,33 @@ class Model {
       value.number = std::strtod(text.c_str(), nullptr);
       return 1;
     }
-    for (const std::string& known : values_.at(attribute)) {
-      if (known == text) {
-        value.missing = false;
-        value.nominal = text;
-        return 1;
-      }
-    }
-    return 0;
+    const std::vector<std::string>& known = values_.at(attribute);
+    if (std::find(known.begin(), known.end(), text) == known.end() && !takesOtherValues(attribute)) return 0;
+    value.missing = false;
+    value.nominal = text;
+    return 1;
   }
 
-  /// NAME_classify.
+  /// NAME_classify and NAME_distribution.
   Answer classify(const Input& input) const {
     Answer answer;
-    answer.sums.assign(classes_.size(), 0.0);
-    walk(top_, input, 1.0, answer.sums);
-    double best = 0;
-    for (std::size_t k = 0; k < answer.sums.size(); ++k) {
-      if (answer.code == 0 || answer.sums[k] > best) {
-        best = answer.sums[k];
-        answer.code = static_cast<int>(k) + 1;
+    const std::vector<Branch>* node = &top_;
+    for (;;) {
+      if (node->size() == 1 && node->front().op.empty()) {  // the tree that is one leaf
+        return alone(node->front());
       }
+      const Branch* taken = branchTaken(*node, input);
+      if (taken == nullptr) break;
+      if (taken->isLeaf) return alone(*taken);
+      node = &taken->children;
     }
+    answer.distribution = parts(*node, input, 1.0);
+    const std::vector<double>& sums = answer.distribution;
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < sums.size(); ++k) {
+      if (sums[k] - sums[best] > tieMargin()) best = k;
+    }
+    answer.code = layout_ == Layout::HeldOut && !(sums[best] > 0) ? 0 : static_cast<int>(best) + 1;
     return answer;
   }
 
@@ -163,9 +192,13 @@ class Model {
     Branch branch;
   };
 
-  // A count's inside: "N" or "N/M".
-  static bool readCount(std::string_view text, double& first, double& second) {
+  double tieMargin() const { return layout_ == Layout::Pruned ? 1e-6 : 0.0; }
+  double splitTolerance() const { return layout_ == Layout::Pruned ? 1e-6 : 0.0; }
+
+  // A count's inside: "N", or "N/M" (required with `pair`).
+  static bool readCount(std::string_view text, bool pair, double& first, double& second) {
     const std::size_t slash = text.find('/');
+    if (pair && slash == std::string_view::npos) return false;
     const std::string_view a = text.substr(0, slash);
     const std::string_view b = slash == std::string_view::npos ? std::string_view("0") : text.substr(slash + 1);
     if (!isCNumber(a) || !isCNumber(b)) return false;
@@ -174,71 +207,74 @@ class Model {
     return true;
   }
 
-  // Reads `text` (one line) as a tree line.
-  // Reads the leaf at the end of `text` (`: CLASS (W/E) [HW/HE]`, the space
-  // before the colon optional) into `b`; returns the text before it, or
+  // Reads the leaf at the end of `text` into `b`: `: CLASS (W/E)` (pruned) or
+  // ` : CLASS (W/E) [HW/HE]` (held-out). Returns the text before it, or
   // nothing when `text` ends in no leaf.
-  static std::optional<std::string_view> readLeaf(std::string_view text, Branch& b) {
+  std::optional<std::string_view> readLeaf(std::string_view text, Branch& b) const {
+    const bool heldOut = layout_ == Layout::HeldOut;
     std::string_view rest = text;
     double hw = 0, he = 0;
-    if (!rest.empty() && rest.back() == ']') {
+    if (heldOut && !rest.empty() && rest.back() == ']') {
       const std::size_t open = rest.rfind('[');
-      if (open != std::string_view::npos && readCount(rest.substr(open + 1, rest.size() - open - 2), hw, he)) {
-        rest = rest.substr(0, open);
-        if (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+      if (open == std::string_view::npos || open < 1 || rest[open - 1] != ' ' ||
+          !readCount(rest.substr(open + 1, rest.size() - open - 2), true, hw, he)) {
+        return std::nullopt;
       }
+      rest = rest.substr(0, open - 1);
     }
     if (rest.empty() || rest.back() != ')') return std::nullopt;
     const std::size_t open = rest.rfind('(');
     double w = 0, e = 0;
     if (open == std::string_view::npos || open < 1 || rest[open - 1] != ' ' ||
-        !readCount(rest.substr(open + 1, rest.size() - open - 2), w, e)) {
+        !readCount(rest.substr(open + 1, rest.size() - open - 2), heldOut, w, e)) {
       return std::nullopt;
     }
     const std::string_view before = rest.substr(0, open - 1);
-    const std::size_t colon = before.rfind(": ");
-    if (colon == std::string_view::npos || colon + 2 >= before.size()) return std::nullopt;
+    const std::string_view separator = heldOut ? " : " : ": ";
+    const std::size_t colon = before.rfind(separator);
+    if (colon == std::string_view::npos || colon + separator.size() >= before.size()) return std::nullopt;
     b.isLeaf = true;
-    b.leafClass = std::string(before.substr(colon + 2));
+    b.leafClass = std::string(before.substr(colon + separator.size()));
     b.w = w, b.e = e, b.hw = hw, b.he = he;
-    std::string_view value = before.substr(0, colon);
-    if (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-    return value;
+    return before.substr(0, colon);
   }
 
   // Reads `text` (one line) as a tree line: level markers, then the
   // attribute up to the first operator, then the value up to the leaf, if
   // the line ends in one.
-  static std::optional<Line> readLine(std::string_view text) {
+  std::optional<Line> readLine(std::string_view text) const {
     Line line;
-    while (text.size() >= 2 && text[0] == '|' && text[1] == ' ') {
-      std::size_t i = 1;
-      while (i < text.size() && text[i] == ' ') ++i;
-      text.remove_prefix(i);
+    while (text.substr(0, 4) == "|   ") {
+      text.remove_prefix(4);
       ++line.level;
     }
     Branch& b = line.branch;
-    if (!text.empty() && text[0] == ':') {  // the tree that is one leaf
-      Branch leaf;
-      const std::optional<std::string_view> before = readLeaf(text, leaf);
-      if (before && before->empty()) {
-        b = std::move(leaf);
-        return line;
-      }
+    const std::string_view alone = layout_ == Layout::HeldOut ? " : " : ": ";
+    if (line.level == 0 && text.substr(0, alone.size()) == alone) {  // the tree that is one leaf
+      const std::optional<std::string_view> before = readLeaf(text, b);
+      if (before && before->empty()) return line;
+      return std::nullopt;
     }
-    static const char* const kOperators[] = {" = ", " <= ", " > ", " < ", " >= "};
+    const std::vector<std::string_view> operators =
+        layout_ == Layout::Pruned ? std::vector<std::string_view>{"=", "!=", "<=", ">"}
+                                  : std::vector<std::string_view>{"=", "<", ">="};
     std::size_t at = std::string_view::npos;
     std::string_view op;
-    for (const char* candidate : kOperators) {
-      const std::size_t found = text.find(candidate);
-      if (found < at) at = found, op = candidate;
+    for (std::size_t i = 1; i < text.size() && at == std::string_view::npos; ++i) {
+      if (text[i - 1] != ' ') continue;
+      for (const std::string_view candidate : operators) {
+        if (text.substr(i, candidate.size()) == candidate && text.substr(i + candidate.size(), 1) == " ") {
+          at = i, op = candidate;
+        }
+      }
     }
-    if (at == std::string_view::npos || at == 0) return std::nullopt;
-    b.attribute = std::string(text.substr(0, at));
-    b.op = std::string(op.substr(1, op.size() - 2));
-    const std::string_view rest = text.substr(at + op.size());
-    b.value = std::string(readLeaf(rest, b).value_or(rest));  // may be empty
-    if (b.op != "=") {
+    if (at == std::string_view::npos) return std::nullopt;
+    b.attribute = std::string(text.substr(0, at - 1));
+    b.op = std::string(op);
+    const std::string_view rest = text.substr(at + op.size() + 1);
+    b.value = std::string(readLeaf(rest, b).value_or(rest));
+    if (b.value.empty()) return std::nullopt;
+    if (b.op != "=" && b.op != "!=") {
       if (!isCNumber(b.value)) return std::nullopt;
       b.number = std::strtod(b.value.c_str(), nullptr);
     }
@@ -247,6 +283,7 @@ class Model {
 
   static std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
     while (!text.empty()) {
       const std::size_t end = text.find('\n');
       std::string_view line = text.substr(0, end);
@@ -256,6 +293,12 @@ class Model {
       text.remove_prefix(end + 1);
     }
     return lines;
+  }
+
+  static bool isBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+  static bool isRule(std::string_view line) {
+    return line.size() >= 3 && (line[0] == '-' || line[0] == '=') && line.find_first_not_of(line[0]) == std::string_view::npos;
   }
 
   // The class of a confusion matrix row (`  0 49  1 |  b = Iris-versicolor`:
@@ -278,42 +321,66 @@ class Model {
     return std::string(line.substr(i + 3));
   }
 
+  // The layout of a tree cut out without its title: the first numeric
+  // operator tells, or else the first leaf.
+  Layout layoutOfCutTree(const std::vector<std::string_view>& lines, std::size_t first) {
+    for (std::size_t i = first; i < lines.size() && !isBlank(lines[i]); ++i) {
+      for (const char* op : {" < ", " >= "}) {
+        if (lines[i].find(op) != std::string_view::npos) return Layout::HeldOut;
+      }
+      for (const char* op : {" <= ", " > ", " != "}) {
+        if (lines[i].find(op) != std::string_view::npos) return Layout::Pruned;
+      }
+    }
+    for (std::size_t i = first; i < lines.size() && !isBlank(lines[i]); ++i) {
+      std::string_view content = lines[i];
+      while (content.substr(0, 4) == "|   ") content.remove_prefix(4);
+      layout_ = Layout::HeldOut;
+      Branch leaf;
+      if (readLeaf(content, leaf)) return Layout::HeldOut;
+      layout_ = Layout::Pruned;
+      if (readLeaf(content, leaf)) return Layout::Pruned;
+    }
+    return Layout::Pruned;
+  }
+
   void read(std::string_view text) {
     const std::vector<std::string_view> lines = splitLines(text);
-    // The tree starts at the first line that is a tree line at the top level;
-    // an "Options: ..." line is none, nor a line starting with a colon but the
-    // tree that is one leaf.
-    auto starts = [](std::string_view line) {
-      if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '|' || line.substr(0, 8) == "Options:") {
-        return false;
-      }
-      const std::optional<Line> read = readLine(line);
-      return read.has_value() && (line[0] != ':' || read->branch.op.empty());
-    };
     std::size_t i = 0;
-    while (i < lines.size() && !starts(lines[i])) ++i;
-    if (i == lines.size()) {
+    // A run's information ends at the model's heading.
+    if (std::find(lines.begin(), lines.end(), "=== Run information ===") != lines.end()) {
+      while (i < lines.size() && lines[i].substr(0, 20) != "=== Classifier model") ++i;
+      ++i;
+    }
+    while (i < lines.size() && (isBlank(lines[i]) || lines[i].substr(0, 8) == "Options:")) ++i;
+    if (i + 1 < lines.size() && isRule(lines[i + 1])) {
+      layout_ = lines[i + 1][0] == '-' ? Layout::Pruned : Layout::HeldOut;
+      i += 2;
+      while (i < lines.size() && isBlank(lines[i])) ++i;
+    } else {
+      layout_ = layoutOfCutTree(lines, i);
+    }
+    std::vector<Line> tree;
+    for (; i < lines.size() && !isBlank(lines[i]); ++i) {
+      std::optional<Line> line = readLine(lines[i]);
+      if (!line) {
+        error_ = "cannot read tree line '" + std::string(lines[i]) + "'";
+        return;
+      }
+      tree.push_back(std::move(*line));
+    }
+    if (tree.empty()) {
       error_ = "no tree";
       return;
     }
-    std::vector<Line> tree;
-    for (; i < lines.size(); ++i) {
-      std::optional<Line> line = readLine(lines[i]);
-      // A line indented with blanks and no level marker is text after the tree.
-      if (!line || (lines[i][0] == ' ' || lines[i][0] == '\t')) break;
-      if (!tree.empty() && tree.front().branch.op.empty()) break;  // a tree that is one leaf is that line alone
-      tree.push_back(std::move(*line));
-    }
-    std::vector<std::string> matrix;
     for (; i < lines.size(); ++i) {
       std::optional<std::string> row = matrixRowClass(lines[i]);
       if (row) {
-        if (std::find(matrix.begin(), matrix.end(), *row) == matrix.end()) matrix.push_back(*row);  // once each
-      } else if (!matrix.empty()) {
+        if (std::find(classes_.begin(), classes_.end(), *row) == classes_.end()) classes_.push_back(*row);
+      } else if (!classes_.empty()) {
         break;
       }
     }
-    classes_ = matrix;
 
     // Nodes from levels; every line is a branch of the node open at its level.
     std::vector<std::vector<Branch>*> open{&top_};
@@ -338,9 +405,7 @@ class Model {
     }
     if (!finish(top_)) return;
     for (const std::string& name : classesInTree_) {
-      bool known = false;
-      for (const std::string& c : classes_) known = known || c == name;
-      if (!known) classes_.push_back(name);
+      if (std::find(classes_.begin(), classes_.end(), name) == classes_.end()) classes_.push_back(name);
     }
     prepare(top_, {});
   }
@@ -350,7 +415,7 @@ class Model {
   bool finish(std::vector<Branch>& node) {
     for (Branch& b : node) {
       if (!b.op.empty()) {
-        const bool numeric = b.op != "=";
+        const bool numeric = b.op != "=" && b.op != "!=";
         if (numeric_.count(b.attribute) == 0) {
           numeric_[b.attribute] = numeric;
           attributes_.push_back(b.attribute);
@@ -360,15 +425,16 @@ class Model {
           return false;
         }
         if (seenValues_[b.attribute].insert(b.value).second) values_[b.attribute].push_back(b.value);
+        if (b.op == "!=") otherValues_.insert(b.attribute);
       }
       if (b.isLeaf) {
         if (!b.children.empty()) {
           error_ = "lines under a leaf";
           return false;
         }
-        bool seen = false;
-        for (const std::string& c : classesInTree_) seen = seen || c == b.leafClass;
-        if (!seen) classesInTree_.push_back(b.leafClass);
+        if (std::find(classesInTree_.begin(), classesInTree_.end(), b.leafClass) == classesInTree_.end()) {
+          classesInTree_.push_back(b.leafClass);
+        }
       } else {
         if (b.children.empty()) {
           error_ = "test without leaf or node";
@@ -380,115 +446,138 @@ class Model {
     return true;
   }
 
-  std::size_t classCode(const std::string& name) const {
-    for (std::size_t k = 0; k < classes_.size(); ++k) {
-      if (classes_[k] == name) return k;
-    }
-    return classes_.size();
+  std::size_t classIndex(const std::string& name) const {
+    return static_cast<std::size_t>(std::find(classes_.begin(), classes_.end(), name) - classes_.begin());
   }
 
-  // The printed distribution of a leaf.
-  std::vector<double> printedDistribution(const Branch& leaf) const {
-    std::vector<double> d(classes_.size(), 0.0);
-    const std::size_t k = classCode(leaf.leafClass);
-    d[k] += (leaf.w - leaf.e) + (leaf.hw - leaf.he);
-    if (classes_.size() == 2) d[1 - k] += leaf.e + leaf.he;
-    return d;
+  // What a leaf's counts give each class, and its weight in all (the
+  // held-out rows included).
+  struct Counts {
+    std::vector<double> classes;
+    double total = 0;
+  };
+
+  Counts leafCounts(const Branch& leaf) const {
+    Counts counts;
+    counts.classes.assign(classes_.size(), 0.0);
+    const std::size_t k = classIndex(leaf.leafClass);
+    counts.classes[k] = (leaf.w - leaf.e) + (leaf.hw - leaf.he);
+    if (classes_.size() == 2) counts.classes[1 - k] = leaf.e + leaf.he;
+    counts.total = leaf.w + leaf.hw;
+    return counts;
   }
 
-  static double total(const std::vector<double>& d) {
-    double sum = 0;
-    for (const double x : d) sum += x;
-    return sum;
-  }
-
-  // Sum of printed distributions and of training weights under each branch.
-  std::vector<double> gather(std::vector<Branch>& node) {
-    std::vector<double> sum(classes_.size(), 0.0);
+  // What the leaves under a node hold together; sets each branch's weight,
+  // the growing weight W under it.
+  Counts gather(std::vector<Branch>& node) const {
+    Counts sum;
+    sum.classes.assign(classes_.size(), 0.0);
     for (Branch& b : node) {
-      std::vector<double> d;
+      Counts below;
       if (b.isLeaf) {
-        d = printedDistribution(b);
+        below = leafCounts(b);
         b.weight = b.w;
       } else {
-        d = gather(b.children);
+        below = gather(b.children);
         b.weight = 0;
         for (const Branch& c : b.children) b.weight += c.weight;
       }
-      for (std::size_t k = 0; k < sum.size(); ++k) sum[k] += d[k];
+      for (std::size_t k = 0; k < sum.classes.size(); ++k) sum.classes[k] += below.classes[k];
+      sum.total += below.total;
     }
     return sum;
   }
 
-  // Gives every leaf its distribution; an empty one takes the nearest
-  // enclosing node's that holds something, or its printed class alone.
-  void prepare(std::vector<Branch>& node, std::vector<std::vector<double>> enclosing) {
+  static std::vector<double> over(const std::vector<double>& counts, double total) {
+    std::vector<double> shares;
+    for (const double count : counts) shares.push_back(count / total);
+    return shares;
+  }
+
+  // Gives every leaf its distribution and class; a leaf of no weight takes
+  // the nearest enclosing node's that holds some, or its printed class alone.
+  void prepare(std::vector<Branch>& node, std::vector<Counts> enclosing) {
     enclosing.push_back(gather(node));
-    if (node[0].op == "=") {
-      auto& index = indexes_[&node];
-      for (std::size_t n = 0; n < node.size(); ++n) index.emplace(node[n].value, n);  // the first one counts
-    }
     for (Branch& b : node) {
       if (!b.isLeaf) {
         prepare(b.children, enclosing);
         continue;
       }
-      b.distribution = printedDistribution(b);
-      if (total(b.distribution) > 0) continue;
-      bool found = false;
-      for (auto it = enclosing.rbegin(); it != enclosing.rend() && !found; ++it) {
-        if (total(*it) > 0) b.distribution = *it, found = true;
+      const Counts own = leafCounts(b);
+      if (own.total > 0) {
+        b.distribution = over(own.classes, own.total);
+      } else {
+        const auto weighed = std::find_if(enclosing.rbegin(), enclosing.rend(), [](const Counts& c) { return c.total > 0; });
+        if (weighed != enclosing.rend()) {
+          b.distribution = over(weighed->classes, weighed->total);
+        } else {
+          b.distribution.assign(classes_.size(), 0.0);
+          b.distribution[classIndex(b.leafClass)] = 1;
+        }
       }
-      if (!found) b.distribution[classCode(b.leafClass)] = 1;
+      b.classCode = static_cast<int>(classIndex(b.leafClass)) + 1;
+      if (layout_ == Layout::HeldOut) {
+        std::size_t best = 0;
+        for (std::size_t k = 1; k < b.distribution.size(); ++k) {
+          if (b.distribution[k] > b.distribution[best]) best = k;
+        }
+        b.classCode = static_cast<int>(best) + 1;
+      }
     }
   }
 
-  static bool holds(const Branch& b, const Value& v) {
+  bool holds(const Branch& b, const Value& v) const {
+    if (v.missing) return false;
     if (b.op == "=") return v.nominal == b.value;
-    if (b.op == "<=") return v.number <= b.number;
-    if (b.op == ">") return v.number > b.number;
+    if (b.op == "!=") return v.nominal != b.value;
+    const bool atMost = v.number <= b.number || v.number - b.number < splitTolerance();
+    if (b.op == "<=") return atMost;
+    if (b.op == ">") return !atMost;
     if (b.op == "<") return v.number < b.number;
     return v.number >= b.number;
   }
 
-  void reach(const Branch& b, const Input& input, double p, std::vector<double>& sums) const {
-    if (!b.isLeaf) {
-      walk(b.children, input, p, sums);
-      return;
+  // The branch of `node` whose test holds for the row, or none.
+  const Branch* branchTaken(const std::vector<Branch>& node, const Input& input) const {
+    const auto given = input.find(node.front().attribute);
+    if (given == input.end()) return nullptr;
+    for (const Branch& b : node) {
+      if (holds(b, given->second)) return &b;
     }
-    const double t = total(b.distribution);
-    for (std::size_t k = 0; k < sums.size(); ++k) sums[k] += p * b.distribution[k] / t;
+    return nullptr;
   }
 
-  void walk(const std::vector<Branch>& node, const Input& input, double p, std::vector<double>& sums) const {
-    if (node.size() == 1 && node[0].op.empty()) {
-      reach(node[0], input, p, sums);
-      return;
-    }
-    const auto given = input.find(node[0].attribute);
-    if (given != input.end() && !given->second.missing && node[0].op == "=") {
-      const auto& index = indexes_.at(&node);
-      const auto found = index.find(given->second.nominal);
-      if (found != index.end()) {
-        reach(node[found->second], input, p, sums);
-        return;
-      }
-    } else if (given != input.end() && !given->second.missing) {
-      for (const Branch& b : node) {
-        if (holds(b, given->second)) {
-          reach(b, input, p, sums);
-          return;
-        }
-      }
-    }
+  static Answer alone(const Branch& leaf) {
+    Answer answer;
+    answer.code = leaf.classCode;
+    answer.distribution = leaf.distribution;
+    answer.alone = true;
+    return answer;
+  }
+
+  // What the subtree `node` gives each class for a row of path weight p.
+  std::vector<double> parts(const std::vector<Branch>& node, const Input& input, double p) const {
+    if (const Branch* taken = branchTaken(node, input)) return partsOf(*taken, input, p);
     double weight = 0;
     for (const Branch& b : node) weight += b.weight;
+    std::vector<double> sums(classes_.size(), 0.0);
     for (const Branch& b : node) {
-      reach(b, input, weight > 0 ? p * b.weight / weight : p / static_cast<double>(node.size()), sums);
+      const double share = weight != 0 ? b.weight / weight : 1.0 / static_cast<double>(node.size());
+      const std::vector<double> part = partsOf(b, input, p * share);
+      for (std::size_t k = 0; k < sums.size(); ++k) sums[k] += part[k];
     }
+    return sums;
+  }
+
+  std::vector<double> partsOf(const Branch& b, const Input& input, double p) const {
+    if (!b.isLeaf) return parts(b.children, input, p);
+    std::vector<double> part;
+    for (const double share : b.distribution) part.push_back(p * share);
+    return part;
   }
 
   std::string error_;
+  Layout layout_ = Layout::Pruned;
   std::vector<Branch> top_;
   std::vector<std::string> classes_;
   std::vector<std::string> classesInTree_;
@@ -496,7 +585,7 @@ class Model {
   std::map<std::string, bool> numeric_;
   std::map<std::string, std::vector<std::string>> values_;
   std::map<std::string, std::set<std::string>> seenValues_;
-  std::map<const std::vector<Branch>*, std::map<std::string, std::size_t>> indexes_;  // nominal nodes
+  std::set<std::string> otherValues_;
 };
 
 }  // namespace quorvane::testing::interpreter

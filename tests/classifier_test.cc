@@ -1,7 +1,8 @@
-// Compiles the headers quorvane-classifier writes from tree printouts, as C99
-// and as C++, and checks every answer of NAME_set, NAME_classify and
-// NAME_class_name against the interpreter in tests/classifier_interpreter.h,
-// which reads the printout on its own.
+// Compiles the headers quorvane-classifier writes from pruned-tree printouts,
+// as C99 and as C++, and checks every answer of NAME_set, NAME_classify,
+// NAME_distribution, NAME_class_count and NAME_class_name against the
+// interpreter in tests/classifier_interpreter.h, which reads the printout on
+// its own.
 //
 // The program under test is the built quorvane-classifier, or the one named
 // by --classifier=PATH.
@@ -42,6 +43,11 @@ std::string gClassifier = QUORVANE_CLASSIFIER_BINARY;
 
 std::string fixture(const std::string& name) {
   return TempDir::readFile(std::string(QUORVANE_PRINTOUT_FIXTURES) + "/" + name);
+}
+
+// A printout of tests/fixtures/samples, the learners' own: `folder/name`.
+std::string sample(const std::string& name) {
+  return TempDir::readFile(std::string(QUORVANE_PRINTOUT_FIXTURES) + "/../samples/" + name);
 }
 
 // One NAME_set call: the attribute and the text, as the driver passes them.
@@ -88,10 +94,11 @@ Expected expect(const Model& model, const Row& row) {
   return expected;
 }
 
-// A C program (also C++) that includes `header` and prints, for each code
-// from -1 to classes + 1, "name CODE NAME"; then, for each row, the result of
-// each NAME_set call as a digit, a space, the code NAME_classify gives and
-// its NAME_class_name.
+// A C program (also C++) that includes `header` and prints "count N" for
+// NAME_class_count, for each code from -1 to classes + 1 "name CODE NAME";
+// then, for each row, the result of each NAME_set call as a digit, a space,
+// the code NAME_classify gives and its NAME_class_name, and on a line of its
+// own "d" and what NAME_distribution gives each class.
 std::string driverSource(const std::string& prefix, const std::string& header, const std::vector<Row>& rows,
                          std::size_t classes, const std::string& locale = "") {
   std::string source = "#include <locale.h>\n#include <stdio.h>\n#include <string.h>\n#include \"" + header +
@@ -100,20 +107,41 @@ std::string driverSource(const std::string& prefix, const std::string& header, c
     for (const auto& [attribute, value] : row) source += cString(attribute) + ", " + cString(value) + ", ";
     source += "0,\n";
   }
-  source += "0};\n\nint main(void) {\n  struct " + prefix + "_input in;\n  size_t i = 0;\n  int code;\n";
+  source += "0};\n\nint main(void) {\n  struct " + prefix + "_input in;\n  double probability[" + prefix +
+            "_class_count];\n  size_t i = 0;\n  int code;\n  int k;\n";
   if (!locale.empty()) {
     // A locale whose decimal point is not '.', for NAME_set to read numbers in.
     source += "  if (!setlocale(LC_ALL, " + cString(locale) +
               ") || strcmp(localeconv()->decimal_point, \".\") == 0) return 3;\n";
   }
+  source += "  printf(\"count %d\\n\", (int)" + prefix + "_class_count);\n";
   source += "  for (code = -1; code <= " +
             std::to_string(classes + 1) + "; ++code) printf(\"name %d %s\\n\", code, " + prefix +
             "_class_name(code));\n  for (code = 0; code < " + std::to_string(rows.size()) + "; ++code) {\n    " +
             prefix + "_clear(&in);\n    for (; calls[i]; i += 2) putchar('0' + " + prefix +
             "_set(&in, calls[i], calls[i + 1]));\n    ++i;\n    {\n      const int answer = " + prefix +
             "_classify(&in);\n      printf(\" %d %s\\n\", answer, " + prefix +
-            "_class_name(answer));\n    }\n  }\n  return 0;\n}\n";
+            "_class_name(answer));\n    }\n    " + prefix + "_distribution(&in, probability);\n    putchar('d');\n" +
+            "    for (k = 0; k < (int)" + prefix + "_class_count; ++k) printf(\" %.17g\", probability[k]);\n" +
+            "    putchar('\\n');\n  }\n  return 0;\n}\n";
   return source;
+}
+
+// Whether the header's line "d P1 P2 ..." gives each class what `expected`
+// does. The header adds the same products in the same order as the
+// interpreter, but the sums of weights under a node may be added in another
+// order: a few units in the last place apart, no more.
+bool sameDistribution(const std::string& line, const std::vector<double>& expected) {
+  std::istringstream numbers(line);
+  std::string word;
+  if (!(numbers >> word) || word != "d") return false;
+  for (const double want : expected) {
+    if (!(numbers >> word)) return false;
+    std::replace(word.begin(), word.end(), ',', '.');  // printed in a locale of a decimal comma
+    const double got = std::strtod(word.c_str(), nullptr);
+    if (!(std::fabs(got - want) <= 1e-12)) return false;
+  }
+  return !(numbers >> word);
 }
 
 struct Compiler {
@@ -179,6 +207,10 @@ Check checkPrintout(const std::string& printout, const std::vector<Row>& rows, c
     }
     std::istringstream answers(ran.out);
     std::string line;
+    std::getline(answers, line);
+    const std::string count = "count " + std::to_string(model.classes().size());
+    ++check.compared;
+    if (line != count) check.disagreements.push_back(std::string(compiler.name) + ": '" + line + "' where '" + count + "'");
     for (int code = -1; code <= static_cast<int>(model.classes().size()) + 1; ++code) {
       std::getline(answers, line);
       const std::string want = "name " + std::to_string(code) + " " + model.className(code);
@@ -189,12 +221,14 @@ Check checkPrintout(const std::string& printout, const std::vector<Row>& rows, c
       if (!std::getline(answers, line)) line = "<no answer>";
       const Expected& e = expected[r];
       const std::string want = e.sets + " " + std::to_string(e.answer.code) + " " + model.className(e.answer.code);
-      ++check.compared;
-      if (line == want) continue;
-      std::string sums;
-      for (const double sum : e.answer.sums) sums += " " + std::to_string(sum);
+      std::string distribution;
+      if (!std::getline(answers, distribution)) distribution = "<no distribution>";
+      check.compared += 2;
+      if (line == want && sameDistribution(distribution, e.answer.distribution)) continue;
+      std::string shares;
+      for (const double share : e.answer.distribution) shares += " " + std::to_string(share);
       check.disagreements.push_back(std::string(compiler.name) + ": " + describe(rows[r]) + ": header says '" + line +
-                                    "', the tree says '" + want + "' (class sums" + sums + ")");
+                                    "', " + distribution + "; the tree says '" + want + "', d" + shares);
     }
   }
   return check;
@@ -319,11 +353,21 @@ std::vector<Row> rowsFor(const Model& model, std::size_t limit = 3000, unsigned 
 }
 
 const char* const kFixtures[] = {
-    "nominal.txt",        "numeric.txt",          "number_forms.txt",     "mixed.txt",
-    "single_leaf.txt",    "bracketed_iris.txt",   "bracketed_changes.txt", "empty_leaf.txt",
-    "empty_tree.txt",     "tie_matrix_order.txt", "matrix_three_classes.txt", "matrix_lacks_class.txt",
-    "odd_names.txt",      "spaced_values.txt",    "full_printout.txt",    "numeric_gap.txt",
+    "nominal.txt",      "numeric.txt",          "number_forms.txt",         "mixed.txt",
+    "single_leaf.txt",  "bracketed_iris.txt",   "empty_leaf.txt",           "tie_matrix_order.txt",
+    "matrix_three_classes.txt", "matrix_lacks_class.txt", "odd_names.txt", "spaced_values.txt",
+    "full_printout.txt",
 };
+
+// Printouts no fixture file shows: held-out counts on every leaf, a tree of
+// no weight at all.
+const char kHeldOutChanges[] =
+    "checking = low\n"
+    "|   duration < 22.5 : good (20/5) [9/4]\n"
+    "|   duration >= 22.5 : bad (2/0) [3/3]\n"
+    "checking = high : good (30/3) [14/0]\n"
+    "checking = none : bad (6/1) [2/0]\n";
+const char kNoWeight[] = "colour = red: stop (0.0)\ncolour = green: go (0.0)\n";
 
 class FixtureTest : public ::testing::TestWithParam<const char*> {};
 
@@ -337,77 +381,186 @@ TEST_P(FixtureTest, HeaderAnswersAsTheTreeOnEveryRow) {
 
 std::string fixtureName(const ::testing::TestParamInfo<const char*>& info) {
   std::string name = info.param;
-  name = name.substr(0, name.find('.'));
+  name = name.substr(name.rfind('/') + 1);
+  name = name.substr(0, name.find(".txt"));
   std::replace(name.begin(), name.end(), '-', '_');
+  std::replace(name.begin(), name.end(), '.', '_');
   return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Printouts, FixtureTest, ::testing::ValuesIn(kFixtures), fixtureName);
 
-// What each fixture is there to show, answered by hand: the interpreter must
-// give these, and so must the header.
-TEST(FixtureTest, KnownAnswers) {
-  struct Case {
-    const char* fixture;
-    Row row;
-    const char* expected;
-    const char* why;
-  };
-  const Case cases[] = {
-      {"nominal.txt", {{"outlook", "overcast"}}, "yes", "a leaf"},
-      {"nominal.txt", {{"outlook", "sunny"}, {"humidity", "normal"}}, "no",
-       "(2.0/1.0) in a tree of two classes ties, and 'no' comes first in the tree"},
-      {"nominal.txt", {}, "yes", "all missing: yes holds 8/14 of the weight"},
-      {"numeric.txt", {{"petalwidth", "0.6"}}, "Iris-setosa", "<= holds at the split"},
-      {"numeric.txt", {{"petalwidth", "1.6"}, {"petallength", "5"}}, "Iris-versicolor", "three levels down"},
-      {"number_forms.txt", {{"x", "-0.25"}}, "low", "a negative split"},
-      {"number_forms.txt", {{"x", "0"}, {"y", "1e-4"}, {"z", "3"}}, "mid", "an exponent at the split"},
-      {"numeric_gap.txt", {{"x", "1.5"}}, "low", "no numeric test holds: as if missing, low has 3/4"},
-      {"numeric_gap.txt", {{"x", "2"}}, "low", "neither holds at the upper split either"},
-      {"numeric_gap.txt", {{"x", "2.5"}}, "high", "a test holds"},
-      {"mixed.txt", {{"outlook", "rainy"}, {"windy", "TRUE"}, {"temperature", "71.6"}}, "yes", "numeric below nominal"},
-      {"single_leaf.txt", {}, "yes", "the one leaf"},
-      {"bracketed_iris.txt", {{"petallength", "2.45"}, {"petalwidth", "1"}}, "Iris-versicolor", ">= holds at the split"},
-      {"bracketed_changes.txt", {{"checking", "low"}, {"duration", "30"}}, "good",
-       "bad (2/0) [3/3]: the held-out errors outweigh it"},
-      {"bracketed_changes.txt", {{"checking", "none"}}, "bad", "bad (6/1) [2/0]"},
-      {"empty_leaf.txt", {{"outlook", "sunny"}, {"humidity", "low"}}, "no", "an empty leaf takes its node's majority"},
-      {"empty_leaf.txt", {{"outlook", "rainy"}}, "yes", "an empty leaf under the root takes the whole tree's"},
-      {"empty_leaf.txt", {{"outlook", "foggy"}, {"windy", "TRUE"}}, "yes", "a node with nothing looks one further up"},
-      {"empty_tree.txt", {{"colour", "green"}}, "go", "nothing anywhere: the printed class"},
-      {"empty_tree.txt", {}, "stop", "no weight: equal shares, and the tie goes to the first class"},
-      {"tie_matrix_order.txt", {{"windy", "FALSE"}, {"outlook", "sunny"}}, "yes",
-       "(2.0/1.0) ties, and the confusion matrix lists yes first"},
-      {"matrix_three_classes.txt", {{"petalwidth", "1"}}, "Iris-versicolor",
-       "equal halves of virginica and versicolor: the matrix lists versicolor first"},
-      {"matrix_lacks_class.txt", {}, "go", "three equal thirds: go is first in the matrix"},
-      {"matrix_lacks_class.txt", {{"colour", "amber"}}, "wait", "a class the matrix lacks"},
-      {"odd_names.txt", {{"node-caps", "yes"}, {"deg-malig", "2"}, {"2nd", "<3"}}, "if", "a value '<3', a class 'if'"},
-      {"odd_names.txt", {{"node-caps", "no"}, {"int", "what?\?="}}, "no-recurrence-events", "a trigraph in a value"},
-      {"odd_names.txt", {{"node-caps", "no"}, {"int", "a-b"}}, "say\"hi\"", "a quote in a class"},
-      {"odd_names.txt", {{"node-caps", "no"}, {"int", "a_b"}}, "back\\slash", "a backslash in a class"},
-      {"odd_names.txt", {{"node-caps", "no"}, {"int", "caf\xc3\xa9"}, {"if", "'(2.45-4.75]'"}}, "int",
-       "bytes above 0x7f in a value"},
-      {"spaced_values.txt", {{"sky", "a: b"}, {"label", "x: y"}}, "go out", "colons in values"},
-      {"spaced_values.txt", {{"sky", "partly cloudy"}, {"wind speed", "low"}}, "go out", "spaces in names"},
-      {"full_printout.txt", {{"outlook", "rainy"}}, "yes", "a tie; the matrix lists yes first, the tree no"},
-      {"full_printout.txt", {{"outlook", "sunny"}, {"humidity", "75.000001"}}, "no", "just above the split"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.fixture) + ": " + describe(c.row) + ": " + c.why);
-    const std::string printout = fixture(c.fixture);
+// The learners' own printouts of the two layouts the interpreter reads.
+const char* const kSamples[] = {
+    "single/labor.pruned.txt",  "single/labor.prunedb.txt", "single/iris.prunedb.txt",
+    "single/weather.nominal.prunedb.txt", "single/labor.errtree.txt", "single/labor.rnd.txt",
+};
+
+class SampleTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SampleTest, HeaderAnswersAsTheTreeOnEveryRow) {
+  const std::string printout = sample(GetParam());
+  const Model model(printout);
+  ASSERT_EQ(model.error(), "");
+  std::cout << "[          ] " << expectAgreement(printout, rowsFor(model)) << " answers compared, as C and as C++\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleTest, ::testing::ValuesIn(kSamples), fixtureName);
+
+TEST(FixtureTest, LiteralPrintoutsAgreeOnEveryRow) {
+  for (const char* printout : {kHeldOutChanges, kNoWeight}) {
+    SCOPED_TRACE(printout);
     const Model model(printout);
     ASSERT_EQ(model.error(), "");
-    EXPECT_EQ(model.className(expect(model, c.row).answer.code), c.expected);
-    expectAgreement(printout, {c.row});
+    expectAgreement(printout, rowsFor(model));
   }
 }
 
-// A random printout, as the learner would print it. Nominal attributes n0..n3
-// with their values, numeric ones x0..x2 split on multiples of 0.25 (or, in
-// some, the odd names above); leaves
-// with (w), (w/e) and sometimes [hw/he]; some empty; sometimes a confusion
-// matrix that orders the classes its own way.
+// Fixtures of forms no learner prints: refused at a line, and nothing
+// written. Their cases live on in kHeldOutChanges and kNoWeight; a gap
+// between two numeric tests has no printout at all.
+TEST(FixtureTest, FixturesOfNoLearnersLayoutAreRefusedAtTheirLine) {
+  const struct {
+    const char* fixture;
+    const char* line;  // where the error is
+    const char* why;
+  } cases[] = {
+      {"bracketed_changes.txt", "4", "held-out counts '[14]' without their errors"},
+      {"empty_tree.txt", "2", "a held-out leaf in a pruned tree"},
+      {"numeric_gap.txt", "2", "'<= 1' and '> 2': the split prints one number on both lines"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + ": " + c.why);
+    TempDir dir;
+    dir.write("tree.txt", fixture(c.fixture));
+    const RunResult made =
+        runCaptured("cd " + shellQuote(dir.path().string()) + " && " + shellQuote(gClassifier) + " -o tree.h tree.txt");
+    EXPECT_EQ(made.status, 1);
+    EXPECT_EQ(made.err.rfind(std::string("tree.txt:") + c.line + ":", 0), 0u) << made.err;
+    EXPECT_EQ(std::count(made.err.begin(), made.err.end(), '\n'), 1) << made.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "tree.h"));
+  }
+}
+
+// What each printout is there to show, answered by hand from its numbers: the
+// interpreter must give these, and so must the header. A distribution, where
+// given, is what NAME_distribution gives, in class-code order (the matrix's
+// order, then first appearance).
+TEST(FixtureTest, KnownAnswers) {
+  struct Case {
+    std::string name;
+    std::string printout;
+    Row row;
+    const char* expected;
+    std::vector<double> distribution;  // empty: not worked out
+    const char* why;
+  };
+  const std::string nominal = fixture("nominal.txt");
+  const std::string numeric = fixture("numeric.txt");
+  const std::string emptyLeaf = fixture("empty_leaf.txt");
+  const std::string full = fixture("full_printout.txt");
+  const std::string odd = fixture("odd_names.txt");
+  const std::string spaced = fixture("spaced_values.txt");
+  const std::string binary = sample("single/weather.nominal.prunedb.txt");
+  const Case cases[] = {
+      // nominal.txt: classes no, yes; outlook weighs sunny 5, overcast 4, rainy 5.
+      {"nominal", nominal, {{"outlook", "overcast"}}, "yes", {0, 1}, "a leaf"},
+      {"nominal", nominal, {{"outlook", "sunny"}, {"humidity", "normal"}}, "yes", {0.5, 0.5},
+       "one leaf reached: its printed class, though (2.0/1.0) gives each class one"},
+      {"nominal", nominal, {{"outlook", "sunny"}}, "no", {0.8, 0.2},
+       "humidity missing: 3/5 of high's no, 2/5 of normal's half and half"},
+      {"nominal", nominal, {}, "yes", {6.0 / 14, 8.0 / 14},
+       "all missing: no 5/14 * 0.8 + 5/14 * 2/5, yes the rest"},
+      // numeric.txt: three classes, so a leaf's errors go to no class.
+      {"numeric", numeric, {{"petalwidth", "0.6"}}, "Iris-setosa", {1, 0, 0}, "<= holds at the split"},
+      {"numeric", numeric, {{"petalwidth", "1.6"}, {"petallength", "5"}}, "Iris-versicolor", {0, 2.0 / 3, 0},
+       "three levels down to (3.0/1.0)"},
+      {"numeric", numeric, {{"petalwidth", "1.6"}}, "Iris-versicolor", {0, 48.0 / 54 * (47.0 / 48) + 6.0 / 54 * (2.0 / 3), 0},
+       "petallength missing: W 48 and 3 + 3 share it"},
+      {"number_forms", fixture("number_forms.txt"), {{"x", "-0.25"}}, "low", {1, 0, 0}, "a negative split"},
+      {"number_forms", fixture("number_forms.txt"), {{"x", "0"}, {"y", "1e-4"}, {"z", "3"}}, "mid", {0, 1, 0},
+       "an exponent at the split"},
+      {"mixed", fixture("mixed.txt"), {{"outlook", "rainy"}, {"windy", "TRUE"}, {"temperature", "71.6"}}, "yes", {1, 0},
+       "numeric below nominal"},
+      {"single_leaf", fixture("single_leaf.txt"), {}, "yes", {4.0 / 9},
+       "the one leaf; its one class gets (9 - 5) / 9, the errors no class"},
+      // The held-out layout: the brackets count in what a leaf gives.
+      {"bracketed_iris", fixture("bracketed_iris.txt"), {{"petallength", "2.45"}, {"petalwidth", "1"}},
+       "Iris-versicolor", {0, (29.0 + 13) / 45, 0}, ">= holds at the split; (30/1) [15/2]"},
+      {"held-out changes", kHeldOutChanges, {{"checking", "low"}, {"duration", "30"}}, "good", {3.0 / 5, 2.0 / 5},
+       "bad (2/0) [3/3]: the held-out errors outweigh it, good 0 + 3 of 5"},
+      {"held-out changes", kHeldOutChanges, {{"checking", "none"}}, "bad", {1.0 / 8, 7.0 / 8}, "bad (6/1) [2/0]"},
+      {"held-out changes", kHeldOutChanges, {{"checking", "low"}}, "good",
+       {20.0 / 22 * (20.0 / 29) + 2.0 / 22 * (3.0 / 5), 20.0 / 22 * (9.0 / 29) + 2.0 / 22 * (2.0 / 5)},
+       "duration missing: shared by W 20 and 2, the held-out counts left out"},
+      // empty_leaf.txt: classes no, yes; the tree holds no 3, yes 6.
+      {"empty_leaf", emptyLeaf, {{"outlook", "sunny"}, {"humidity", "low"}}, "yes", {0.6, 0.4},
+       "an empty leaf reached: its printed class, and its node's distribution, no 3 and yes 2"},
+      {"empty_leaf", emptyLeaf, {{"outlook", "rainy"}}, "no", {1.0 / 3, 2.0 / 3},
+       "an empty leaf under the root: the whole tree's distribution"},
+      {"empty_leaf", emptyLeaf, {{"outlook", "foggy"}, {"windy", "TRUE"}}, "no", {1.0 / 3, 2.0 / 3},
+       "a node of no weight: the distribution of the one above it"},
+      {"empty_leaf", emptyLeaf, {{"outlook", "foggy"}}, "yes", {1.0 / 3, 2.0 / 3},
+       "windy missing at a node of no weight: equal shares, and the sums decide"},
+      {"no weight", kNoWeight, {{"colour", "green"}}, "go", {0, 1}, "nothing anywhere: the printed class alone"},
+      {"no weight", kNoWeight, {}, "stop", {0.5, 0.5}, "no weight: equal shares, and the tie goes to the first class"},
+      {"tie_matrix_order", fixture("tie_matrix_order.txt"), {{"windy", "FALSE"}, {"outlook", "sunny"}}, "no", {0.5, 0.5},
+       "one leaf reached: its printed no, though (2.0/1.0) ties and the matrix lists yes first"},
+      {"tie_matrix_order", fixture("tie_matrix_order.txt"), {{"windy", "FALSE"}}, "yes", {0.75, 0.25},
+       "outlook missing: half of (2.0/1.0), half of rainy's yes"},
+      {"matrix_three_classes", fixture("matrix_three_classes.txt"), {{"petalwidth", "1"}}, "Iris-versicolor",
+       {0, 0.49, 0.48}, "halves of (50.0/1.0) and (50.0/2.0); errors go to no class among three"},
+      {"matrix_lacks_class", fixture("matrix_lacks_class.txt"), {}, "go", {1.0 / 3, 1.0 / 3, 1.0 / 3},
+       "three equal thirds: go is first in the matrix"},
+      {"matrix_lacks_class", fixture("matrix_lacks_class.txt"), {{"colour", "amber"}}, "wait", {0, 0, 1},
+       "a class the matrix lacks comes after its classes"},
+      {"odd_names", odd, {{"node-caps", "yes"}, {"deg-malig", "2"}, {"2nd", "<3"}}, "if", {}, "a value '<3', a class 'if'"},
+      {"odd_names", odd, {{"node-caps", "no"}, {"int", "what?\?="}}, "no-recurrence-events", {}, "a trigraph in a value"},
+      {"odd_names", odd, {{"node-caps", "no"}, {"int", "a-b"}}, "say\"hi\"", {}, "a quote in a class"},
+      {"odd_names", odd, {{"node-caps", "no"}, {"int", "a_b"}}, "back\\slash", {}, "a backslash in a class"},
+      {"odd_names", odd, {{"node-caps", "no"}, {"int", "caf\xc3\xa9"}, {"if", "'(2.45-4.75]'"}}, "int", {},
+       "bytes above 0x7f in a value"},
+      // spaced_values.txt: classes stay home, go out.
+      {"spaced_values", spaced, {{"sky", "a: b"}, {"label", "x: y"}}, "go out", {0, 1}, "colons in values"},
+      {"spaced_values", spaced, {{"sky", "partly cloudy"}, {"wind speed", "low "}}, "go out", {0, 1},
+       "spaces in names; a value ends where ': ' begins, its space kept"},
+      {"spaced_values", spaced, {{"sky", "partly cloudy"}, {"wind speed", "low"}}, "go out", {0.4, 0.6},
+       "'low' is no value of the tree: missing, so 2/5 and 3/5"},
+      // full_printout.txt: the matrix gives yes, no.
+      {"full_printout", full, {{"outlook", "rainy"}}, "yes", {0.5, 0.5}, "a tie; the matrix lists yes first, the tree no"},
+      {"full_printout", full, {{"outlook", "sunny"}, {"humidity", "75.000001"}}, "yes", {1, 0},
+       "<= 75 holds within 1e-6 above the split"},
+      {"full_printout", full, {{"outlook", "sunny"}, {"humidity", "75.0000011"}}, "no", {0, 1},
+       "more than 1e-6 above the split"},
+      // Binary nominal splits: classes yes, no.
+      {"binary splits", binary, {{"outlook", "foggy"}, {"humidity", "high"}}, "no", {0.2, 0.8},
+       "a value the tree never prints takes the != branch; (5.0/1.0)"},
+      {"binary splits", binary, {{"outlook", "sunny"}, {"humidity", "low"}}, "yes", {0.8, 0.2}, "!= high"},
+      {"binary splits", binary, {{"outlook", "sunny"}}, "yes", {0.5, 0.5},
+       "humidity missing: halves of no 4/5 and yes 4/5, a tie for the first class"},
+      {"binary splits", binary, {}, "yes", {9.0 / 14, 5.0 / 14}, "all missing: overcast 4/14, the rest half and half"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + ": " + describe(c.row) + ": " + c.why);
+    const Model model(c.printout);
+    ASSERT_EQ(model.error(), "");
+    const testing::interpreter::Answer answer = expect(model, c.row).answer;
+    EXPECT_EQ(model.className(answer.code), c.expected);
+    if (!c.distribution.empty()) {
+      ASSERT_EQ(answer.distribution.size(), c.distribution.size());
+      for (std::size_t k = 0; k < c.distribution.size(); ++k) EXPECT_NEAR(answer.distribution[k], c.distribution[k], 1e-12) << k;
+    }
+    expectAgreement(c.printout, {c.row});
+  }
+}
+
+// A random printout, as the learner would print it, of the pruned layout or
+// the spaced one. Nominal attributes n0..n3 with their values (binary splits
+// `= v` / `!= v` among them in the pruned layout), numeric ones x0..x2 split on
+// multiples of 0.25 (or, in some, the odd names above); leaves with (w),
+// (w/e), or in the spaced layout (w/e) and perhaps [hw/he] on every leaf;
+// some empty; sometimes a confusion matrix that orders the classes its own
+// way.
 enum class Kind { Nominal, Numeric, Mixed };
 
 // Names as data has them, for printouts with odd names: ones that map to
@@ -430,13 +583,18 @@ std::string randomPrintout(std::mt19937& random, Kind kind) {
     return odd ? std::string(kOddValues[static_cast<std::size_t>(a * 5 + v) % std::size(kOddValues)])
                : "v" + std::to_string(v);
   };
-  const bool heldOut = chance(0.4);          // the spaced-colon form with bracketed counts
-  const char* colon = heldOut ? " : " : ": ";
+  // The pruned layout (`: ` leaves, <= > = !=), or the spaced one (` : `
+  // leaves, < >= =) with held-out counts on every leaf or on none.
+  const bool spaced = chance(0.4);
+  const bool heldOut = spaced && chance(0.7);
+  const char* colon = spaced ? " : " : ": ";
   const int classCount = pick(2, 4);
   std::vector<int> valueCounts;
   for (int i = 0; i < 4; ++i) valueCounts.push_back(pick(2, 4));
   std::vector<std::string> usedClasses;
   const int maxDepth = pick(1, 6);
+  int leaves = 0;
+  int nodes = 1;  // the root, printed as no line
 
   auto number = [&](bool integral) {
     if (integral) return std::to_string(pick(0, 20));
@@ -445,23 +603,17 @@ std::string randomPrintout(std::mt19937& random, Kind kind) {
     return std::string(text);
   };
   auto leaf = [&]() {
+    ++leaves;
     const std::string name = className(pick(0, classCount - 1));
     if (std::find(usedClasses.begin(), usedClasses.end(), name) == usedClasses.end()) usedClasses.push_back(name);
     std::string text = name + " (";
-    if (chance(0.1)) {
-      text += heldOut ? "0/0) [0/0]" : "0.0)";
-      return text;
-    }
-    const std::string w = number(heldOut);
+    if (chance(0.1)) return text + (spaced ? std::string("0/0)") + (heldOut ? " [0/0]" : "") : "0.0)");
+    const std::string w = number(spaced);
     const double wv = std::strtod(w.c_str(), nullptr);
-    if (heldOut || chance(0.5)) {
+    if (spaced || chance(0.5)) {
       char e[32];
       const double errors = std::floor(wv * pick(0, 10) / 10.0);
-      if (heldOut) {
-        std::snprintf(e, sizeof e, "%.0f", errors);
-      } else {
-        std::snprintf(e, sizeof e, "%.1f", errors);
-      }
+      std::snprintf(e, sizeof e, spaced ? "%.0f" : "%.1f", errors);
       text += w + "/" + e;
     } else {
       text += w;
@@ -469,7 +621,7 @@ std::string randomPrintout(std::mt19937& random, Kind kind) {
     text += ")";
     if (heldOut) {
       const int hw = pick(0, 12);
-      text += " [" + std::to_string(hw) + (chance(0.2) ? "]" : "/" + std::to_string(pick(0, hw)) + "]");
+      text += " [" + std::to_string(hw) + "/" + std::to_string(pick(0, hw)) + "]";
     }
     return text;
   };
@@ -484,8 +636,12 @@ std::string randomPrintout(std::mt19937& random, Kind kind) {
       const std::string attribute = numericName(pick(0, 2));
       char split[32];
       std::snprintf(split, sizeof split, "%g", pick(-8, 8) * 0.25);
-      const bool strict = chance(0.5);
-      tests = {attribute + (strict ? " < " : " <= ") + split, attribute + (strict ? " >= " : " > ") + split};
+      tests = {attribute + (spaced ? " < " : " <= ") + split, attribute + (spaced ? " >= " : " > ") + split};
+    } else if (!spaced && chance(0.3)) {
+      // A binary split: the value, then every other value.
+      const int attribute = pick(0, 3);
+      const std::string value = valueName(attribute, pick(0, valueCounts[static_cast<std::size_t>(attribute)] - 1));
+      tests = {nominalName(attribute) + " = " + value, nominalName(attribute) + " != " + value};
     } else {
       const int attribute = pick(0, 3);
       std::vector<int> values;
@@ -497,6 +653,7 @@ std::string randomPrintout(std::mt19937& random, Kind kind) {
       for (const int v : values) tests.push_back(nominalName(attribute) + " = " + valueName(attribute, v));
     }
     for (const std::string& test : tests) {
+      ++nodes;
       if (depth + 1 >= maxDepth || chance(0.4)) {
         tree += markers + test + colon + leaf() + "\n";
       } else {
@@ -509,11 +666,12 @@ std::string randomPrintout(std::mt19937& random, Kind kind) {
 
   std::string printout;
   const bool whole = chance(0.5);
-  if (whole) printout += heldOut ? "fast tree\n==========\n\n" : "pruned tree\n------------------\n\n";
+  if (whole) printout += spaced ? "fast tree\n==========\n\n" : "pruned tree\n------------------\n\n";
   printout += tree;
-  // The statistics after a blank line, or right below the tree: a line
-  // that is no tree line ends the tree all the same.
-  if (whole) printout += std::string(chance(0.5) ? "\n" : "") + "Number of Leaves  : \t3\n\nSize of the tree : \t5\n";
+  // The totals, after a blank line: the leaves and the nodes, the root
+  // among them.
+  if (whole && !spaced) printout += "\nNumber of Leaves  : \t" + std::to_string(leaves) + "\n";
+  if (whole) printout += "\nSize of the tree : " + std::string(spaced ? "" : "\t") + std::to_string(nodes) + "\n";
   if (chance(0.5)) {
     // The matrix: the classes in an order of its own, sometimes with a class
     // no leaf has, sometimes without one that a leaf has.
@@ -640,13 +798,31 @@ TEST(LargeTreeTest, FlatTreesAroundSixteenBitNodeIndices) {
   }
 }
 
+// The generator's printout as the learner prints it: the model's heading only
+// after a run's information, and the tree's size counting its root (the
+// generator begins at the heading and counts the tree's lines).
+std::string asTheLearnerPrintsIt(std::string printout) {
+  const std::string heading = "=== Classifier model";
+  if (printout.rfind(heading, 0) == 0) printout = "=== Run information ===\n\n" + printout;
+  const std::size_t rule = printout.find("\n------------------\n\n");
+  const std::size_t treeEnd = printout.find("\n\n", rule + 21);
+  const std::size_t size = printout.find("Size of the tree : \t", treeEnd);
+  if (rule == std::string::npos || treeEnd == std::string::npos || size == std::string::npos) return printout;
+  const auto lines = std::count(printout.begin() + static_cast<std::ptrdiff_t>(rule) + 21,
+                                printout.begin() + static_cast<std::ptrdiff_t>(treeEnd) + 1, '\n');
+  const std::size_t number = size + 20;
+  printout.replace(number, printout.find('\n', number) - number, std::to_string(lines + 1));
+  return printout;
+}
+
 // The benchmark's printout, smaller: a title, statistics and a matrix of ten
 // classes around a tree of 64 nominal and 16 numeric attributes, 12 levels;
 // with more than 2^15 nodes, so that a writer that splits its tables into
 // blocks of 2^14 rows has several.
 TEST(LargeTreeTest, BenchmarkPrintoutOfFortyThousandLines) {
-  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " 40000 7");
+  RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " 40000 7");
   ASSERT_EQ(generated.status, 0) << generated.err;
+  generated.out = asTheLearnerPrintsIt(generated.out);
   const Model model(generated.out);
   ASSERT_EQ(model.error(), "");
   ASSERT_EQ(model.classes().size(), 10u);
@@ -731,6 +907,7 @@ TEST(TwoClassifiersTest, InOneFileAndInTwoTranslationUnits) {
       "int main(void) {\n"
       "  printf(\"%s %s %s\\n\", weather_of(\"sunny\", \"high\"), weather_of(\"rainy\", \"?\"), other_weather(\"?\", \"?\"));\n"
       "  printf(\"%s %s %s\\n\", iris_of(\"0.5\", \"1\"), iris_of(\"1.6\", \"5\"), other_iris(\"2\", \"?\"));\n"
+      "  printf(\"%d %d\\n\", (int)weather_class_count, (int)iris_class_count);\n"
       "  return 0;\n}\n";
   const std::string declarations =
       "const char *other_weather(const char *outlook, const char *humidity);\n"
@@ -758,8 +935,9 @@ TEST(TwoClassifiersTest, InOneFileAndInTwoTranslationUnits) {
       answer(weather, {{"outlook", "?"}, {"humidity", "?"}}) + "\n" +
       answer(iris, {{"petalwidth", "0.5"}, {"petallength", "1"}}) + " " +
       answer(iris, {{"petalwidth", "1.6"}, {"petallength", "5"}}) + " " +
-      answer(iris, {{"petalwidth", "2"}, {"petallength", "?"}}) + "\n";
-  ASSERT_EQ(expected, "no yes yes\nIris-setosa Iris-versicolor Iris-virginica\n");
+      answer(iris, {{"petalwidth", "2"}, {"petallength", "?"}}) + "\n" + std::to_string(weather.classes().size()) +
+      " " + std::to_string(iris.classes().size()) + "\n";
+  ASSERT_EQ(expected, "no yes yes\nIris-setosa Iris-versicolor Iris-virginica\n2 3\n");
 
   for (const Compiler& compiler : {kC99, kCxx}) {
     for (const char* sources : {"one.c", "first.c second.c"}) {

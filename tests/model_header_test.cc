@@ -1,1 +1,944 @@
+// The header written from a model built by hand, compiled as C99 and as C++
+// and run on rows whose answers are worked out by hand from the model's
+// numbers. Each expected number is the learner's arithmetic on those numbers
+// (shares, path weights, sums in the order the learner sums them), spelled out
+// beside its case and computed here in doubles as the comment says.
+
+#include "classifier/model_header_writer.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "classifier/identifiers.h"
+#include "printout/model.h"
+#include "tests/process.h"
+#include "tests/temp_dir.h"
+
+namespace quorvane::classifier {
+namespace {
+
+using printout::Attribute;
+using printout::Combination;
+using printout::LinearModel;
+using printout::MissingValues;
+using printout::Model;
+using printout::Node;
+using printout::Term;
+// Inside a TEST, `Test` is the test's base class: the model's tests go by
+// another name.
+using Split = printout::Test;
+using printout::Tree;
+using quorvane::testing::RunResult;
+using quorvane::testing::runCaptured;
+using quorvane::testing::shellQuote;
+using quorvane::testing::TempDir;
+
+// ---------------------------------------------------------------------------
+// Models by hand: a tree is its nodes in pre-order, each with its depth.
+
+struct Line {
+  std::size_t depth;
+  Node node;
+};
+
+Tree treeOf(const std::vector<Line>& lines, MissingValues missing = MissingValues::Spread) {
+  Tree tree;
+  tree.missing = missing;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Node node = lines[i].node;
+    std::size_t end = i + 1;
+    while (end < lines.size() && lines[end].depth > lines[i].depth) ++end;
+    node.end = end;
+    node.leaf = end == i + 1;
+    node.line = i + 1;
+    tree.nodes.push_back(node);
+  }
+  return tree;
+}
+
+Node root() { return Node(); }
+
+Node numberTest(std::size_t attribute, Split test, double number, double weight, std::string printed = "") {
+  Node node;
+  node.attribute = attribute;
+  node.test = test;
+  node.number = number;
+  node.weight = weight;
+  node.printed = std::move(printed);
+  return node;
+}
+
+Node codeTest(std::size_t attribute, Split test, std::vector<std::size_t> codes, double weight, std::string printed = "") {
+  Node node;
+  node.attribute = attribute;
+  node.test = test;
+  node.values = std::move(codes);
+  node.weight = weight;
+  node.printed = std::move(printed);
+  return node;
+}
+
+Node missingTest(std::size_t attribute) {
+  Node node;
+  node.attribute = attribute;
+  node.test = Split::Missing;
+  return node;
+}
+
+Node classLeaf(Node node, std::vector<double> distribution, std::size_t classCode, std::vector<double> scores = {}) {
+  node.distribution = std::move(distribution);
+  node.classCode = classCode;
+  node.classScores = std::move(scores);
+  return node;
+}
+
+Node numberLeaf(Node node, double value) {
+  node.value = value;
+  return node;
+}
+
+Node modelLeaf(Node node, std::size_t linearModel) {
+  node.linearModel = linearModel;
+  return node;
+}
+
+Attribute numeric(std::string name) { return {std::move(name), true, {}, false}; }
+Attribute nominal(std::string name, std::vector<std::string> values, bool otherValues = false) {
+  return {std::move(name), false, std::move(values), otherValues};
+}
+
+Model classModel(std::vector<Attribute> attributes, std::vector<std::string> classes, std::vector<Tree> members,
+                 Combination combination = Combination::Single) {
+  Model model;
+  model.kind = "a tree built by hand";
+  model.attributes = std::move(attributes);
+  model.classes = std::move(classes);
+  model.members = std::move(members);
+  model.combination = combination;
+  return model;
+}
+
+Model numberModel(std::vector<Attribute> attributes, std::vector<Tree> members,
+                  Combination combination = Combination::Single) {
+  Model model = classModel(std::move(attributes), {}, std::move(members), combination);
+  model.predictsNumber = true;
+  return model;
+}
+
+// ---------------------------------------------------------------------------
+// Compiling and running.
+
+struct Compiler {
+  const char* name;
+  const char* command;  // followed by " -o PROGRAM SOURCES"
+};
+
+const Compiler kC99 = {"C99", "gcc -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror"};
+const Compiler kCxx = {"C++", "g++ -x c++ -O2 -Wall -Wextra -Wpedantic -Werror"};
+const Compiler kCompilers[] = {kC99, kCxx};
+
+std::string cString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\' || c == '?') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// One row: the attributes set, in order, as text.
+using Row = std::vector<std::pair<std::string, std::string>>;
+
+// A program that sets each row and prints, a line a row: what each NAME_set
+// returned, then the class code, its name and the distribution (%.17g, "nan"
+// for any NaN), or the number predicted.
+std::string driverSource(const std::string& prefix, const std::vector<Row>& rows, bool number) {
+  std::string source = "#include <math.h>\n#include <stdio.h>\n#include \"" + prefix + ".h\"\n\n"
+                       "static void show(double x) {\n"
+                       "    if (isnan(x)) printf(\" nan\"); else printf(\" %.17g\", x);\n"
+                       "}\n\nint main(void) {\n"
+                       "    struct " + prefix + "_input in;\n";
+  if (!number) source += "    double p[" + prefix + "_class_count];\n    int k;\n";
+  for (const Row& row : rows) {
+    source += "    " + prefix + "_clear(&in);\n";
+    for (const auto& [attribute, value] : row) {
+      source += "    printf(\"%d\", " + prefix + "_set(&in, " + cString(attribute) + ", " + cString(value) + "));\n";
+    }
+    if (number) {
+      source += "    show(" + prefix + "_predict(&in));\n";
+    } else {
+      source += "    printf(\" %d %s\", " + prefix + "_classify(&in), " + prefix + "_class_name(" + prefix +
+                "_classify(&in)));\n"
+                "    " + prefix + "_distribution(&in, p);\n"
+                "    for (k = 0; k < " + prefix + "_class_count; ++k) show(p[k]);\n";
+    }
+    source += "    printf(\"\\n\");\n";
+  }
+  return source + "    return 0;\n}\n";
+}
+
+// Compiles `sources` in `dir` with `compiler` (and `extra` options) and runs
+// the program; its output, or a failure in `failure`.
+std::string compileAndRun(const TempDir& dir, const Compiler& compiler, const std::string& sources,
+                          std::string& failure, const std::string& extra = "") {
+  const std::string in = "cd " + shellQuote(dir.path().string()) + " && ";
+  const RunResult built = runCaptured(in + compiler.command + " " + extra + " -o program " + sources + " -lm");
+  if (built.status != 0) {
+    failure = std::string("does not compile as ") + compiler.name + ":\n" + built.out + built.err;
+    return "";
+  }
+  const RunResult ran = runCaptured(in + "./program");
+  if (ran.status != 0) failure = std::string("the ") + compiler.name + " program failed:\n" + ran.err;
+  return ran.out;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string shown(double x) {
+  if (std::isnan(x)) return " nan";
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, " %.17g", x);
+  return buffer;
+}
+
+// What the driver prints for a row of a model of classes.
+std::string classAnswer(const std::string& sets, int code, const std::vector<std::string>& classes,
+                        const std::vector<double>& distribution) {
+  std::string line = sets + " " + std::to_string(code) + " " + (code >= 1 ? classes[static_cast<std::size_t>(code) - 1] : "");
+  for (const double d : distribution) line += shown(d);
+  return line;
+}
+
+std::string numberAnswer(const std::string& sets, double value) { return sets + shown(value); }
+
+// Writes the header of `model` as tree.h, runs the rows through it in C and
+// in C++, and compares every line with `expected`.
+void expectAnswers(const Model& model, const std::vector<Row>& rows, const std::vector<std::string>& expected) {
+  ASSERT_EQ(rows.size(), expected.size());
+  TempDir dir;
+  dir.write("tree.h", writeModelHeader(model, "tree", "hand.txt"));
+  dir.write("main.c", driverSource("tree", rows, model.predictsNumber));
+  for (const Compiler& compiler : kCompilers) {
+    SCOPED_TRACE(compiler.name);
+    std::string failure;
+    const std::vector<std::string> got = linesOf(compileAndRun(dir, compiler, "main.c", failure));
+    ASSERT_EQ(failure, "") << dir.read("tree.h");
+    ASSERT_EQ(got.size(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      SCOPED_TRACE("row " + std::to_string(r + 1));
+      EXPECT_EQ(got[r], expected[r]);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Missing values, tests and leaves in one tree of classes.
+
+// outlook (sunny, overcast, rainy) and humidity; classes yes, no.
+Tree weatherTree(MissingValues missing) {
+  return treeOf({{0, root()},
+                 {1, codeTest(0, Split::In, {1}, 5, "outlook = sunny")},
+                 {2, classLeaf(numberTest(1, Split::LessEqual, 75, 2, "|   humidity <= 75: yes (2.0)"), {0.9, 0.1}, 1)},
+                 {2, classLeaf(numberTest(1, Split::Greater, 75, 3, "|   humidity > 75: no (3.0)"), {0.2, 0.8}, 2)},
+                 {1, classLeaf(codeTest(0, Split::In, {2}, 4, "outlook = overcast: yes (4.0)"), {0.8, 0.2}, 1)},
+                 {1, classLeaf(codeTest(0, Split::In, {3}, 5, "outlook = rainy: no (5.0)"), {0.4, 0.6}, 2)}},
+                missing);
+}
+
+Model weatherModel(MissingValues missing) {
+  return classModel({nominal("outlook", {"sunny", "overcast", "rainy"}), numeric("humidity")}, {"yes", "no"},
+                    {weatherTree(missing)});
+}
+
+const std::vector<Row> kWeatherRows = {
+    {{"outlook", "sunny"}, {"humidity", "70"}},   // one leaf
+    {{"outlook", "sunny"}, {"humidity", "?"}},    // missing below sunny
+    {{"outlook", "?"}, {"humidity", "?"}},        // missing at the root and below
+    {{"outlook", "rainy"}, {"humidity", "?"}},    // missing, but not on the way
+    {{"outlook", "cloudy"}, {"humidity", "80"}},  // no such value: missing
+};
+
+TEST(ModelHeaderTest, SpreadSumsTheLeavesPartsWhereUnansweredGivesNone) {
+  const std::vector<std::string> classes = {"yes", "no"};
+  // Shares: humidity 2/(2+3), 3/(2+3); outlook 5/14, 4/14, 5/14. A leaf's
+  // part is (path weight) * distribution; a node sums its children's in
+  // order.
+  const double low = 2.0 / 5, high = 3.0 / 5;
+  const double sunny = 5.0 / 14, overcast = 4.0 / 14, rainy = 5.0 / 14;
+  const std::vector<double> belowSunny = {low * 0.9 + high * 0.2, low * 0.1 + high * 0.8};  // 0.48, 0.52
+  // ((sunny*low)*0.9 + (sunny*high)*0.2) + overcast*0.8 + rainy*0.4 = 7.6/14 for yes.
+  const std::vector<double> everywhere = {
+      ((sunny * low) * 0.9 + (sunny * high) * 0.2) + overcast * 0.8 + rainy * 0.4,
+      ((sunny * low) * 0.1 + (sunny * high) * 0.8) + overcast * 0.2 + rainy * 0.6};
+  // Outlook missing, humidity 80 known: the sunny branch's part goes to > 75
+  // alone: sunny*0.2 + overcast*0.8 + rainy*0.4 = 5.2/14 for yes.
+  const std::vector<double> humid = {sunny * 0.2 + overcast * 0.8 + rainy * 0.4,
+                                     sunny * 0.8 + overcast * 0.2 + rainy * 0.6};
+  expectAnswers(weatherModel(MissingValues::Spread), kWeatherRows,
+                {classAnswer("11", 1, classes, {0.9, 0.1}), classAnswer("11", 2, classes, belowSunny),
+                 classAnswer("11", 1, classes, everywhere), classAnswer("11", 2, classes, {0.4, 0.6}),
+                 classAnswer("01", 2, classes, humid)});
+  // No answer wherever a missing value meets a test: class 0, all 0.
+  expectAnswers(weatherModel(MissingValues::Unanswered), kWeatherRows,
+                {classAnswer("11", 1, classes, {0.9, 0.1}), classAnswer("11", 0, classes, {0, 0}),
+                 classAnswer("11", 0, classes, {0, 0}), classAnswer("11", 2, classes, {0.4, 0.6}),
+                 classAnswer("01", 0, classes, {0, 0})});
+}
+
+TEST(ModelHeaderTest, AMissingChildTakesMissingValuesAlone) {
+  // A stump: <= 20, > 20, and a branch for a missing value, which is taken
+  // alone (no spreading, whatever the shares).
+  const Model model = classModel(
+      {numeric("temperature")}, {"hot", "cold"},
+      {treeOf({{0, root()},
+               {1, classLeaf(numberTest(0, Split::LessEqual, 20, 1, "temperature <= 20.0 : cold"), {0.1, 0.9}, 2)},
+               {1, classLeaf(numberTest(0, Split::Greater, 20, 1, "temperature > 20.0 : hot"), {0.7, 0.3}, 1)},
+               {1, classLeaf(missingTest(0), {0.6, 0.4}, 1)}})});
+  const std::vector<std::string> classes = {"hot", "cold"};
+  expectAnswers(model, {{{"temperature", "15"}}, {{"temperature", "25"}}, {{"temperature", "?"}}, {{"temperature", "warm"}}},
+                {classAnswer("1", 2, classes, {0.1, 0.9}), classAnswer("1", 1, classes, {0.7, 0.3}),
+                 classAnswer("1", 1, classes, {0.6, 0.4}), classAnswer("0", 1, classes, {0.6, 0.4})});
+}
+
+TEST(ModelHeaderTest, ValueSetsAndTheirComplementWithOtherValues) {
+  // colour (red, green, blue; any other text is a value: it has a test for
+  // every value not named), size (small, large; no other values).
+  const Model model = classModel(
+      {nominal("colour", {"red", "green", "blue"}, true), nominal("size", {"small", "large"})}, {"a", "b", "c"},
+      {treeOf({{0, root()},
+               {1, classLeaf(codeTest(0, Split::In, {1, 2}, 6, "colour=(red)|(green): a"), {0.5, 0.25, 0.25}, 1)},
+               {1, codeTest(0, Split::NotIn, {1, 2}, 2, "colour!=(red)|(green)")},
+               {2, classLeaf(codeTest(1, Split::In, {1}, 1, "size=(small): b"), {0, 1, 0}, 2)},
+               {2, classLeaf(codeTest(1, Split::In, {2}, 3, "size=(large): c"), {0, 0.25, 0.75}, 3)}})});
+  const std::vector<std::string> classes = {"a", "b", "c"};
+  // purple, medium: size missing below the complement: shares 1/4, 3/4:
+  // a 0, b 0.25*1 + 0.75*0.25, c 0.25*0 + 0.75*0.75.
+  const double small = 1.0 / 4, large = 3.0 / 4;
+  // colour missing: shares 6/8, 2/8; size small known below: a 0.75*0.5,
+  // b 0.75*0.25 + 0.25*1, c 0.75*0.25 + 0.25*0.
+  const double set = 6.0 / 8, complement = 2.0 / 8;
+  expectAnswers(model,
+                {{{"colour", "red"}, {"size", "small"}},
+                 {{"colour", "blue"}, {"size", "large"}},
+                 {{"colour", "purple"}, {"size", "small"}},
+                 {{"colour", "purple"}, {"size", "medium"}},
+                 {{"colour", "?"}, {"size", "small"}}},
+                {classAnswer("11", 1, classes, {0.5, 0.25, 0.25}), classAnswer("11", 3, classes, {0, 0.25, 0.75}),
+                 classAnswer("11", 2, classes, {0, 1, 0}),
+                 classAnswer("10", 3, classes,
+                             {(complement * 0) * 0 + 0.0, small * 1 + large * 0.25, small * 0 + large * 0.75}),
+                 classAnswer("11", 2, classes,
+                             {set * 0.5 + (complement * 1) * 0, set * 0.25 + (complement * 1) * 1,
+                              set * 0.25 + (complement * 1) * 0})});
+}
+
+TEST(ModelHeaderTest, SplitToleranceWidensLessEqual) {
+  // x <= 2.45 holds for x - 2.45 < the tolerance as well; x > 2.45 where
+  // that does not hold.
+  auto model = [](double tolerance) {
+    Tree tree = treeOf({{0, root()},
+                        {1, classLeaf(numberTest(0, Split::LessEqual, 2.45, 1, "x <= 2.45"), {1, 0}, 1)},
+                        {1, classLeaf(numberTest(0, Split::Greater, 2.45, 1, "x > 2.45"), {0, 1}, 2)}});
+    tree.splitTolerance = tolerance;
+    return classModel({numeric("x")}, {"low", "high"}, {tree});
+  };
+  const std::vector<std::string> classes = {"low", "high"};
+  const std::vector<Row> rows = {{{"x", "2.44"}}, {{"x", "2.45"}}, {{"x", "2.4505"}}, {{"x", "2.452"}}};
+  // 2.4505 - 2.45 = 0.0005 < 0.001; 2.452 - 2.45 = 0.002 is not.
+  expectAnswers(model(0.001), rows,
+                {classAnswer("1", 1, classes, {1, 0}), classAnswer("1", 1, classes, {1, 0}),
+                 classAnswer("1", 1, classes, {1, 0}), classAnswer("1", 2, classes, {0, 1})});
+  expectAnswers(model(0), rows,
+                {classAnswer("1", 1, classes, {1, 0}), classAnswer("1", 1, classes, {1, 0}),
+                 classAnswer("1", 2, classes, {0, 1}), classAnswer("1", 2, classes, {0, 1})});
+}
+
+TEST(ModelHeaderTest, TieMarginKeepsTheFirstClassAgainstASmallerLead) {
+  // x missing: shares 1/2, 1/2; a = 0.5*0.5 + 0.5*0.4999995 and
+  // b = 0.5*0.5 + 0.5*0.5000005: b leads by 5e-7.
+  auto model = [](double margin, std::vector<double> second) {
+    Tree tree = treeOf({{0, root()},
+                        {1, classLeaf(numberTest(0, Split::LessEqual, 5, 1), {0.5, 0.5}, 1)},
+                        {1, classLeaf(numberTest(0, Split::Greater, 5, 1), second, 2)}});
+    tree.tieMargin = margin;
+    return classModel({numeric("x")}, {"a", "b"}, {tree});
+  };
+  const std::vector<std::string> classes = {"a", "b"};
+  const std::vector<double> sums = {0.5 * 0.5 + 0.5 * 0.4999995, 0.5 * 0.5 + 0.5 * 0.5000005};
+  // A lead of 5e-7 is not more than 1e-6: a stays; with no margin b wins.
+  expectAnswers(model(1e-6, {0.4999995, 0.5000005}), {{{"x", "?"}}}, {classAnswer("1", 1, classes, sums)});
+  expectAnswers(model(0, {0.4999995, 0.5000005}), {{{"x", "?"}}}, {classAnswer("1", 2, classes, sums)});
+  // A tie (0.5*0.5 + 0.5*0 each): the first.
+  expectAnswers(model(0, {0, 0}), {{{"x", "?"}}}, {classAnswer("1", 1, classes, {0.5 * 0.5 + 0.5 * 0, 0.5 * 0.5 + 0.5 * 0})});
+  // Leaves of no class: with no margin, the first largest as the learner
+  // decides from a distribution, none when no class gets anything; with a
+  // margin, the first class stands until another exceeds it.
+  Model empty = model(0, {0, 0});
+  empty.members[0].nodes[1].distribution = {0, 0};
+  empty.members[0].nodes[1].classCode = 0;
+  empty.members[0].nodes[2].classCode = 0;
+  expectAnswers(empty, {{{"x", "?"}}, {{"x", "1"}}},
+                {classAnswer("1", 0, classes, {0, 0}), classAnswer("1", 0, classes, {0, 0})});
+  empty.members[0].tieMargin = 1e-6;
+  expectAnswers(empty, {{{"x", "?"}}}, {classAnswer("1", 1, classes, {0, 0})});
+}
+
+TEST(ModelHeaderTest, ClassScoresDecideInPlaceOfLaplaceDistributions) {
+  // Leaves 1 and 2 give smoothed distributions that favour b and scores
+  // (unsmoothed) that favour a; leaf 3 has no scores: its distribution
+  // counts in their place.
+  const Model model = classModel(
+      {numeric("x"), numeric("y")}, {"a", "b"},
+      {treeOf({{0, root()},
+               {1, numberTest(0, Split::LessEqual, 10, 4, "x <= 10")},
+               {2, classLeaf(numberTest(1, Split::LessEqual, 5, 1, "|   y <= 5: a (1.0)"), {0.45, 0.55}, 1, {0.6, 0.4})},
+               {2, classLeaf(numberTest(1, Split::Greater, 5, 3, "|   y > 5: a (3.0)"), {0.45, 0.55}, 1, {0.55, 0.45})},
+               {1, classLeaf(numberTest(0, Split::Greater, 10, 1, "x > 10: b (1.0)"), {0.2, 0.8}, 2)}})});
+  const std::vector<std::string> classes = {"a", "b"};
+  // Shares: x 4/5, 1/5; y 1/4, 3/4. Path weights of leaves 1, 2, 3: 0.8*0.25,
+  // 0.8*0.75, 0.2.
+  const double x = 4.0 / 5, xHigh = 1.0 / 5, y = 1.0 / 4, yHigh = 3.0 / 4;
+  // x = 3, y missing: distribution a 0.2*0.45 + ... below x <= 10 alone
+  // (path weights 0.25, 0.75); scores a 0.25*0.6 + 0.75*0.55 = 0.5625 beat
+  // b 0.25*0.4 + 0.75*0.45 = 0.4375.
+  const std::vector<double> belowX = {y * 0.45 + yHigh * 0.45, y * 0.55 + yHigh * 0.55};
+  // Both missing: scores a (0.2*0.6 + 0.6*0.55) + 0.2*0.2 = 0.49 against b
+  // (0.2*0.4 + 0.6*0.45) + 0.2*0.8 = 0.51: b.
+  const std::vector<double> both = {((x * y) * 0.45 + (x * yHigh) * 0.45) + xHigh * 0.2,
+                                    ((x * y) * 0.55 + (x * yHigh) * 0.55) + xHigh * 0.8};
+  expectAnswers(model, {{{"x", "3"}, {"y", "2"}}, {{"x", "3"}, {"y", "?"}}, {{"x", "?"}, {"y", "?"}}},
+                {classAnswer("11", 1, classes, {0.45, 0.55}), classAnswer("11", 1, classes, belowX),
+                 classAnswer("11", 2, classes, both)});
+}
+
+// ---------------------------------------------------------------------------
+// Ensembles.
+
+// A tree on x: <= 5 gives `low`, > 5 gives `high`, shares 1/2 each.
+Tree xTree(std::vector<double> low, std::size_t lowCode, std::vector<double> high, std::size_t highCode,
+           MissingValues missing = MissingValues::Spread) {
+  return treeOf({{0, root()},
+                 {1, classLeaf(numberTest(0, Split::LessEqual, 5, 1), std::move(low), lowCode)},
+                 {1, classLeaf(numberTest(0, Split::Greater, 5, 1), std::move(high), highCode)}},
+                missing);
+}
+
+TEST(ModelHeaderTest, MeanSumsTheMembersThenDividesByTheTotal) {
+  const std::vector<std::string> classes = {"a", "b"};
+  // Member 1 spreads on x (a leaf of almost nothing for x <= 5); member 2
+  // gives no answer on y missing.
+  Model model = classModel({numeric("x"), numeric("y")}, classes,
+                           {xTree({4e-7, 0}, 1, {0.3, 0.7}, 2),
+                            treeOf({{0, root()},
+                                    {1, classLeaf(numberTest(1, Split::LessEqual, 1, 1), {0.2, 0.8}, 2)},
+                                    {1, classLeaf(numberTest(1, Split::Greater, 1, 1), {0.6, 0.4}, 1)}},
+                                   MissingValues::Unanswered)},
+                           Combination::Mean);
+  // x = 7, y = 0: sums 0.3 + 0.2, 0.7 + 0.8; divided by their total.
+  const double a1 = 0.3 + 0.2, b1 = 0.7 + 0.8;
+  // x missing, y = 3: member 1 gives 0.5*4e-7 + 0.5*0.3, 0.5*0 + 0.5*0.7.
+  const double a2 = (0.5 * 4e-7 + 0.5 * 0.3) + 0.6, b2 = (0.5 * 0 + 0.5 * 0.7) + 0.4;
+  // x = 3, y missing: 4e-7 in all, within 1e-6 of 0: all 0, no class.
+  expectAnswers(model, {{{"x", "7"}, {"y", "0"}}, {{"x", "?"}, {"y", "3"}}, {{"x", "3"}, {"y", "?"}}},
+                {classAnswer("11", 2, classes, {a1 / (a1 + b1), b1 / (a1 + b1)}),
+                 classAnswer("11", 1, classes, {a2 / (a2 + b2), b2 / (a2 + b2)}),
+                 classAnswer("11", 0, classes, {0, 0})});
+}
+
+TEST(ModelHeaderTest, VoteIsASoftmaxOfTheWeightsOfEachMembersClass) {
+  const std::vector<std::string> classes = {"a", "b", "c"};
+  // Member 1 (weight 1.5): a for x <= 5, b above; member 2 (0.8) and 3
+  // (0.6): b, c. Member 3 gives no answer on a missing x and so votes for
+  // the first class (the learner turns "no class" into the first).
+  Model model = classModel({numeric("x"), numeric("y")}, classes,
+                           {xTree({0.9, 0.1, 0}, 1, {0.2, 0.8, 0}, 2),
+                            treeOf({{0, root()},
+                                    {1, classLeaf(numberTest(1, Split::LessEqual, 1, 1), {0, 1, 0}, 2)},
+                                    {1, classLeaf(numberTest(1, Split::Greater, 1, 1), {0, 0, 1}, 3)}}),
+                            xTree({0, 0.7, 0.3}, 2, {0, 0.1, 0.9}, 3, MissingValues::Unanswered)},
+                           Combination::Vote);
+  model.weights = {1.5, 0.8, 0.6};
+  auto softmax = [](std::vector<double> s) {
+    double largest = s[0];
+    for (const double v : s) largest = std::max(largest, v);
+    double total = 0;
+    for (double& v : s) {
+      v = std::exp(v - largest);
+      total += v;
+    }
+    for (double& v : s) v /= total;
+    return s;
+  };
+  // x = 3, y = 0: votes a 1.5, b 0.8 + 0.6: exp(0) / (exp(0) + exp(-0.1)) for
+  // a = 0.525, where a division would give 1.5 / 2.9 = 0.517.
+  const std::vector<double> first = softmax({1.5, 0.8 + 0.6, 0});
+  ASSERT_NE(first[0], 1.5 / 2.9);
+  // x = 7, y = 2: b 1.5, c 0.8 + 0.6. x missing, y = 2: member 1 decides
+  // from its sums 0.5*0.9 + 0.5*0.2 = 0.55 against 0.45: a; member 3 no
+  // class: a; member 2 c: a 1.5 + 0.6, c 0.8.
+  expectAnswers(model, {{{"x", "3"}, {"y", "0"}}, {{"x", "7"}, {"y", "2"}}, {{"x", "?"}, {"y", "2"}}},
+                {classAnswer("11", 1, classes, first), classAnswer("11", 2, classes, softmax({0, 1.5, 0.8 + 0.6})),
+                 classAnswer("11", 1, classes, softmax({1.5 + 0.6, 0, 0.8}))});
+
+  // One member alone: its own distribution, and the class its first
+  // largest (its leaf names a, its distribution favours b).
+  Model one = classModel({numeric("x")}, {"a", "b"}, {xTree({0.45, 0.55}, 1, {0.2, 0.8}, 2)}, Combination::Vote);
+  one.weights = {2.5};
+  expectAnswers(one, {{{"x", "3"}}}, {classAnswer("1", 2, {"a", "b"}, {0.45, 0.55})});
+}
+
+// ---------------------------------------------------------------------------
+// Numbers.
+
+TEST(ModelHeaderTest, ARegressionTreeSpreadsItsNumbers) {
+  // CHMIN < 7.5 (weight 110) with colour r (60) / g (50) below; CHMIN >= 7.5
+  // (99).
+  const Model model = numberModel(
+      {numeric("CHMIN"), nominal("colour", {"r", "g"})},
+      {treeOf({{0, root()},
+               {1, numberTest(0, Split::Less, 7.5, 110, "CHMIN < 7.5")},
+               {2, numberLeaf(codeTest(1, Split::In, {1}, 60, "|   colour = r : 50.48 (60/1.2) [30/2.5]"), 50.48)},
+               {2, numberLeaf(codeTest(1, Split::In, {2}, 50, "|   colour = g : 30.5 (50/1.1) [25/2]"), 30.5)},
+               {1, numberLeaf(numberTest(0, Split::GreaterEqual, 7.5, 99, "CHMIN >= 7.5 : 105.62 (99/3) [50/4]"), 105.62)}})});
+  const double r = 60.0 / 110, g = 50.0 / 110, low = 110.0 / 209, high = 99.0 / 209;
+  expectAnswers(model,
+                {{{"CHMIN", "7"}, {"colour", "r"}},
+                 {{"CHMIN", "7.5"}, {"colour", "g"}},
+                 {{"CHMIN", "7"}, {"colour", "?"}},
+                 {{"CHMIN", "?"}, {"colour", "?"}},
+                 {{"CHMIN", "seven"}, {"colour", "b"}}},
+                {numberAnswer("11", 50.48), numberAnswer("11", 105.62), numberAnswer("11", r * 50.48 + g * 30.5),
+                 numberAnswer("11", ((low * r) * 50.48 + (low * g) * 30.5) + high * 105.62),
+                 numberAnswer("00", ((low * r) * 50.48 + (low * g) * 30.5) + high * 105.62)});
+}
+
+TEST(ModelHeaderTest, LinearModelsWithIndicatorsAndNanForAMissingValue) {
+  // vendor (adviser, sperry, amdahl; a value printed nowhere is known, with
+  // every indicator 0), MMAX. Split on the indicator vendor=adviser,sperry
+  // <= 0.5, then on MMAX; a missing value gives no number.
+  Model model = numberModel({nominal("vendor", {"adviser", "sperry", "amdahl"}, true), numeric("MMAX")},
+                            {treeOf({{0, root()},
+                                     {1, codeTest(0, Split::NotIn, {1, 2}, 0, "vendor=adviser,sperry <= 0.5 :")},
+                                     {2, modelLeaf(numberTest(1, Split::LessEqual, 14000, 0, "|   MMAX <= 14000 : LM1 (50/10%)"), 1)},
+                                     {2, modelLeaf(numberTest(1, Split::Greater, 14000, 0, "|   MMAX >  14000 : LM2 (20/12%)"), 2)},
+                                     {1, modelLeaf(codeTest(0, Split::In, {1, 2}, 0, "vendor=adviser,sperry >  0.5 : LM1 (9/5%)"), 1)}},
+                                    MissingValues::Unanswered)});
+  LinearModel lm1;
+  lm1.number = 1;
+  lm1.intercept = 10;
+  lm1.terms = {Term{0.01, 1, {}}, Term{5, 0, {1, 2}}};
+  LinearModel lm2;
+  lm2.number = 2;
+  lm2.intercept = -3.5;
+  lm2.terms = {Term{0.002, 1, {}}, Term{-2.25, 0, {3}}};
+  model.members[0].linearModels = {lm1, lm2};
+  // Terms in order, then the intercept: 0.01*8000 + 5*1 + 10 = 95 for
+  // sperry; 0.01*8000 + 5*0 + 10 = 90 for amdahl and for a value printed
+  // nowhere; 0.002*20000 - 2.25*1 - 3.5 = 34.25.
+  expectAnswers(model,
+                {{{"vendor", "sperry"}, {"MMAX", "8000"}},
+                 {{"vendor", "amdahl"}, {"MMAX", "8000"}},
+                 {{"vendor", "honeywell"}, {"MMAX", "8000"}},
+                 {{"vendor", "amdahl"}, {"MMAX", "20000"}},
+                 {{"vendor", "honeywell"}, {"MMAX", "20000"}},
+                 {{"vendor", "?"}, {"MMAX", "8000"}},
+                 {{"vendor", "sperry"}, {"MMAX", "?"}},
+                 {{"vendor", "amdahl"}, {"MMAX", "?"}}},
+                {numberAnswer("11", (0.01 * 8000 + 5 * 1.0) + 10), numberAnswer("11", (0.01 * 8000 + 5 * 0.0) + 10),
+                 numberAnswer("11", (0.01 * 8000 + 5 * 0.0) + 10), numberAnswer("11", (0.002 * 20000 + -2.25 * 1.0) + -3.5),
+                 numberAnswer("11", (0.002 * 20000 + -2.25 * 0.0) + -3.5), numberAnswer("11", NAN),
+                 numberAnswer("11", NAN), numberAnswer("11", NAN)});
+}
+
+TEST(ModelHeaderTest, MeanAndAdditiveCombineNumbers) {
+  auto xNumbers = [](double low, double high, double lowWeight, double highWeight) {
+    return treeOf({{0, root()},
+                   {1, numberLeaf(numberTest(0, Split::LessEqual, 5, lowWeight), low)},
+                   {1, numberLeaf(numberTest(0, Split::Greater, 5, highWeight), high)}});
+  };
+  Tree lone = treeOf({{0, numberLeaf(root(), 0.2)}});
+  lone.nodes[0].printed = ": 0.2 (10/1)";
+  // The mean: the sum over the members' count. x missing in member 1:
+  // shares 1/4, 3/4: 0.25*2 + 0.75*4 = 3.5.
+  expectAnswers(numberModel({numeric("x")}, {xNumbers(2, 4, 1, 3), lone}, Combination::Mean),
+                {{{"x", "3"}}, {{"x", "?"}}},
+                {numberAnswer("1", (2 + 0.2) / 2), numberAnswer("1", ((1.0 / 4) * 2 + (3.0 / 4) * 4 + 0.2) / 2)});
+
+  // Additive: the constant, then each member's number times the shrinkage
+  // added in turn, as the learner adds them: (0.1 + 0.2) + 0.3 is
+  // 0.6000000000000001, where 0.1 + (0.2 + 0.3) would be 0.6.
+  Tree third = treeOf({{0, numberLeaf(root(), 0.3)}});
+  Model additive = numberModel({}, {lone, third}, Combination::Additive);
+  additive.constant = 0.1;
+  additive.shrinkage = 1;
+  expectAnswers(additive, {{{"x", "3"}}}, {numberAnswer("0", (0.1 + 0.2 * 1.0) + 0.3 * 1.0)});
+  Model shrunk = numberModel({numeric("x")}, {xNumbers(2, 4, 1, 3), lone}, Combination::Additive);
+  shrunk.constant = 10;
+  shrunk.shrinkage = 0.5;
+  // x = 7: (10 + 4*0.5) + 0.2*0.5; x missing: (10 + 3.5*0.5) + 0.2*0.5.
+  expectAnswers(shrunk, {{{"x", "7"}}, {{"x", "?"}}},
+                {numberAnswer("1", (10 + 4 * 0.5) + 0.2 * 0.5),
+                 numberAnswer("1", (10 + ((1.0 / 4) * 2 + (3.0 / 4) * 4) * 0.5) + 0.2 * 0.5)});
+}
+
+TEST(ModelHeaderTest, ATreeOfOneLeafReadsNoAttribute) {
+  Tree leaf = treeOf({{0, classLeaf(root(), {0.25, 0.75}, 2)}});
+  leaf.nodes[0].printed = ": no (4.0/1.0)";
+  expectAnswers(classModel({}, {"yes", "no"}, {leaf}), {{{"outlook", "sunny"}}},
+                {classAnswer("0", 2, {"yes", "no"}, {0.25, 0.75})});
+}
+
+// ---------------------------------------------------------------------------
+// Names: many headers in one program.
+
+// A tree on one nominal attribute, a leaf per value, each value's class the
+// class of the same position (wrapping).
+Model namedModel(const std::string& attribute, const std::vector<std::string>& values,
+                 const std::vector<std::string>& classes) {
+  std::vector<Line> lines = {{0, root()}};
+  for (std::size_t v = 0; v < values.size(); ++v) {
+    std::vector<double> d(classes.size(), 0.0);
+    d[v % classes.size()] = 1;
+    lines.push_back({1, classLeaf(codeTest(0, Split::In, {v + 1}, 1, attribute + " = " + values[v]), d, v % classes.size() + 1)});
+  }
+  return classModel({nominal(attribute, values)}, classes, {treeOf(lines)});
+}
+
+TEST(ModelHeaderTest, HeadersOfNestingPrefixesLiveInOneProgram) {
+  // `tree` makes names from values and classes such as `set`, `input`,
+  // `class`, `name` and `count`, which would be the fixed names of `tree_set`
+  // and `tree_class` under a plain prefix_text scheme.
+  struct Header {
+    std::string prefix;
+    Model model;
+  };
+  const std::vector<Header> headers = {
+      {"tree", namedModel("set", {"input", "clear", "set", "class_name", "nodes"}, {"set", "class", "name", "count"})},
+      {"tree_set", namedModel("input", {"set", "class", "x"}, {"input", "set"})},
+      {"tree_class", namedModel("class", {"name", "count", "set"}, {"name", "count"})},
+      {"tree_set_input", namedModel("class", {"count"}, {"set"})}};
+  TempDir dir;
+  std::string main = "#include <stdio.h>\n";
+  for (const Header& h : headers) {
+    dir.write(h.prefix + ".h", writeModelHeader(h.model, h.prefix, h.prefix + ".txt"));
+    main += "#include \"" + h.prefix + ".h\"\n";
+  }
+  main += "\nint main(void) {\n";
+  std::string expected;
+  for (const Header& h : headers) {
+    const Attribute& attribute = h.model.attributes[0];
+    main += "    {\n        struct " + h.prefix + "_input in;\n";
+    for (std::size_t v = 0; v < attribute.values.size(); ++v) {
+      main += "        " + h.prefix + "_clear(&in);\n        " + h.prefix + "_set(&in, " + cString(attribute.name) + ", " +
+              cString(attribute.values[v]) + ");\n        printf(\"%s \", " + h.prefix + "_class_name(" + h.prefix +
+              "_classify(&in)));\n";
+      expected += h.model.classes[v % h.model.classes.size()] + " ";
+    }
+    main += "        printf(\"%d\\n\", (int)" + h.prefix + "_class_count);\n    }\n";
+    expected += std::to_string(h.model.classes.size()) + "\n";
+  }
+  // The constants of `tree` that name the values and classes above.
+  main += "    printf(\"%d %d %d\\n\", tree_set_set_4, tree_class_set_4, tree_class_class_4);\n    return 0;\n}\n";
+  expected += "3 1 2\n";
+  dir.write("main.c", main);
+  for (const Compiler& compiler : kCompilers) {
+    SCOPED_TRACE(compiler.name);
+    std::string failure;
+    EXPECT_EQ(compileAndRun(dir, compiler, "main.c", failure), expected);
+    EXPECT_EQ(failure, "");
+  }
+}
+
+TEST(ModelHeaderTest, TwoModelsOfOnePrefixDoNotCompileTogether) {
+  TempDir dir;
+  dir.write("first.h", writeModelHeader(weatherModel(MissingValues::Spread), "model", "-"));
+  dir.write("second.h", writeModelHeader(weatherModel(MissingValues::Unanswered), "model", "-"));
+  dir.write("same.h", writeModelHeader(weatherModel(MissingValues::Spread), "model", "-"));
+  const std::string use = "int main(void) {\n    struct model_input in;\n    model_clear(&in);\n"
+                          "    return model_classify(&in) == 1 ? 0 : 1;\n}\n";
+  dir.write("two.c", "#include \"first.h\"\n#include \"second.h\"\n" + use);
+  // The same header twice (a copy of one model): one model, kept once.
+  dir.write("twice.c", "#include \"first.h\"\n#include \"same.h\"\n#include \"first.h\"\n" + use);
+  for (const Compiler& compiler : kCompilers) {
+    SCOPED_TRACE(compiler.name);
+    std::string failure;
+    compileAndRun(dir, compiler, "two.c", failure);
+    EXPECT_NE(failure.find("does not compile"), std::string::npos) << failure;
+    failure.clear();
+    compileAndRun(dir, compiler, "twice.c", failure);
+    EXPECT_EQ(failure, "");
+  }
+}
+
+TEST(ModelHeaderTest, AttributesNamedLikeStandardMacrosKeepTheirMembers) {
+  // Each of these is a macro of a standard or system header; the program
+  // includes them all before the header, with the GNU features on, and sets
+  // the members by name and through their identifiers.
+  const std::vector<std::string> names = {"SIZE_MAX", "LC_MESSAGES", "LITTLE_ENDIAN", "M_LN10", "errno", "EOF", "stdin"};
+  std::vector<Attribute> attributes;
+  std::vector<Line> lines = {{0, root()}};
+  // Class k + 1 when attribute k is above 0.5, the attributes tested one
+  // below the other; class 8 when none is.
+  for (std::size_t a = 0; a < names.size(); ++a) {
+    attributes.push_back(numeric(names[a]));
+    std::vector<double> d(names.size() + 1, 0.0);
+    d[a] = 1;
+    lines.push_back({a + 1, classLeaf(numberTest(a, Split::Greater, 0.5, 1), d, a + 1)});
+    lines.push_back({a + 1, numberTest(a, Split::LessEqual, 0.5, 1)});
+  }
+  std::vector<double> none(names.size() + 1, 0.0);
+  none.back() = 1;
+  lines.back().node = classLeaf(lines.back().node, none, names.size() + 1);
+  std::vector<std::string> classes;
+  for (std::size_t c = 0; c <= names.size(); ++c) classes.push_back("c" + std::to_string(c + 1));
+  TempDir dir;
+  dir.write("tree.h", writeModelHeader(classModel(attributes, classes, {treeOf(lines)}), "tree", "macros.txt"));
+  std::string main =
+      "#include <assert.h>\n#include <endian.h>\n#include <errno.h>\n#include <limits.h>\n#include <locale.h>\n"
+      "#include <math.h>\n#include <stdint.h>\n#include <stdio.h>\n#include <stdlib.h>\n"
+      "#if !defined(SIZE_MAX) || !defined(LC_MESSAGES) || !defined(LITTLE_ENDIAN) || !defined(M_LN10) || "
+      "!defined(errno) || !defined(EOF) || !defined(stdin)\n#error the macros this program is about are not defined\n"
+      "#endif\n#include \"tree.h\"\n\nint main(void) {\n    struct tree_input in;\n";
+  std::string zero = "    tree_clear(&in);\n";
+  for (const std::string& name : names) zero += "    tree_set(&in, \"" + name + "\", \"0\");\n";
+  std::string expected;
+  for (std::size_t a = 0; a < names.size(); ++a) {
+    // By name through tree_set, then through the member's identifier; the
+    // others 0.
+    main += zero + "    tree_set(&in, \"" + names[a] + "\", \"1\");\n    printf(\"%d \", tree_classify(&in));\n" + zero +
+            "    in.a" + std::to_string(a + 1) + "_" + names[a] + " = 1;\n    printf(\"%d \", tree_classify(&in));\n";
+    expected += std::to_string(a + 1) + " " + std::to_string(a + 1) + " ";
+  }
+  // All 0: the last leaf. All missing: halves down both sides at every
+  // level, class 1 getting 1/2, class 2 1/4, ...: the first largest.
+  main += zero + "    printf(\"%d \", tree_classify(&in));\n    tree_clear(&in);\n"
+          "    printf(\"%d\\n\", tree_classify(&in));\n    return 0;\n}\n";
+  expected += std::to_string(names.size() + 1) + " 1\n";
+  dir.write("main.c", main);
+  for (const Compiler& compiler : kCompilers) {
+    SCOPED_TRACE(compiler.name);
+    std::string failure;
+    EXPECT_EQ(compileAndRun(dir, compiler, "main.c", failure, "-D_GNU_SOURCE"), expected);
+    EXPECT_EQ(failure, "") << dir.read("tree.h").substr(0, 3000);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The header's form: readable, its names all of the scheme, its size linear.
+
+TEST(ModelHeaderTest, TheHeaderSaysWhatItIsAndShowsThePrintedLines) {
+  Model model = weatherModel(MissingValues::Spread);
+  model.kind = "a pruned tree of classes";
+  const std::string header = writeModelHeader(model, "weather", "data/weather.txt");
+  // The first comment, its lines joined.
+  std::string first = header.substr(0, header.find("*/"));
+  for (std::size_t at = first.find("\n * "); at != std::string::npos; at = first.find("\n * ", at)) first.replace(at, 4, " ");
+  for (const char* part : {"made by quorvane-classifier ", "data/weather.txt: a pruned tree of classes.",
+                           "struct weather_input", "weather_clear", "weather_set", "weather_class_count",
+                           "weather_distribution", "weather_classify", "weather_class_name", "ends in _7",
+                           "a1_outlook"}) {
+    EXPECT_NE(first.find(part), std::string::npos) << part << "\n" << first;
+  }
+  for (const Node& node : model.members[0].nodes) {
+    if (!node.printed.empty()) {
+      EXPECT_NE(header.find("/* " + node.printed + " */"), std::string::npos) << node.printed;
+    }
+  }
+  EXPECT_EQ(header.find("weather_predict"), std::string::npos);
+  EXPECT_NE(header.find("enum {\n    weather_outlook_sunny_7 = 1,"), std::string::npos);
+  // A number model's header has no class functions.
+  const Model numbers = numberModel({numeric("x")}, {treeOf({{0, numberLeaf(root(), 3)}})});
+  const std::string numberHeader = writeModelHeader(numbers, "cpu", "cpu.txt");
+  EXPECT_NE(numberHeader.find("static inline double cpu_predict(const struct cpu_input *in)"), std::string::npos);
+  for (const char* absent : {"cpu_classify", "cpu_class_name", "cpu_class_count", "cpu_distribution"}) {
+    EXPECT_EQ(numberHeader.find(absent), std::string::npos) << absent;
+  }
+}
+
+// The identifiers in `header` that begin with `prefix` and '_', outside
+// comments and string literals.
+std::set<std::string> prefixedNames(const std::string& header, const std::string& prefix) {
+  std::set<std::string> names;
+  const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (std::size_t i = 0; i < header.size();) {
+    if (header.compare(i, 2, "/*") == 0) {
+      i = header.find("*/", i) + 2;
+    } else if (header[i] == '"') {
+      for (++i; header[i] != '"'; ++i) {
+        if (header[i] == '\\') ++i;
+      }
+      ++i;
+    } else if (word(header[i])) {
+      std::size_t end = i;
+      while (end < header.size() && word(header[end])) ++end;
+      const std::string name = header.substr(i, end - i);
+      if (name.rfind(prefix + "_", 0) == 0) names.insert(name);
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+  return names;
+}
+
+TEST(ModelHeaderTest, EveryNameIsFixedMadeOrTheGuard) {
+  Model model = namedModel("set", {"input", "a-b", "a_b", "?", "class_count"}, {"name", "count", "?"});
+  const std::string header = writeModelHeader(model, "tree", "names.txt");
+  std::set<std::string> fixed;
+  for (const std::string_view tail : HeaderNames::fixedTails()) fixed.insert("tree_" + std::string(tail));
+  std::size_t made = 0;
+  std::size_t guards = 0;
+  for (const std::string& name : prefixedNames(header, "tree")) {
+    SCOPED_TRACE(name);
+    if (name.back() == '_') {
+      EXPECT_EQ(name.rfind("tree_header_", 0), 0u);
+      ++guards;
+    } else if (name.size() > 2 && name.compare(name.size() - 2, 2, "_4") == 0) {
+      ++made;
+    } else {
+      EXPECT_EQ(fixed.count(name), 1u);
+    }
+  }
+  EXPECT_EQ(guards, 1u);
+  // The classes and the values, two of which make one name (a_b and a_b_2).
+  EXPECT_EQ(made, 3u + 5u);
+  EXPECT_NE(header.find("tree_set_a_b_4 = 2"), std::string::npos);
+  EXPECT_NE(header.find("tree_set_a_b_2_4 = 3"), std::string::npos);
+}
+
+// An ensemble of `members` trees, each a chain of `depth` tests on x with a
+// leaf beside each.
+Model chainEnsemble(std::size_t members, std::size_t depth) {
+  std::vector<Tree> trees;
+  for (std::size_t m = 0; m < members; ++m) {
+    std::vector<Line> lines = {{0, root()}};
+    for (std::size_t d = 0; d < depth; ++d) {
+      const double split = static_cast<double>(d);
+      lines.push_back({d + 1, classLeaf(numberTest(0, Split::LessEqual, split, 1, "x <= " + std::to_string(d)), {0.75, 0.25}, 1)});
+      lines.push_back({d + 1, numberTest(0, Split::Greater, split, 2, "x > " + std::to_string(d))});
+    }
+    lines.back().node = classLeaf(lines.back().node, {0.125, 0.875}, 2);
+    trees.push_back(treeOf(lines));
+  }
+  return classModel({numeric("x")}, {"a", "b"}, trees, members > 1 ? Combination::Mean : Combination::Single);
+}
+
+TEST(ModelHeaderTest, SizeGrowsLinearlyWithTheNodes) {
+  // Twice the members, or twice the depth: at most a little over twice the
+  // bytes (the text that does not grow is a small part of each).
+  const std::size_t members = writeModelHeader(chainEnsemble(100, 50), "big", "big.txt").size();
+  const std::size_t moreMembers = writeModelHeader(chainEnsemble(200, 50), "big", "big.txt").size();
+  EXPECT_LT(moreMembers, members * 21 / 10);
+  const std::size_t deep = writeModelHeader(chainEnsemble(1, 5000), "big", "big.txt").size();
+  const std::size_t deeper = writeModelHeader(chainEnsemble(1, 10000), "big", "big.txt").size();
+  EXPECT_LT(deeper, deep * 21 / 10);
+}
+
+TEST(ModelHeaderTest, DeepAndWideTreesCompileAndAnswer) {
+  // 10,000 levels, x missing: the row goes down every level; and 1,000,000
+  // siblings under the root.
+  Tree wide;
+  wide.nodes.resize(1000001);
+  wide.nodes[0].end = wide.nodes.size();
+  for (std::size_t i = 1; i < wide.nodes.size(); ++i) {
+    Node& node = wide.nodes[i];
+    node = classLeaf(numberTest(0, Split::LessEqual, static_cast<double>(i), 1), i % 2 == 0 ? std::vector<double>{1, 0} : std::vector<double>{0, 1}, i % 2 == 0 ? 1 : 2);
+    node.end = i + 1;
+    node.leaf = true;
+  }
+  struct Case {
+    const char* name;
+    Model model;
+    std::string expected;
+  };
+  // Deep, x missing: at each level 1/3 of the path weight goes to a leaf of
+  // 0.75 for a, so a gets about 0.75 in all: class 1; x = -1: the first leaf
+  // (a); x = 20000: the last (b). Wide: x = 1 takes child 1 (b), 999999.5
+  // child 1000000 (a); 2000000 no child: equal shares, a and b 0.5 each, the
+  // first largest a.
+  std::vector<Case> cases;
+  cases.push_back({"deep", chainEnsemble(1, 10000), "1 1 2\n"});
+  cases.push_back({"wide", classModel({numeric("x")}, {"a", "b"}, {wide}), "2 1 1\n"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("tree.h", writeModelHeader(c.model, "tree", "large.txt"));
+    const bool deep = std::string(c.name) == "deep";
+    dir.write("main.c", std::string("#include <stdio.h>\n#include \"tree.h\"\nint main(void) {\n"
+                                    "    struct tree_input in;\n    tree_clear(&in);\n") +
+                            (deep ? "    printf(\"%d \", tree_classify(&in));\n"
+                                    "    tree_set(&in, \"x\", \"-1\");\n    printf(\"%d \", tree_classify(&in));\n"
+                                    "    tree_set(&in, \"x\", \"20000\");\n    printf(\"%d\\n\", tree_classify(&in));\n"
+                                  : "    tree_set(&in, \"x\", \"1\");\n    printf(\"%d \", tree_classify(&in));\n"
+                                    "    tree_set(&in, \"x\", \"999999.5\");\n    printf(\"%d \", tree_classify(&in));\n"
+                                    "    tree_set(&in, \"x\", \"2000000\");\n    printf(\"%d\\n\", tree_classify(&in));\n") +
+                            "    return 0;\n}\n");
+    std::string failure;
+    const Compiler plain = {"C99", "gcc -std=c99 -O0 -Wall -Wextra -Wpedantic -Werror"};
+    EXPECT_EQ(compileAndRun(dir, plain, "main.c", failure), c.expected);
+    EXPECT_EQ(failure, "");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Models the writer refuses: each breaks the form printout/model.h gives.
+
+TEST(ModelHeaderTest, ModelsOfABrokenFormAreRefused) {
+  struct Case {
+    const char* what;
+    Model model;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* what, auto change) {
+    Model model = weatherModel(MissingValues::Spread);
+    change(model);
+    cases.push_back({what, model});
+  };
+  add("a distribution of the wrong size", [](Model& m) { m.members[0].nodes[2].distribution = {1}; });
+  add("a value code out of range", [](Model& m) { m.members[0].nodes[1].values = {4}; });
+  add("a numeric test on a nominal attribute", [](Model& m) { m.members[0].nodes[1].test = Split::Less; });
+  add("codes on a numeric attribute", [](Model& m) { m.members[0].nodes[2].test = Split::In; });
+  add("a class code out of range", [](Model& m) { m.members[0].nodes[2].classCode = 3; });
+  add("an end outside the parent", [](Model& m) { m.members[0].nodes[2].end = 5; });
+  add("a leaf with children", [](Model& m) { m.members[0].nodes[1].leaf = true; });
+  add("no class", [](Model& m) { m.classes.clear(); });
+  add("no member", [](Model& m) { m.members.clear(); });
+  add("a vote without weights", [](Model& m) { m.combination = Combination::Vote; });
+  add("a negative weight", [](Model& m) { m.members[0].nodes[4].weight = -1; });
+  add("a NUL in a value", [](Model& m) { m.attributes[0].values[1] = std::string("over\0cast", 9); });
+  add("a test number not finite", [](Model& m) { m.members[0].nodes[2].number = NAN; });
+  add("a linear model out of range", [](Model& m) {
+    m.predictsNumber = true;
+    m.classes.clear();
+    for (Node& node : m.members[0].nodes) node.distribution.clear();
+    m.members[0].nodes[2].linearModel = 1;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(writeModelHeader(c.model, "tree", "broken.txt"), std::invalid_argument);
+  }
+  for (const char* prefix : {"_", "_tree", "__x", "tree_", "tr__ee", "9tree", "a-b", ""}) {
+    SCOPED_TRACE(prefix);
+    EXPECT_THROW(writeModelHeader(weatherModel(MissingValues::Spread), prefix, "p.txt"), std::invalid_argument);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::classifier

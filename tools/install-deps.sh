@@ -11,7 +11,12 @@
 # installs what is missing, without recommended packages; as any other user it
 # names what is missing and the command that installs it, and fails. Either
 # way it fails unless every tool it checks is there afterwards.
+#
+# Where another package manager holds apt's or dpkg's locks (unattended
+# upgrades on a fresh machine, a second install), it waits for them up to
+# lock_wait seconds, 10 minutes, in all, then fails.
 set -euo pipefail
+lock_wait=600
 
 usage() {
   echo "usage: bash tools/install-deps.sh build|test" >&2
@@ -28,6 +33,12 @@ has() { command -v "$1" >/dev/null 2>&1; }
 # The fuzzer's runtime comes apart from the compiler.
 has_fuzzer_runtime() {
   has clang++ && [ -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]
+}
+
+# newlib nano for the microcontrollers, which the cross compiler finds when
+# it is there (else it prints the bare file name).
+has_newlib_nano() {
+  has arm-none-eabi-gcc && [ "$(arm-none-eabi-gcc -print-file-name=nano.specs)" != nano.specs ]
 }
 
 # Prints the package of every tool of the set that is missing, one a line.
@@ -51,6 +62,11 @@ missing() {
   has git || echo git
   # A classifier test builds a locale whose decimal point is a comma.
   [ -f /usr/share/i18n/locales/de_DE ] || echo locales
+  # The test of --dot renders its drawings.
+  has dot || echo graphviz
+  # The device build check compiles headers for Cortex-M cores.
+  has arm-none-eabi-gcc || echo gcc-arm-none-eabi
+  has_newlib_nano || echo libnewlib-arm-none-eabi
 }
 
 mapfile -t packages < <(missing)
@@ -66,12 +82,39 @@ echo "install-deps.sh: installing ${packages[*]}"
 export DEBIAN_FRONTEND=noninteractive
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+deadline=$((SECONDS + lock_wait))
+
+# The seconds left to wait for a lock, at least 1 (0 would not wait at all).
+seconds_left() {
+  local left=$((deadline - SECONDS))
+  echo $((left > 0 ? left : 1))
+}
+
 # apt-get's output only when it fails: a full install prints thousands of lines.
-if ! { apt-get update && apt-get install -y --no-install-recommends "${packages[@]}"; } >"$log" 2>&1; then
+apt_failed() {
   tail -n 40 "$log" >&2
-  echo "install-deps.sh: apt-get failed for: ${packages[*]}" >&2
+  echo "install-deps.sh: apt-get $1 failed for: ${packages[*]}" >&2
   exit 1
-fi
+}
+
+# apt-get install waits for dpkg's locks by itself, as long as
+# DPkg::Lock::Timeout says; apt-get update gives up at once when another
+# holds the lock of the package lists, so it is tried again every 5 seconds.
+waiting=false
+until apt-get -o DPkg::Lock::Timeout="$(seconds_left)" update >"$log" 2>&1; do
+  grep -q '^E: Could not get lock' "$log" || apt_failed update
+  if [ "$SECONDS" -ge "$deadline" ]; then
+    echo "install-deps.sh: another package manager held apt's lock for $lock_wait seconds" >&2
+    apt_failed update
+  fi
+  if [ "$waiting" = false ]; then
+    echo "install-deps.sh: another package manager holds apt's lock; waiting up to $lock_wait seconds"
+    waiting=true
+  fi
+  sleep 5
+done
+apt-get -o DPkg::Lock::Timeout="$(seconds_left)" install -y --no-install-recommends "${packages[@]}" >"$log" 2>&1 ||
+  apt_failed install
 
 mapfile -t packages < <(missing)
 if [ "${#packages[@]}" -gt 0 ]; then
