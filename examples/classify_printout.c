@@ -1,8 +1,9 @@
 /* Classifies a few days with the header quorvane-classifier made from
  * weather.printout:
  *
- *   quorvane-classifier -o weather.h weather.printout
- *   cc -std=c99 -o classify_printout classify_printout.c && ./classify_printout
+ *   quorvane-classifier -o build/weather.h examples/weather.printout
+ *   cc -std=c99 -I build -o build/classify_printout examples/classify_printout.c -lm
+ *   build/classify_printout
  *
  * prints, one line a day:
  *
@@ -10,7 +11,7 @@
  *   sunny, humidity 90: no
  *   rainy, windy: no
  *   humid and windy, outlook unknown: no
- *   nothing known: yes
+ *   nothing known: yes (yes 0.64, no 0.36)
  */
 #include <stdio.h>
 
@@ -21,8 +22,8 @@ int main(void) {
 
   /* Members can be set directly, with the value codes of the header ... */
   weather_clear(&day);
-  day.outlook = weather_outlook_sunny;
-  day.humidity = 70;
+  day.a1_outlook = weather_outlook_sunny_7;
+  day.a2_humidity = 70;
   printf("sunny, humidity 70: %s\n", weather_class_name(weather_classify(&day)));
 
   /* ... or from text, as the printout spells names and values. */
@@ -43,7 +44,13 @@ int main(void) {
     printf("humid and windy, outlook unknown: %s\n", weather_class_name(weather_classify(&day)));
   }
 
+  /* What each class gets, as the learner gives it: here 9/14 and 5/14. */
   weather_clear(&day);
-  printf("nothing known: %s\n", weather_class_name(weather_classify(&day)));
-  return weather_classify(&day) == weather_class_yes ? 0 : 1;
+  {
+    double probability[weather_class_count];
+    weather_distribution(&day, probability);
+    printf("nothing known: %s (yes %.2f, no %.2f)\n", weather_class_name(weather_classify(&day)),
+           probability[weather_class_yes_7 - 1], probability[weather_class_no_7 - 1]);
+  }
+  return weather_classify(&day) == weather_class_yes_7 ? 0 : 1;
 }
