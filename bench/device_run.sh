@@ -25,13 +25,13 @@
 # that two builds can be compared. RUNS (5) timed passes, ROWS (1000000)
 # rows; ONLY=NAME measures the printouts whose names contain NAME. Needs
 # arm-none-eabi-gcc with newlib (tools/install-deps.sh test), gcc, g++, and
-# about 1.5 GB of memory for the largest tree's rows.
+# about 400 MB of memory for the largest tree's rows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ "$#" -ge 1 ] && [ "$#" -le 2 ] || {
+if [ "$#" -lt 1 ] || [ "$#" -gt 2 ]; then
   echo "usage: bench/device_run.sh CLASSIFIER [work-directory]" >&2
   exit 2
-}
+fi
 classifier=$(realpath "$1")
 work=$(realpath -m "${2:-$(mktemp -d)}")
 runs=${RUNS:-5}
@@ -43,6 +43,7 @@ samples=$source_dir/tests/fixtures/samples
 
 m4f=(-mcpu=cortex-m4 -mthumb -mfloat-abi=hard -mfpu=fpv4-sp-d16)
 m0p=(-mcpu=cortex-m0plus -mthumb)
+# shellcheck disable=SC2054 # -Wl, takes commas
 device_flags=(-Os -std=c99 -Wall -Wextra -Wpedantic -Werror --specs=nano.specs --specs=nosys.specs
   -ffunction-sections -fdata-sections -Wl,--gc-sections -fcallgraph-info=su)
 
@@ -127,7 +128,7 @@ for entry in "${printouts[@]}"; do
   name=${entry%%|*}
   what=${entry#*|}
   [ -z "$only" ] || [[ $name == *"$only"* ]] || continue
-  dir=$work/$(echo "$name" | tr -c 'A-Za-z0-9.\n-' _)
+  dir=$work/${name%% *}
   mkdir -p "$dir"
   if [[ $what == --nodes* ]]; then
     # shellcheck disable=SC2086
@@ -187,6 +188,8 @@ for entry in "${printouts[@]}"; do
     printf "| %s | %d | %.2f | %s | %.2f | %.2f | %s |", name, n, h, kc, y, h / y, kr }')")
 done
 
+echo "Headers of $("$classifier" --version | head -n 1)."
+echo
 echo "Flash bytes over a baseline main, per entry point (B/node: bytes a node); double routines linked on the M4F;"
 echo "static RAM and stack bytes over the baseline's on the M4F."
 echo

@@ -54,7 +54,8 @@ std::string exact(double value) {
 // quote, backslash and question mark (no trigraphs), escaped in octal.
 std::string literal(const std::string& text) {
   std::string out = "\"";
-  for (const unsigned char c : text) {
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\' || c == '?') {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\%03o", c);
