@@ -30,35 +30,43 @@ ModelBuilder::ModelBuilder(Model& model) : model_(model) {
 
 std::size_t ModelBuilder::attribute(std::string_view name, bool numeric, std::size_t line, std::size_t nameColumn,
                                     std::size_t column) {
-  checkSize(name, line, nameColumn);
-  const auto [at, added] = attributeIndex_.emplace(std::string(name), model_.attributes.size());
-  if (added) {
+  const auto known = attributeIndex_.find(name);
+  if (known == attributeIndex_.end()) {
+    checkSize(name, line, nameColumn);
+    attributeIndex_.emplace(std::string(name), model_.attributes.size());
     model_.attributes.push_back({std::string(name), numeric, {}, false});
     valueIndex_.emplace_back();
-  } else if (model_.attributes[at->second].numeric != numeric) {
+    return model_.attributes.size() - 1;
+  }
+  if (model_.attributes[known->second].numeric != numeric) {
     throw InputError(line, column,
                      std::string(numeric ? "numeric test on nominal attribute " : "nominal test on numeric attribute ") +
                          quoted(name));
   }
-  return at->second;
+  return known->second;
 }
 
 std::size_t ModelBuilder::valueCode(std::size_t attribute, std::string_view value, std::size_t line,
                                     std::size_t column) {
+  TextIndex& index = valueIndex_[attribute];
+  const auto known = index.find(value);
+  if (known != index.end()) return known->second;
   checkSize(value, line, column);
   std::vector<std::string>& values = model_.attributes[attribute].values;
-  const auto [at, added] = valueIndex_[attribute].emplace(std::string(value), values.size() + 1);
-  if (added) values.emplace_back(value);
-  return at->second;
+  values.emplace_back(value);
+  index.emplace(values.back(), values.size());
+  return values.size();
 }
 
 void ModelBuilder::allowOtherValues(std::size_t attribute) { model_.attributes[attribute].otherValues = true; }
 
 std::size_t ModelBuilder::classCode(std::string_view name, std::size_t line, std::size_t column) {
+  const auto known = classIndex_.find(name);
+  if (known != classIndex_.end()) return known->second;
   checkSize(name, line, column);
-  const auto [at, added] = classIndex_.emplace(std::string(name), model_.classes.size() + 1);
-  if (added) model_.classes.emplace_back(name);
-  return at->second;
+  model_.classes.emplace_back(name);
+  classIndex_.emplace(model_.classes.back(), model_.classes.size());
+  return model_.classes.size();
 }
 
 void declareClassOrder(Model& model, const std::vector<std::string>& declared) {

@@ -2,6 +2,7 @@
 #define QUORVANE_PRINTOUT_MODEL_BUILDER_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,10 +45,17 @@ class ModelBuilder {
   Model& model() { return model_; }
 
  private:
+  // Looked up by the printed text itself: a name already met costs no copy.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  using TextIndex = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
+
   Model& model_;
-  std::unordered_map<std::string, std::size_t> attributeIndex_;
-  std::vector<std::unordered_map<std::string, std::size_t>> valueIndex_;
-  std::unordered_map<std::string, std::size_t> classIndex_;
+  TextIndex attributeIndex_;
+  std::vector<TextIndex> valueIndex_;
+  TextIndex classIndex_;
 };
 
 /// Renumbers the classes of `model` so that those of `declared` come first,

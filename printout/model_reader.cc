@@ -289,7 +289,8 @@ std::size_t readRunInformation(const Lines& lines, std::size_t at, ReadOptions& 
   throw InputError(start + 1, 1, "the run information has no '=== Classifier model ... ===' line before the model");
 }
 
-// Blank lines, an `Options:` line and a run's information before the model.
+// Blank lines, an `Options:` line, a run's information and the heading of
+// its model before the model.
 std::size_t skipPreamble(const Lines& lines, ReadOptions& options) {
   std::size_t at = 0;
   for (;;) {
@@ -301,6 +302,9 @@ std::size_t skipPreamble(const Lines& lines, ReadOptions& options) {
       ++at;
     } else if (trimmed(line) == "=== Run information ===") {
       at = readRunInformation(lines, at, options);
+    } else if (startsWith(line, "=== Classifier model") && endsWith(trimmed(line), "===")) {
+      // The model cut out of a run's output from its heading on.
+      ++at;
     } else {
       return at;
     }

@@ -455,7 +455,9 @@ TEST(ModelReader, TreeCutOutWithAndWithoutItsTitleReadsAsTheWhole) {
   const Model full = readOk(whole);
   const Model titled = readOk(linesOf(whole, 4, 19));  // title, rule, blank, tree, blank
   const Model bare = readOk(linesOf(whole, 7, 18));
-  for (const Model* cut : {&titled, &bare}) {
+  // Cut from a run's output at the heading of its model.
+  const Model headed = readOk("=== Classifier model (full training set) ===\n\n" + linesOf(whole, 4, 22));
+  for (const Model* cut : {&titled, &bare, &headed}) {
     ASSERT_EQ(cut->members.size(), 1u);
     const std::vector<Node>& a = full.members[0].nodes;
     const std::vector<Node>& b = cut->members[0].nodes;
