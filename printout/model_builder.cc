@@ -1,5 +1,7 @@
 #include "printout/model_builder.h"
 
+#include <functional>
+#include <unordered_map>
 #include <utility>
 
 namespace quorvane::printout {
@@ -17,55 +19,88 @@ void checkSize(std::string_view text, std::size_t line, std::size_t column) {
 
 }  // namespace
 
-ModelBuilder::ModelBuilder(Model& model) : model_(model) {
-  for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
-    attributeIndex_.emplace(model_.attributes[a].name, a);
-    valueIndex_.emplace_back();
-    for (std::size_t v = 0; v < model_.attributes[a].values.size(); ++v) {
-      valueIndex_[a].emplace(model_.attributes[a].values[v], v + 1);
-    }
+std::size_t ModelBuilder::TextCodes::find(std::string_view text, const std::vector<std::string>& texts) const {
+  if (slots_.empty()) return 0;
+  const std::size_t hash = std::hash<std::string_view>()(text);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.code == 0) return 0;
+    if (slot.hash == hash && texts[slot.code - 1] == text) return slot.code;
   }
-  for (std::size_t c = 0; c < model_.classes.size(); ++c) classIndex_.emplace(model_.classes[c], c + 1);
+}
+
+void ModelBuilder::TextCodes::add(std::string_view text, std::size_t code) {
+  if (2 * code > slots_.size()) grow(code);
+  const std::size_t hash = std::hash<std::string_view>()(text);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].code != 0) i = (i + 1) & mask;
+  slots_[i] = {hash, code};
+}
+
+void ModelBuilder::TextCodes::grow(std::size_t count) {
+  std::size_t size = 16;
+  while (size < 4 * count) size *= 2;
+  std::vector<Slot> old(size);
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.code == 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].code != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+ModelBuilder::ModelBuilder(Model& model) : model_(model) {
+  for (const Attribute& attribute : model_.attributes) {
+    attributeNames_.push_back(attribute.name);
+    attributeCodes_.add(attribute.name, attributeNames_.size());
+    TextCodes& values = valueCodes_.emplace_back();
+    for (std::size_t v = 0; v < attribute.values.size(); ++v) values.add(attribute.values[v], v + 1);
+  }
+  for (std::size_t c = 0; c < model_.classes.size(); ++c) classCodes_.add(model_.classes[c], c + 1);
 }
 
 std::size_t ModelBuilder::attribute(std::string_view name, bool numeric, std::size_t line, std::size_t nameColumn,
                                     std::size_t column) {
-  const auto known = attributeIndex_.find(name);
-  if (known == attributeIndex_.end()) {
+  const std::size_t code = attributeCodes_.find(name, attributeNames_);
+  if (code == 0) {
     checkSize(name, line, nameColumn);
-    attributeIndex_.emplace(std::string(name), model_.attributes.size());
+    attributeNames_.emplace_back(name);
+    attributeCodes_.add(name, attributeNames_.size());
     model_.attributes.push_back({std::string(name), numeric, {}, false});
-    valueIndex_.emplace_back();
+    valueCodes_.emplace_back();
     return model_.attributes.size() - 1;
   }
-  if (model_.attributes[known->second].numeric != numeric) {
+  if (model_.attributes[code - 1].numeric != numeric) {
     throw InputError(line, column,
                      std::string(numeric ? "numeric test on nominal attribute " : "nominal test on numeric attribute ") +
                          quoted(name));
   }
-  return known->second;
+  return code - 1;
 }
 
 std::size_t ModelBuilder::valueCode(std::size_t attribute, std::string_view value, std::size_t line,
                                     std::size_t column) {
-  TextIndex& index = valueIndex_[attribute];
-  const auto known = index.find(value);
-  if (known != index.end()) return known->second;
-  checkSize(value, line, column);
   std::vector<std::string>& values = model_.attributes[attribute].values;
+  const std::size_t code = valueCodes_[attribute].find(value, values);
+  if (code != 0) return code;
+  checkSize(value, line, column);
   values.emplace_back(value);
-  index.emplace(values.back(), values.size());
+  valueCodes_[attribute].add(value, values.size());
   return values.size();
 }
 
 void ModelBuilder::allowOtherValues(std::size_t attribute) { model_.attributes[attribute].otherValues = true; }
 
 std::size_t ModelBuilder::classCode(std::string_view name, std::size_t line, std::size_t column) {
-  const auto known = classIndex_.find(name);
-  if (known != classIndex_.end()) return known->second;
+  const std::size_t code = classCodes_.find(name, model_.classes);
+  if (code != 0) return code;
   checkSize(name, line, column);
   model_.classes.emplace_back(name);
-  classIndex_.emplace(model_.classes.back(), model_.classes.size());
+  classCodes_.add(name, model_.classes.size());
   return model_.classes.size();
 }
 

@@ -2,10 +2,8 @@
 #define QUORVANE_PRINTOUT_MODEL_BUILDER_H
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "printout/lines.h"
@@ -45,17 +43,31 @@ class ModelBuilder {
   Model& model() { return model_; }
 
  private:
-  // Looked up by the printed text itself: a name already met costs no copy.
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  // The codes 1, 2, ... of a list of texts, by text: open addressing over
+  // the codes, each slot with its text's hash, the texts kept once, in the
+  // list. Every line of a tree looks a name up here; a chained table cost
+  // several cache misses a lookup on a large printout.
+  class TextCodes {
+   public:
+    /// The code of `text` in `texts`, or 0 when it is not there.
+    std::size_t find(std::string_view text, const std::vector<std::string>& texts) const;
+    /// Records that `text` has `code`, the next code (1 for the first).
+    void add(std::string_view text, std::size_t code);
+
+   private:
+    struct Slot {
+      std::size_t hash = 0;
+      std::size_t code = 0;  // 0: empty
+    };
+    void grow(std::size_t count);
+    std::vector<Slot> slots_;
   };
-  using TextIndex = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
 
   Model& model_;
-  TextIndex attributeIndex_;
-  std::vector<TextIndex> valueIndex_;
-  TextIndex classIndex_;
+  std::vector<std::string> attributeNames_;
+  TextCodes attributeCodes_;
+  std::vector<TextCodes> valueCodes_;
+  TextCodes classCodes_;
 };
 
 /// Renumbers the classes of `model` so that those of `declared` come first,
