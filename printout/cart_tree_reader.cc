@@ -33,47 +33,6 @@ constexpr std::string_view kNullLeaf = "null";
 constexpr std::string_view kLeafTotal = "Number of Leaf Nodes: ";
 constexpr std::string_view kSizeTotal = "Size of the Tree: ";
 
-// A line of the tree: where it is, its level (the markers before it) and
-// its text after them.
-struct TreeLine {
-  std::size_t index = 0;
-  std::size_t level = 0;
-  std::string_view text;
-};
-
-[[noreturn]] void failAt(const Lines& lines, std::size_t index, std::string_view part, std::string message) {
-  throw InputError(index + 1, Lines::columnOf(lines[index], part), std::move(message));
-}
-
-// At the start of the line at `index`, or just past the printout's end when
-// it ends before that line.
-[[noreturn]] void failAtLine(const Lines& lines, std::size_t index, std::string message) {
-  if (index < lines.size()) throw InputError(index + 1, 1, std::move(message));
-  if (lines.size() == 0) throw InputError(1, 1, std::move(message) + ": the printout ends");
-  const std::size_t last = lines.size() - 1;
-  throw InputError(last + 1, lines[last].size() + 1, std::move(message) + ": the printout ends");
-}
-
-// The tree's lines from `first` to the first blank line or the end.
-std::vector<TreeLine> readTreeLines(const Lines& lines, std::size_t first) {
-  std::vector<TreeLine> treeLines;
-  for (std::size_t i = first; i < lines.size() && !isBlank(lines[i]); ++i) {
-    TreeLine line{i, 0, lines[i]};
-    while (startsWith(line.text, kLevelMarker)) {
-      line.text.remove_prefix(kLevelMarker.size());
-      ++line.level;
-    }
-    if (treeLines.empty() && line.level > 0) failAt(lines, i, line.text, "the tree's first line has level markers");
-    if (!treeLines.empty() && line.level > treeLines.back().level + 1) {
-      failAt(lines, i, line.text,
-             "the level jumps from " + std::to_string(treeLines.back().level) + " to " + std::to_string(line.level) +
-                 ": a line is missing above this one");
-    }
-    treeLines.push_back(line);
-  }
-  return treeLines;
-}
-
 // Where each node stands: node 0 is the root and node k + 1 the tree's line
 // k; a node's children in order, and its end in pre-order.
 struct Shape {
@@ -471,7 +430,7 @@ Tree readCartTree(const Lines& lines, std::size_t& at, const ReadOptions& /*opti
     first = at + 1;
     if (lines.blankAt(first)) ++first;
   }
-  const std::vector<TreeLine> treeLines = readTreeLines(lines, first);
+  const std::vector<TreeLine> treeLines = readTreeLines(lines, first, kLevelMarker);
   if (treeLines.empty()) failAtLine(lines, first, "expected the tree after its title");
   const bool oneLeaf = startsWith(treeLines.front().text, kLeafMark);
   ReadTree read = oneLeaf ? readOneLeaf(lines, treeLines) : readNodes(lines, treeLines, builder);

@@ -61,29 +61,6 @@ Layout layoutOf(std::string_view line) {
   return Layout::None;
 }
 
-[[noreturn]] void failAtEnd(const Lines& lines, const std::string& message) {
-  const std::size_t line = lines.size() == 0 ? 1 : lines.size();
-  throw InputError(line, lines.at(line - 1).size() + 1, message);
-}
-
-std::optional<std::size_t> readCount(std::string_view text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  std::size_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return value;
-}
-
-double numberAt(std::string_view line, std::string_view text, std::size_t lineNumber) {
-  const std::optional<double> value = readNumber(text);
-  if (!value || !std::isfinite(*value)) {
-    throw InputError(lineNumber, Lines::columnOf(line, text), quoted(text) + " is not a number");
-  }
-  return *value;
-}
-
 /// Where the text after the model starts: the build time, the evaluation's
 /// headings, the end of the input.
 bool endsModel(const Lines& lines, std::size_t at) {

@@ -30,47 +30,6 @@ constexpr std::string_view kTestMark = " = ";
 constexpr std::string_view kLeafMark = ": ";
 constexpr std::string_view kNullLeaf = "null";
 
-// A line of the tree: where it is, its level (the markers before it) and
-// its text after them.
-struct TreeLine {
-  std::size_t index = 0;
-  std::size_t level = 0;
-  std::string_view text;
-};
-
-[[noreturn]] void failAt(const Lines& lines, std::size_t index, std::string_view part, std::string message) {
-  throw InputError(index + 1, Lines::columnOf(lines[index], part), std::move(message));
-}
-
-// At the start of the line at `index`, or just past the printout's end when
-// it ends before that line.
-[[noreturn]] void failAtLine(const Lines& lines, std::size_t index, std::string message) {
-  if (index < lines.size()) throw InputError(index + 1, 1, std::move(message));
-  if (lines.size() == 0) throw InputError(1, 1, std::move(message) + ": the printout ends");
-  const std::size_t last = lines.size() - 1;
-  throw InputError(last + 1, lines[last].size() + 1, std::move(message) + ": the printout ends");
-}
-
-// The tree's lines from `first` to the first blank line or the end.
-std::vector<TreeLine> readTreeLines(const Lines& lines, std::size_t first) {
-  std::vector<TreeLine> treeLines;
-  for (std::size_t i = first; i < lines.size() && !isBlank(lines[i]); ++i) {
-    TreeLine line{i, 0, lines[i]};
-    while (startsWith(line.text, kLevelMarker)) {
-      line.text.remove_prefix(kLevelMarker.size());
-      ++line.level;
-    }
-    if (treeLines.empty() && line.level > 0) failAt(lines, i, line.text, "the tree's first line has level markers");
-    if (!treeLines.empty() && line.level > treeLines.back().level + 1) {
-      failAt(lines, i, line.text,
-             "the level jumps from " + std::to_string(treeLines.back().level) + " to " + std::to_string(line.level) +
-                 ": a line is missing above this one");
-    }
-    treeLines.push_back(line);
-  }
-  return treeLines;
-}
-
 // One test line, read: `ATTR = VALUE` or, for a leaf, `ATTR = VALUE: LEAF`.
 struct TestLine {
   std::string_view attribute;
@@ -256,7 +215,7 @@ Tree readId3Tree(const Lines& lines, std::size_t& at, const ReadOptions& /*optio
       ++first;
     }
   }
-  const std::vector<TreeLine> treeLines = readTreeLines(lines, first);
+  const std::vector<TreeLine> treeLines = readTreeLines(lines, first, kLevelMarker);
   if (treeLines.empty()) failAtLine(lines, first, "expected the tree after its title");
   tree.nodes = startsWith(treeLines.front().text, kLeafMark) ? readOneLeaf(lines, treeLines, builder)
                                                                : readNodes(lines, treeLines, builder);

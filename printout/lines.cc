@@ -1,6 +1,8 @@
 #include "printout/lines.h"
 
 #include <charconv>
+#include <cmath>
+#include <utility>
 #include <system_error>
 
 #include "common/messages.h"
@@ -71,6 +73,59 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
+}
+
+void failAt(const Lines& lines, std::size_t index, std::string_view part, std::string message) {
+  throw InputError(index + 1, Lines::columnOf(lines[index], part), std::move(message));
+}
+
+void failAtLine(const Lines& lines, std::size_t index, std::string message) {
+  if (index < lines.size()) throw InputError(index + 1, 1, std::move(message));
+  if (lines.size() == 0) throw InputError(1, 1, std::move(message) + ": the printout ends");
+  const std::size_t last = lines.size() - 1;
+  throw InputError(last + 1, lines[last].size() + 1, std::move(message) + ": the printout ends");
+}
+
+void failAtEnd(const Lines& lines, const std::string& message) {
+  const std::size_t line = lines.size() == 0 ? 1 : lines.size();
+  throw InputError(line, lines.at(line - 1).size() + 1, message);
+}
+
+std::optional<std::size_t> readCount(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::size_t value = 0;
+  for (const char c : text) {
+    if (!isDigit(c)) return std::nullopt;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return value;
+}
+
+double numberAt(std::string_view line, std::string_view text, std::size_t lineNumber) {
+  const std::optional<double> value = readNumber(text);
+  if (!value || !std::isfinite(*value)) {
+    throw InputError(lineNumber, Lines::columnOf(line, text), quoted(text) + " is not a number");
+  }
+  return *value;
+}
+
+std::vector<TreeLine> readTreeLines(const Lines& lines, std::size_t first, std::string_view marker) {
+  std::vector<TreeLine> treeLines;
+  for (std::size_t i = first; i < lines.size() && !isBlank(lines[i]); ++i) {
+    TreeLine line{i, 0, lines[i]};
+    while (startsWith(line.text, marker)) {
+      line.text.remove_prefix(marker.size());
+      ++line.level;
+    }
+    if (treeLines.empty() && line.level > 0) failAt(lines, i, line.text, "the tree's first line has level markers");
+    if (!treeLines.empty() && line.level > treeLines.back().level + 1) {
+      failAt(lines, i, line.text,
+             "the level jumps from " + std::to_string(treeLines.back().level) + " to " + std::to_string(line.level) +
+                 ": a line is missing above this one");
+    }
+    treeLines.push_back(line);
+  }
+  return treeLines;
 }
 
 std::string formatDiagnostic(std::string_view sourceName, const Diagnostic& d) {

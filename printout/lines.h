@@ -84,6 +84,38 @@ inline bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+/// Throws InputError at `part`, which lies inside the line at `index`.
+[[noreturn]] void failAt(const Lines& lines, std::size_t index, std::string_view part, std::string message);
+
+/// Throws InputError at the start of the line at `index`, or, when the
+/// printout ends before that line, just past its last byte with ": the
+/// printout ends" added.
+[[noreturn]] void failAtLine(const Lines& lines, std::size_t index, std::string message);
+
+/// Throws InputError just past the printout's last byte (line 1 column 1 for
+/// an empty one): for what the printout ends without.
+[[noreturn]] void failAtEnd(const Lines& lines, const std::string& message);
+
+/// A count as printed: digits only, at most 18.
+std::optional<std::size_t> readCount(std::string_view text);
+
+/// The finite number `text` reads as (see readNumber), or InputError at its
+/// column in `line`, line number `lineNumber`: "'X' is not a number".
+double numberAt(std::string_view line, std::string_view text, std::size_t lineNumber);
+
+/// A line of a tree: its index, its level (the level markers before it) and
+/// its text after them.
+struct TreeLine {
+  std::size_t index = 0;
+  std::size_t level = 0;
+  std::string_view text;
+};
+
+/// The tree's lines from `first` to the first blank line or the end, with
+/// `marker` as the level marker. Throws at a first line that has markers and
+/// at a level that jumps by more than one.
+std::vector<TreeLine> readTreeLines(const Lines& lines, std::size_t first, std::string_view marker);
+
 /// The longest attribute, value or class the readers accept, in bytes: a C
 /// compiler need not accept a longer string literal.
 inline constexpr std::size_t kMaxTextSize = 4000;

@@ -56,31 +56,6 @@ bool isRuleListTitle(std::string_view line) {
          title == "M5 pruned regression rules" || title == "M5 unpruned regression rules";
 }
 
-[[noreturn]] void failAtEnd(const Lines& lines, const std::string& message) {
-  const std::size_t line = lines.size() == 0 ? 1 : lines.size();
-  throw InputError(line, lines.at(line - 1).size() + 1, message);
-}
-
-/// A count as printed: digits only.
-std::optional<std::size_t> readCount(std::string_view text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  std::size_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return value;
-}
-
-/// A number that must be finite, or an error at its column.
-double numberAt(std::string_view line, std::string_view text, std::size_t lineNumber) {
-  const std::optional<double> value = readNumber(text);
-  if (!value || !std::isfinite(*value)) {
-    throw InputError(lineNumber, Lines::columnOf(line, text), quoted(text) + " is not a number");
-  }
-  return *value;
-}
-
 /// What a split or a term names: a numeric attribute, or an indicator
 /// `ATTR=v1,v2,...` on a nominal one (the value codes it holds).
 struct Operand {

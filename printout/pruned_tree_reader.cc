@@ -618,11 +618,11 @@ class PrunedTreeReader {
     if (next >= lines_.size() || !startsWith(lines_[next], first)) {
       if (!required) return;
       if (at >= lines_.size()) {
-        throw InputError(lines_.size() + 1, 1, "the printout ends inside the tree: a blank line and the totals " +
-                                                   expected + " follow a tree");
+        failAtEnd(lines_, "the printout ends inside the tree: a blank line and the totals " + expected +
+                              " follow a tree");
       }
       if (next >= lines_.size()) {
-        throw InputError(lines_.size() + 1, 1, "the printout ends before the tree's totals " + expected);
+        failAtEnd(lines_, "the printout ends before the tree's totals " + expected);
       }
       throw InputError(next + 1, 1, "expected the tree's totals " + expected + " after the tree");
     }

@@ -39,19 +39,6 @@ constexpr std::string_view kClassMark = " : ";
 constexpr std::string_view kMissingSuffix = " is missing";
 constexpr std::size_t kBranches = 3;
 
-[[noreturn]] void failAt(const Lines& lines, std::size_t index, std::string_view part, std::string message) {
-  throw InputError(index + 1, Lines::columnOf(lines[index], part), std::move(message));
-}
-
-// At the start of the line at `index`, or just past the printout's end when
-// it ends before that line.
-[[noreturn]] void failAtLine(const Lines& lines, std::size_t index, std::string message) {
-  if (index < lines.size()) throw InputError(index + 1, 1, std::move(message));
-  if (lines.size() == 0) throw InputError(1, 1, std::move(message) + ": the printout ends");
-  const std::size_t last = lines.size() - 1;
-  throw InputError(last + 1, lines[last].size() + 1, std::move(message) + ": the printout ends");
-}
-
 void expectBlank(const Lines& lines, std::size_t index, std::string_view where) {
   if (!lines.blankAt(index)) failAtLine(lines, index, "expected a blank line " + std::string(where));
 }
