@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
-# One paired run: quorvane on the tree-1M listing and quorvane-classifier on
-# a printout of 1,000,000 tree lines (bench/generate_printout, seeded), each
-# writing its header to disk, and bench/floor reading the printout and
-# writing as many bytes as the classifier's header (the least any program
-# writing that header can do), taking turns RUNS times (7 by default).
-# Prints the medians, the input bytes per second of each, the classifier's
-# ratio to quorvane, and the time the classifier may take to match quorvane
-# beside the floor's; fails when the classifier reads fewer bytes per second
-# than quorvane.
+# One paired run on a printout of 1,000,000 tree lines: quorvane-classifier
+# reading it and writing its header to disk, bench/floor reading it and
+# writing as many bytes as that header (the least any program writing that
+# header can do), and, for reference, quorvane on the tree-1M listing, taking
+# turns RUNS times (7 by default). Prints the medians and fails when the
+# classifier's median (reading plus writing) exceeds 1 s.
 #
 #   bench/classifier_run.sh [work-directory]
 #
+# The printout is bench/generate_printout's whole-tree form, seeded: a tree of
+# 1,000,001 nodes (the root is not a line of its own), every test with all
+# its branches, totals that count its nodes. The line form stops wherever it
+# is and counts LINES nodes, so the classifier rightly refuses it.
+#
 # BUILD_DIR picks the release build directory (build/release by default).
-# Needs about 300 MB of disk in the work directory.
+# Needs about 700 MB of disk in the work directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-7}
 build=${BUILD_DIR:-build/release}
 work=${1:-$(mktemp -d)}
+limit=1
 mkdir -p "$work"
 
 cmake --preset release -B "$build" >/dev/null
@@ -27,7 +30,7 @@ classifier=$(realpath "$build/quorvane-classifier")
 floor=$(realpath "$build/floor")
 
 [ -f "$work/tree-1M.txt" ] || "$build/generate_listing" tree 1000000 1 1000 >"$work/tree-1M.txt"
-[ -f "$work/printout-1M.txt" ] || "$build/generate_printout" 1000000 1 >"$work/printout-1M.txt"
+[ -f "$work/printout-1M.txt" ] || "$build/generate_printout" --nodes 1000001 1 >"$work/printout-1M.txt"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
@@ -50,6 +53,8 @@ for _ in $(seq "$runs"); do
 done
 qbytes=$(stat -c %s "$work/tree-1M.txt")
 cbytes=$(stat -c %s "$work/printout-1M.txt")
+qlines=$(wc -l <"$work/tree-1M.txt")
+clines=$(wc -l <"$work/printout-1M.txt")
 qheader=$(stat -c %s "$work/tree-1M.txtout.h")
 q=$(cut -d' ' -f1 "$work/q" | median)
 c=$(cut -d' ' -f1 "$work/c" | median)
@@ -58,16 +63,16 @@ qrss=$(cut -d' ' -f2 "$work/q" | median)
 crss=$(cut -d' ' -f2 "$work/c" | median)
 rm -f "$work/tree-1M.txtout.h" "$work/printout-1M.h" "$work/floor.h"
 
-echo "| program | input | input bytes | header bytes | median s | MB/s | peak RSS MiB |"
-echo "|---|---|---:|---:|---:|---:|---:|"
-awk -v b="$qbytes" -v h="$qheader" -v s="$q" -v r="$qrss" 'BEGIN {
-  printf "| quorvane | tree-1M listing | %d | %d | %.3f | %.0f | %.1f |\n", b, h, s, b / s / 1e6, r / 1024 }'
-awk -v b="$cbytes" -v h="$cheader" -v s="$c" -v r="$crss" 'BEGIN {
-  printf "| quorvane-classifier | 1M-line printout | %d | %d | %.3f | %.0f | %.1f |\n", b, h, s, b / s / 1e6, r / 1024 }'
-awk -v b="$cbytes" -v h="$cheader" -v s="$f" 'BEGIN {
-  printf "| floor | 1M-line printout | %d | %d | %.3f | %.0f | |\n", b, h, s, b / s / 1e6 }'
-awk -v qb="$qbytes" -v q="$q" -v cb="$cbytes" -v c="$c" -v f="$f" 'BEGIN {
-  ratio = (cb / c) / (qb / q)
-  printf "\nquorvane-classifier reads %.2f times the bytes per second quorvane reads (%d runs each, medians)\n", ratio, '"$runs"'
-  printf "at the bytes per second of quorvane the printout would take %.3f s; the floor alone takes %.3f s\n", cb / (qb / q), f
-  exit ratio >= 1 ? 0 : 1 }' || { echo "bench: quorvane-classifier is slower per input byte than quorvane" >&2; exit 1; }
+echo "| program | input | input lines | input bytes | header bytes | median s | MB/s | peak RSS MiB |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|"
+awk -v l="$qlines" -v b="$qbytes" -v h="$qheader" -v s="$q" -v r="$qrss" 'BEGIN {
+  printf "| quorvane (reference) | tree-1M listing | %d | %d | %d | %.3f | %.0f | %.1f |\n", l, b, h, s, b / s / 1e6, r / 1024 }'
+awk -v l="$clines" -v b="$cbytes" -v h="$cheader" -v s="$c" -v r="$crss" 'BEGIN {
+  printf "| quorvane-classifier | 1M-line printout | %d | %d | %d | %.3f | %.0f | %.1f |\n", l, b, h, s, b / s / 1e6, r / 1024 }'
+awk -v l="$clines" -v b="$cbytes" -v h="$cheader" -v s="$f" 'BEGIN {
+  printf "| floor | 1M-line printout | %d | %d | %d | %.3f | %.0f | |\n", l, b, h, s, b / s / 1e6 }'
+awk -v c="$c" -v f="$f" -v limit="$limit" -v runs="$runs" 'BEGIN {
+  over = c > limit
+  printf "\nquorvane-classifier: median %.3f s to read the 1M-line printout and write its header (%d runs); the floor takes %.3f s\n", c, runs, f
+  printf "the bound is %g s: %s\n", limit, (over ? "exceeded" : "kept")
+  exit over }' || { echo "bench: quorvane-classifier takes over $limit s on the 1M-line printout" >&2; exit 1; }

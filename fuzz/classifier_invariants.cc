@@ -256,6 +256,21 @@ std::string checkFileScope(const std::vector<Token>& tokens, std::string_view pr
   return "";
 }
 
+// Whether `part` (`NAME`, `NAME(` or `struct NAME`) is among the tokens: the
+// identifier, after `struct` or before `(` where the part says so.
+bool inCode(const std::vector<Token>& tokens, std::string_view part) {
+  const bool tagged = part.substr(0, 7) == "struct ";
+  const bool called = !part.empty() && part.back() == '(';
+  const std::string_view name = part.substr(tagged ? 7 : 0, part.size() - (tagged ? 7 : 0) - (called ? 1 : 0));
+  for (std::size_t n = 0; n < tokens.size(); ++n) {
+    if (tokens[n].kind != Token::Identifier || tokens[n].text != name) continue;
+    if (tagged && (n == 0 || tokens[n - 1].text != "struct")) continue;
+    if (called && (n + 1 == tokens.size() || tokens[n + 1].text != "(")) continue;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string checkClassifierHeader(std::string_view header, std::string_view prefix) {
@@ -265,17 +280,17 @@ std::string checkClassifierHeader(std::string_view header, std::string_view pref
   if (std::string problem = checkDirectives(s.directives, prefix); !problem.empty()) return problem;
   if (s.lastToken > s.lastDirective) return "code after the include guard";
   if (std::string problem = checkFileScope(s.tokens, prefix); !problem.empty()) return problem;
+  // The interface, in the code: names in comments and strings (the
+  // printout's text) do not count.
   const std::string p(prefix);
   for (const std::string& part : {"struct " + p + "_input", p + "_clear(", p + "_set("}) {
-    if (header.find(part) == std::string_view::npos) return "no '" + part + "'";
+    if (!inCode(s.tokens, part)) return "no '" + part + "'";
   }
   // A header of a number predicts it and has no class functions; one of
   // classes has all of them.
-  const bool number = header.find(p + "_predict(") != std::string_view::npos;
-  const std::vector<std::string> classParts = {p + "_distribution(", p + "_classify(", p + "_class_name(",
-                                               p + "_class_count"};
-  for (const std::string& part : classParts) {
-    const bool found = header.find(part) != std::string_view::npos;
+  const bool number = inCode(s.tokens, p + "_predict(");
+  for (const std::string& part : {p + "_distribution(", p + "_classify(", p + "_class_name(", p + "_class_count"}) {
+    const bool found = inCode(s.tokens, part);
     if (number && found) return "'" + part + "' beside '" + p + "_predict('";
     if (!number && !found) return "no '" + part + "'";
   }
@@ -315,8 +330,9 @@ std::string checkClassifierInvariants(const std::uint8_t* data, std::size_t size
     return std::string("the writer refuses the model read: ") + fault.what();
   }
   if (const std::string problem = checkClassifierHeader(header, "fz"); !problem.empty()) return "header: " + problem;
-  const bool number = header.find("fz_predict(") != std::string::npos;
-  if (number != model.predictsNumber) return "a header of the other kind than its model";
+  if (inCode(scan(header).tokens, "fz_predict(") != model.predictsNumber) {
+    return "a header of the other kind than its model";
+  }
   const std::string dot = classifier::writeDot(model, "fuzz input");
   if (dot.rfind("digraph ", 0) != 0 || dot.size() < 2 || dot.substr(dot.size() - 2) != "}\n") {
     return "a graph that is not one DOT digraph";

@@ -1,8 +1,8 @@
 // Runs the built quorvane-classifier in a temporary directory and checks its
-// command line: the diagnostics for printouts it cannot read, usage errors,
-// --help and --version, standard input and -o, the default name. On every
-// error nothing is written: no standard output, and an existing header
-// stays as it was.
+// command line: the diagnostic for a printout it cannot read, usage errors,
+// --help and --version, standard input and -o, the default name, the drawing
+// of --dot. On every error nothing is written: no standard output, and an
+// existing header stays as it was.
 
 #include <gtest/gtest.h>
 
@@ -63,8 +63,8 @@ class ClassifierCliTest : public ::testing::Test {
   TempDir work;
 };
 
-// One printout the program cannot read, and the diagnostics it must give,
-// each line without the "FILE:" in front.
+// One printout the program cannot read, and the diagnostic it must give (the
+// first error; reading stops there), without the "FILE:" in front.
 struct DiagnosticCase {
   const char* name;
   std::string printout;
@@ -74,14 +74,8 @@ struct DiagnosticCase {
 std::vector<DiagnosticCase> diagnosticCases() {
   const std::string tooLong(4001, 'x');
   std::string manyErrors = "a = x: yes (1.0)\n";
-  std::vector<std::string> first20;
-  for (int i = 2; i <= 26; ++i) {
-    manyErrors += "b" + std::to_string(i) + " = y: no (1.0)\n";
-    if (first20.size() < 20) {
-      first20.push_back(std::to_string(i) + ":1: error: test on 'b" + std::to_string(i) +
-                        "' beside tests on 'a': the tests of one node share one attribute");
-    }
-  }
+  for (int i = 2; i <= 26; ++i) manyErrors += "b" + std::to_string(i) + " = y: no (1.0)\n";
+  const std::string noModel = "1:1: error: no model found: the input holds no tree printout";
   return {
       {"a line inside the tree that is no test", "a = x\n|   b = y: yes (1.0)\n|   b ~ z: no (1.0)\na = w: no (1.0)\n",
        {"3:5: error: cannot read tree line: expected ATTRIBUTE OPERATOR VALUE, the operator one of = <= > < >= with a "
@@ -110,8 +104,7 @@ std::vector<DiagnosticCase> diagnosticCases() {
        {"5:7: error: nominal test on numeric attribute 'b'"}},
       {"a numeric test whose value is no number", "a <= 1: yes (1.0)\na > 1,5: no (1.0)\n",
        {"2:5: error: '1,5' is not a number"}},
-      {"a hexadecimal split", "a <= 0x10: yes (1.0)\na > 0x10: no (1.0)\n",
-       {"1:6: error: '0x10' is not a number", "2:5: error: '0x10' is not a number"}},
+      {"a hexadecimal split", "a <= 0x10: yes (1.0)\na > 0x10: no (1.0)\n", {"1:6: error: '0x10' is not a number"}},
       {"a test with nothing under it before a sibling", "a = x\na = y: no (1.0)\n",
        {"1:1: error: test has no leaf and no line one level deeper below it"}},
       {"a test with nothing under it at the end", "a = x: no (1.0)\na = y\n",
@@ -122,14 +115,13 @@ std::vector<DiagnosticCase> diagnosticCases() {
        {"1:5: error: text longer than 4000 bytes"}},
       {"an attribute longer than 4000 bytes", tooLong + " = x: no (1.0)\n", {"1:1: error: text longer than 4000 bytes"}},
       {"a class longer than 4000 bytes", "a = x: " + tooLong + " (1.0)\n", {"1:8: error: text longer than 4000 bytes"}},
-      {"errors on several lines, in order", "a = x\n|   b <= one: yes (1.0)\n|   b > 1: no (1.0)\nc = y: no (1.0)\n",
-       {"2:10: error: 'one' is not a number",
-        "4:1: error: test on 'c' beside tests on 'a': the tests of one node share one attribute"}},
-      {"at most 20 errors", manyErrors, first20},
-      {"an empty input", "", {"1:1: error: no tree found"}},
-      {"a title, a rule and no tree", "pruned tree\n------------------\n\nNumber of Leaves  : \t0\n",
-       {"1:1: error: no tree found"}},
-      {"only blank lines", "\n\n\n", {"1:1: error: no tree found"}},
+      {"errors on several lines: the first", "a = x\n|   b <= one: yes (1.0)\n|   b > 1: no (1.0)\nc = y: no (1.0)\n",
+       {"2:10: error: 'one' is not a number"}},
+      {"an error on every line: the first", manyErrors,
+       {"2:1: error: test on 'b2' beside tests on 'a': the tests of one node share one attribute"}},
+      {"an empty input", "", {noModel}},
+      {"a title, a rule and no tree", "pruned tree\n------------------\n\nNumber of Leaves  : \t0\n", {noModel}},
+      {"only blank lines", "\n\n\n", {noModel}},
   };
 }
 
@@ -169,7 +161,9 @@ TEST_F(ClassifierCliTest, DiagnosticsNameThePrintoutAsGiven) {
   work.write("data/my tree.txt", "a = x\n");
   const RunResult result = run({"data/my tree.txt"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "data/my tree.txt:1:1: error: test has no leaf and no line one level deeper below it\n");
+  EXPECT_EQ(result.err,
+            "data/my tree.txt:1:1: error: cannot tell the layout of the tree: its level markers and leaves are of no "
+            "known form\n");
 }
 
 // The longest text accepted is 4000 bytes.
@@ -213,6 +207,17 @@ TEST_F(ClassifierCliTest, UsageErrors) {
        "invalid name 'my__tree': names that hold '__' are reserved to the C++ implementation"},
       {"two underscores at the end", {"--name", "tree__", "t.txt"},
        "invalid name 'tree__': names that hold '__' are reserved to the C++ implementation"},
+      // Names the header's own would make reserved: every one begins with
+      // the name, and the header's begin `NAME_`.
+      {"an underscore first", {"--name", "_x", "t.txt"},
+       "invalid name '_x': the prefix must not begin with '_': C reserves such names at file scope to the "
+       "implementation"},
+      {"an underscore and a digit first", {"--name=_1", "t.txt"},
+       "invalid name '_1': the prefix must not begin with '_': C reserves such names at file scope to the "
+       "implementation"},
+      {"an underscore at the end", {"--name", "tree_", "t.txt"},
+       "invalid name 'tree_': the prefix must not end in '_': its names would hold '__', which C++ reserves to the "
+       "implementation"},
       // Text of the command line in a message: quoted, control bytes
       // escaped, so that the message stays its two lines.
       {"a name with a line feed", {"--name", "a\nquorvane-classifier: forged", "t.txt"},
@@ -241,7 +246,7 @@ TEST_F(ClassifierCliTest, UsageErrors) {
 // The rules for reserved names refuse only what they name.
 TEST_F(ClassifierCliTest, NamesBesideTheReservedOnesAreAccepted) {
   work.write("t.txt", kSmall);
-  for (const char* name : {"_x", "_1", "a_b", "tree_", "A_B", "x_Y"}) {
+  for (const char* name : {"a_b", "A_B", "x_Y", "x1", "tree_set"}) {
     SCOPED_TRACE(name);
     const RunResult result = run({"--name", name, "-o", "out.h", "t.txt"});
     EXPECT_EQ(result.status, 0);
@@ -259,6 +264,7 @@ TEST_F(ClassifierCliTest, FileNamesInMessagesAreQuotedOnOneLine) {
     std::string err;
   };
   const std::string forged = "a\nquorvane-classifier: fine\x1b[2J.txt";
+  const std::string noLayout = "cannot tell the layout of the tree: its level markers and leaves are of no known form\n";
   const std::string shown = "'a'$'\\n''quorvane-classifier: fine'$'\\033''[2J.txt'";
   work.write(forged, "a = x\n");
   fs::create_directory(work.path() / "d\tir");
@@ -266,10 +272,8 @@ TEST_F(ClassifierCliTest, FileNamesInMessagesAreQuotedOnOneLine) {
   const Case cases[] = {
       {"a printout that is missing", {"-o", "out.h", "gone\n.txt"},
        "quorvane-classifier: cannot read 'gone'$'\\n''.txt': No such file or directory\n"},
-      {"a diagnostic of a printout", {forged},
-       shown + ":1:1: error: test has no leaf and no line one level deeper below it\n"},
-      {"a diagnostic of a printout written to -o", {"-o", "out.h", forged},
-       shown + ":1:1: error: test has no leaf and no line one level deeper below it\n"},
+      {"a diagnostic of a printout", {forged}, shown + ":1:1: error: " + noLayout},
+      {"a diagnostic of a printout written to -o", {"-o", "out.h", forged}, shown + ":1:1: error: " + noLayout},
       {"a header in a missing directory", {"-o", "nowhere\r/out.h", "t.txt"},
        "quorvane-classifier: cannot write 'nowhere'$'\\r''/out.h': No such file or directory\n"},
       {"a header that is a directory", {"-o", "d\tir", "t.txt"},
@@ -339,7 +343,7 @@ TEST_F(ClassifierCliTest, StandardOutputOntoThePrintoutIsRefused) {
   EXPECT_EQ(work.read("copy.txt"), kSmall + run({"--name", "m", "t.txt"}).out);
   result = run({"/dev/null"}, "", " >/dev/null");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "/dev/null:1:1: error: no tree found\n");
+  EXPECT_EQ(result.err, "/dev/null:1:1: error: no model found: the input holds no tree printout\n");
 }
 
 TEST_F(ClassifierCliTest, HelpAndVersion) {
@@ -349,8 +353,8 @@ TEST_F(ClassifierCliTest, HelpAndVersion) {
     const RunResult result = run(args);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("Usage: quorvane-classifier [--name NAME] [-o HEADER] [PRINTOUT]\n", 0), 0u) << result.out;
-    for (const char* option : {"-o, --output HEADER", "--name NAME", "--help", "--version", "standard input"}) {
+    EXPECT_EQ(result.out.rfind("Usage: quorvane-classifier [--name NAME] [-o HEADER] [--dot] [PRINTOUT]\n", 0), 0u) << result.out;
+    for (const char* option : {"-o, --output HEADER", "--name NAME", "--dot", "--help", "--version", "standard input"}) {
       EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
   }
@@ -440,12 +444,12 @@ TEST_F(ClassifierCliTest, StandardInputAndOutputFile) {
   EXPECT_NE(dashed.out.find("struct m_input"), std::string::npos);
 }
 
-// A file of many megabytes, here as standard input, is read in pieces side
-// by side: every byte, in order, as through a pipe.
+// A file of many megabytes, here as standard input, is read whole: every
+// byte, in order, as through a pipe.
 TEST_F(ClassifierCliTest, LargeFileReadAsThroughAPipe) {
   std::string printout;
-  const std::string test = "an_attribute_name_long_enough_to_fill_the_file <= ";
-  for (int i = 0; i < 150000; ++i) printout += test + std::to_string(i) + ".5: " + (i % 3 ? "yes" : "no") + " (1.0)\n";
+  const std::string test = "an_attribute_name_long_enough_to_fill_the_file = value_";
+  for (int i = 0; i < 150000; ++i) printout += test + std::to_string(i) + ": " + (i % 3 ? "yes" : "no") + " (1.0)\n";
   ASSERT_GT(printout.size(), std::size_t{8} << 20);
   work.write("large.txt", printout);
   const RunResult fromFile = run({"--name", "m", "-o", "file.h"}, "large.txt");
@@ -457,7 +461,7 @@ TEST_F(ClassifierCliTest, LargeFileReadAsThroughAPipe) {
   const std::string header = work.read("file.h");
   // Compared whole, not shown whole: a diff of megabytes would be no help.
   EXPECT_TRUE(header == work.read("piped.h"));
-  EXPECT_NE(header.find(test + "149999.5: yes (1.0)"), std::string::npos);
+  EXPECT_NE(header.find(test + "149999: yes (1.0)"), std::string::npos);
 }
 
 TEST_F(ClassifierCliTest, DefaultNameFromTheBaseNameUpToItsFirstDot) {
@@ -508,11 +512,10 @@ TEST_F(ClassifierCliTest, DefaultNameFromTheBaseNameUpToItsFirstDot) {
   }
 }
 
-// The header is the same bytes every time, to a file or to standard output,
-// however the writer shares its work among threads: a tree large enough to
-// be cut into blocks, run repeatedly and on one processor.
+// The header is the same bytes every time, to a file or to standard output:
+// a large tree, run repeatedly and on one processor.
 TEST_F(ClassifierCliTest, SameHeaderEveryRun) {
-  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " 100000 3");
+  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " --nodes 100001 3");
   ASSERT_EQ(generated.status, 0);
   work.write("big.txt", generated.out);
   const RunResult first = run({"-o", "first.h", "big.txt"});
@@ -550,7 +553,7 @@ TEST_F(ClassifierCliTest, FirstCommentNamesTheProgramAndThePrintout) {
       {"a comment's start", "/*", "/t.txt"},
   };
   work.write("use.c", "#include \"out.h\"\nint main(void) {\n  struct m_input in;\n  m_clear(&in);\n"
-                      "  return m_classify(&in) != m_class_no;\n}\n");
+                      "  return m_classify(&in) != m_class_no_1;\n}\n");
   std::string programAndVersion = run({"--version"}).out;
   ASSERT_FALSE(programAndVersion.empty());
   programAndVersion.pop_back();  // its line end
@@ -604,7 +607,7 @@ TEST_F(ClassifierCliTest, DocumentedExampleCompilesAndClassifies) {
 // Any C identifier is a name, keywords and the header's own words among them.
 TEST_F(ClassifierCliTest, NamesThatAreKeywordsOrLookLikeTheHeadersOwn) {
   work.write("t.txt", "class = yes: no (3.0)\nclass = no: yes (2.0)\n");
-  for (const char* name : {"int", "if", "A1", "_x", "NAN", "class", "tree_input"}) {
+  for (const char* name : {"int", "if", "A1", "NAN", "class", "tree_input"}) {
     SCOPED_TRACE(name);
     const RunResult result = run({"--name", name, "-o", "out.h", "t.txt"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -653,7 +656,7 @@ TEST_F(ClassifierCliTest, FailuresToReadOrWrite) {
 // A header of many pieces that cannot be written whole: the file limit
 // stops the write part-way, and the old header stays as it was.
 TEST_F(ClassifierCliTest, AWriteThatFailsPartWayLeavesTheOldHeader) {
-  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " 50000 5");
+  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " --nodes 50001 5");
   ASSERT_EQ(generated.status, 0);
   work.write("big.txt", generated.out);
   work.write("out.h", kOldHeader);
@@ -667,6 +670,111 @@ TEST_F(ClassifierCliTest, AWriteThatFailsPartWayLeavesTheOldHeader) {
   result = runCaptured(command + " big.txt >/dev/full");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "quorvane-classifier: cannot write standard output: No space left on device\n");
+}
+
+// What `dot -Tsvg` draws of `graph`: the SVG, empty (and a failure) when dot
+// fails or warns.
+std::string rendered(const TempDir& work, const std::string& graph) {
+  work.write("graph.dot", graph);
+  const RunResult svg = runCaptured("dot -Tsvg " + shellQuote(work.file("graph.dot")));
+  EXPECT_EQ(svg.status, 0) << "dot failed (is Graphviz installed? tools/install-deps.sh test installs it)\n"
+                           << svg.err;
+  EXPECT_EQ(svg.err, "");
+  return svg.status == 0 ? svg.out : "";
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+std::string sample(const std::string& name) {
+  return TempDir::readFile(QUORVANE_EXAMPLES "/../tests/fixtures/samples/" + name);
+}
+
+// --dot draws the model read, with the header's reader: dot renders it, one
+// SVG node for each node of each tree and each class of the legend, one
+// cluster for each member of an ensemble (and the legend).
+TEST_F(ClassifierCliTest, DotDrawsTheModelAsDotRendersIt) {
+  const struct {
+    const char* name;
+    std::string printout;
+    std::size_t nodes;
+    std::size_t clusters;
+  } cases[] = {
+      // The root, its two leaves, and the legend's no and yes.
+      {"a tree", kSmall, 3 + 2, 1},
+      // Three stumps of a root and three branches each, and three classes.
+      {"an averaged ensemble", sample("ensemble/iris.bag-stump-3.txt"), 3 * 4 + 3, 3 + 1},
+      // A stump of a number: the root and three branches, no legend.
+      {"a stump of a number", sample("number/labor.wage1.stump.txt"), 4, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    work.write("t.txt", c.printout);
+    const RunResult drawn = run({"--dot", "t.txt"});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_EQ(drawn.err, "");
+    EXPECT_EQ(drawn.out.rfind("digraph ", 0), 0u) << drawn.out.substr(0, 200);
+    // Titled with the printout's name.
+    EXPECT_NE(drawn.out.find("label=\"t.txt\\n"), std::string::npos) << drawn.out.substr(0, 300);
+    const std::string svg = rendered(work, drawn.out);
+    EXPECT_EQ(countOf(svg, "class=\"node\""), c.nodes);
+    EXPECT_EQ(countOf(svg, "class=\"cluster\""), c.clusters);
+  }
+}
+
+// The graph goes where a header would: to -o, replacing the file whole, or to
+// standard output; from standard input it is titled so.
+TEST_F(ClassifierCliTest, DotGoesToTheOutputFileOrStandardOutput) {
+  work.write("t.txt", kSmall);
+  work.write("graph.gv", kOldHeader);
+  const RunResult out = run({"--dot", "t.txt"});
+  ASSERT_EQ(out.status, 0) << out.err;
+  const RunResult toFile = run({"t.txt", "-o", "graph.gv", "--dot"});
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(work.read("graph.gv"), out.out);
+  const RunResult fromInput = run({"--dot"}, "t.txt");
+  EXPECT_EQ(fromInput.status, 0) << fromInput.err;
+  EXPECT_NE(fromInput.out.find("label=\"standard input\\n"), std::string::npos) << fromInput.out.substr(0, 300);
+  // The rest as from the file.
+  const std::string rest = "\n  node [";
+  ASSERT_NE(out.out.find(rest), std::string::npos);
+  EXPECT_EQ(fromInput.out.substr(fromInput.out.find(rest)), out.out.substr(out.out.find(rest)));
+}
+
+// A printout the header would refuse is refused for a drawing too, and the
+// drawing keeps every check of the output: nothing written on an error, never
+// onto the printout.
+TEST_F(ClassifierCliTest, DotRefusesWhatTheHeaderRefuses) {
+  work.write("bad.txt", "a = x: yes (1.0)\nb = y: no (1.0)\n");
+  work.write("t.txt", kSmall);
+  work.write("graph.gv", kOldHeader);
+  const auto before = snapshot(work);
+  const std::string beside = "bad.txt:2:1: error: test on 'b' beside tests on 'a': the tests of one node share one attribute\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string redirect;
+    std::string err;
+  } cases[] = {
+      {"a printout with an error", {"--dot", "bad.txt"}, "", beside},
+      {"a printout with an error, to -o", {"--dot", "-o", "graph.gv", "bad.txt"}, "", beside},
+      {"-o onto the printout", {"--dot", "-o", "t.txt", "t.txt"}, "",
+       "quorvane-classifier: cannot write t.txt: the same file as the input\n"},
+      {"standard output onto the printout", {"--dot", "t.txt"}, " >>t.txt",
+       "quorvane-classifier: cannot write standard output: the same file as the input\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = run(c.args, "", c.redirect);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(snapshot(work), before);
+  }
 }
 
 }  // namespace

@@ -132,6 +132,10 @@ TEST(ClassifierCorpusTest, CheckerTakesHeadersOfANumber) {
 TEST(ClassifierCorpusTest, CheckerSeesBrokenHeaders) {
   const std::string good = kGoodHeader;
   ASSERT_EQ(checkClassifierHeader(good, "fz"), "");
+  // Names in comments and strings are the printout's text, not the interface.
+  std::string quoting = good;
+  quoting.replace(quoting.find("by hand"), 7, "from 'fz_predict(x)'");
+  EXPECT_EQ(checkClassifierHeader(quoting, "fz"), "");
   TempDir dir;
   dir.write("fz.h", good);
   dir.write("use.c", "#include \"fz.h\"\nint main(void) {\n  struct fz_input in;\n  fz_clear(&in);\n"
@@ -166,6 +170,9 @@ TEST(ClassifierCorpusTest, CheckerSeesBrokenHeaders) {
       {"a local include", "#include <math.h>", "#include \"math.h\""},
       {"no class name function", "fz_class_name(int", "fz_name_of_class(int"},
       {"no distribution", "fz_distribution(const", "fz_shares(const"},
+      {"the classify function in a comment only",
+       "static inline int fz_classify(const struct fz_input *in) { return in->outlook == 1 ? 1 : 2; }",
+       "/* fz_classify(in) */"},
       {"no class count", "fz_class_count = 2", "fz_classes_count = 2"},
       {"a number predicted beside classes", "static inline int fz_classify",
        "static inline double fz_predict(const struct fz_input *in) { return in->x; }\nstatic inline int fz_classify"},

@@ -7,12 +7,13 @@
 // the program writes can be checked answer by answer.
 //
 // The printout: optional `Options:` lines or a run's information up to the
-// model's heading, a title with a rule under it (or the tree cut out alone), the tree up to its first blank line, and after it
-// perhaps a confusion matrix (`  0 49  1 |  b = Iris-versicolor`), which
-// gives the order of the classes; classes no matrix names follow in order of
-// first appearance. A tree line is level markers (`|   ` each), then the
-// attribute up to the first operator with a space on each side, then the
-// value, then, for a leaf, its class and counts. Two layouts:
+// model's heading, a title with a rule under it (or the tree cut out alone),
+// the tree up to its first blank line, and after it perhaps a confusion
+// matrix (`  0 49  1 |  b = Iris-versicolor`), which gives the order of the
+// classes; classes no matrix names follow in order of first appearance. A
+// tree line is level markers (`|   ` each), then the attribute up to the
+// first operator with a space on each side, then the value, then, for a
+// leaf, its class and counts. Two layouts:
 //
 //   pruned    `ATTR <= 2.5: CLASS (W)` or `(W/E)`; tests = != <= >; a rule
 //             of `-` under the title; a one-leaf tree `: CLASS (W/E)`
@@ -298,7 +299,8 @@ class Model {
   static bool isBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
   static bool isRule(std::string_view line) {
-    return line.size() >= 3 && (line[0] == '-' || line[0] == '=') && line.find_first_not_of(line[0]) == std::string_view::npos;
+    return line.size() >= 3 && (line[0] == '-' || line[0] == '=') &&
+           line.find_first_not_of(line[0]) == std::string_view::npos;
   }
 
   // The class of a confusion matrix row (`  0 49  1 |  b = Iris-versicolor`:
@@ -507,7 +509,8 @@ class Model {
       if (own.total > 0) {
         b.distribution = over(own.classes, own.total);
       } else {
-        const auto weighed = std::find_if(enclosing.rbegin(), enclosing.rend(), [](const Counts& c) { return c.total > 0; });
+        const auto weighed =
+            std::find_if(enclosing.rbegin(), enclosing.rend(), [](const Counts& c) { return c.total > 0; });
         if (weighed != enclosing.rend()) {
           b.distribution = over(weighed->classes, weighed->total);
         } else {

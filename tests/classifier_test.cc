@@ -798,31 +798,13 @@ TEST(LargeTreeTest, FlatTreesAroundSixteenBitNodeIndices) {
   }
 }
 
-// The generator's printout as the learner prints it: the model's heading only
-// after a run's information, and the tree's size counting its root (the
-// generator begins at the heading and counts the tree's lines).
-std::string asTheLearnerPrintsIt(std::string printout) {
-  const std::string heading = "=== Classifier model";
-  if (printout.rfind(heading, 0) == 0) printout = "=== Run information ===\n\n" + printout;
-  const std::size_t rule = printout.find("\n------------------\n\n");
-  const std::size_t treeEnd = printout.find("\n\n", rule + 21);
-  const std::size_t size = printout.find("Size of the tree : \t", treeEnd);
-  if (rule == std::string::npos || treeEnd == std::string::npos || size == std::string::npos) return printout;
-  const auto lines = std::count(printout.begin() + static_cast<std::ptrdiff_t>(rule) + 21,
-                                printout.begin() + static_cast<std::ptrdiff_t>(treeEnd) + 1, '\n');
-  const std::size_t number = size + 20;
-  printout.replace(number, printout.find('\n', number) - number, std::to_string(lines + 1));
-  return printout;
-}
-
-// The benchmark's printout, smaller: a title, statistics and a matrix of ten
-// classes around a tree of 64 nominal and 16 numeric attributes, 12 levels;
-// with more than 2^15 nodes, so that a writer that splits its tables into
-// blocks of 2^14 rows has several.
-TEST(LargeTreeTest, BenchmarkPrintoutOfFortyThousandLines) {
-  RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " 40000 7");
+// The benchmark's printout, smaller: a title and statistics around a whole
+// tree of ten classes, 64 nominal and 16 numeric attributes; with more than
+// 2^15 nodes, so that a writer that splits its tables into blocks of 2^14
+// rows has several.
+TEST(LargeTreeTest, BenchmarkPrintoutOfFortyThousandNodes) {
+  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " --nodes 40001 7");
   ASSERT_EQ(generated.status, 0) << generated.err;
-  generated.out = asTheLearnerPrintsIt(generated.out);
   const Model model(generated.out);
   ASSERT_EQ(model.error(), "");
   ASSERT_EQ(model.classes().size(), 10u);
