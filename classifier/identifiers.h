@@ -75,18 +75,18 @@ std::string memberName(std::size_t index, std::string_view printed);
 
 /// The names one header declares at file scope (functions, types, tables,
 /// enumerators, its include guard), made so that two headers of different
-/// prefixes never declare one name, whatever their printouts hold:
-/// - a fixed name is the prefix, `_` and one of fixedTails(); no tail ends in
-///   `_` and another tail;
+/// prefixes never declare one name, whatever their printouts hold. Only a
+/// prefix Q that is a prefix P, `_` and s can declare a name of P: P_t is
+/// Q_u where t is s_u, a tail of P that ends in `_` and a tail of Q. So:
+/// - a fixed name is the prefix, `_` and one of fixedTails(), none of which
+///   ends in `_` and another;
 /// - a name made from printed text ends in `_` and the prefix's length
-///   (`tree_class_yes_4`), which no fixed name does. A header whose prefix
-///   begins with another's and `_` (`tree_set` beside `tree`) has a longer
-///   prefix, so its made names end in another number, and its fixed names
-///   would have to end in a fixed tail of the shorter prefix that is `_` and
-///   another tail;
-/// - the guard ends in `_`, which no other name does, and holds a fingerprint
-///   of the header, so that a second header of the same prefix is compiled
-///   (and fails on the names the first declared) instead of being dropped.
+///   (`tree_class_yes_4`), which no fixed name does, and which Q's longer
+///   prefix makes another number;
+/// - the guard ends in `_`, which no other name (and no member of the input
+///   structure) does, and holds a fingerprint of the header, so that a
+///   second header of the same prefix is compiled, and fails on the names
+///   the first declared, instead of being dropped.
 class HeaderNames {
  public:
   /// `prefix` must be one that prefixProblem accepts.

@@ -444,6 +444,13 @@ class Writer {
     writeLeafTables();
     writeLinearModelTables();
     writeMemberTable();
+    // A multiplication and an addition fused into one (as gcc does in its
+    // own dialects on machines that can) rounds once where the learner
+    // rounds twice: gcc is told not to in these functions, and no expression
+    // holds both (which is as far as clang fuses unless told otherwise).
+    out_ += "\n/* No multiplication and addition fused into one: they round as the learner's. */\n"
+            "#if defined(__GNUC__) && !defined(__clang__)\n#pragma GCC push_options\n"
+            "#pragma GCC optimize(\"fp-contract=off\")\n#endif\n";
     writeClear();
     writeSet();
     writeWalk();
@@ -452,6 +459,7 @@ class Writer {
     } else {
       writeClassFunctions();
     }
+    out_ += "\n#if defined(__GNUC__) && !defined(__clang__)\n#pragma GCC pop_options\n#endif\n";
     out_ += "\n#endif\n";
     flush();
     return withTop();
@@ -676,7 +684,10 @@ class Writer {
 
   // ---- constants and the input
 
+  // The constants as enums of at most 1000 (C compilers need take no more
+  // in one), codes from 1.
   void writeEnum(const std::vector<std::string>& names, const std::vector<std::string>& printed) {
+    constexpr std::size_t kPerEnum = 1000;
     out_ += "enum {\n";
     // Comments line up, as far as a long name lets them.
     std::size_t width = 0;
@@ -689,11 +700,13 @@ class Writer {
       out_ += names[i];
       out_ += " = ";
       appendNumber(out_, i + 1);
-      if (i + 1 < names.size()) out_ += ',';
+      const bool last = i + 1 == names.size() || (i + 1) % kPerEnum == 0;
+      if (!last) out_ += ',';
       const std::size_t used = out_.size() - start;
       out_.append(used < width + 9 ? width + 9 - used : 1, ' ');
       appendComment(out_, printed[i]);
       out_ += '\n';
+      if (last && i + 1 < names.size()) out_ += "};\nenum {\n";
       flushIfLarge();
     }
     out_ += "};\n";
@@ -895,8 +908,9 @@ class Writer {
       out_ += "};\n";
       return;
     }
-    out_ += "\n/* Per leaf, in the order of the nodes: the class of a row that reaches it alone\n"
-            " * (0: none), and 1 + its row in " + n("scores") + " (0: none). */\n"
+    out_ += "\n/* Per leaf, in the order of the nodes (and of " + n("distributions") + ", which\n"
+            " * shows their printed lines): the class of a row that reaches it alone (0:\n"
+            " * none), and 1 + its row in " + n("scores") + " (0: none). */\n"
             "static const struct " + n("leaf") + " {\n"
             "    " + index_ + " class_code;\n"
             "    " + index_ + " scores;\n"
@@ -909,7 +923,7 @@ class Writer {
       appendNumber(out_, leaf.node->classCode);
       out_ += ", ";
       appendNumber(out_, leaf.scores);
-      endNodeRow(*leaf.node, leaf.node->end == 1, r + 1 == leaves);
+      out_ += r + 1 < leaves ? "},\n" : "}\n";
       flushIfLarge();
     }
     out_ += "};\n";
@@ -1366,7 +1380,8 @@ class Writer {
               "        }\n";
     }
     if (!numeric && !nominal) out_ += "            (void)in;\n        }\n";
-    out_ += "        sum += term->coefficient * x;\n"
+    out_ += "        x *= term->coefficient;\n"
+            "        sum += x;\n"
             "    }\n"
             "    return sum + model->intercept;\n"
             "}\n";
@@ -1399,7 +1414,7 @@ class Writer {
             "        const struct " + n("leaf") + " *leaf = &" + n("leaves") + "[" + nodes + "[n].leaf - 1];\n"
             "        return " + leafValue + ";\n"
             "    }\n"
-            "    return t->spread ? " + n("part") + "(in, n, 1.0, t->tolerance) : NAN;\n"
+            "    return t->spread ? " + n("part") + "(in, n, 1.0, t->tolerance) : (double)NAN;\n"
             "}\n";
     const std::string members = number(model_.members.size());
     out_ += "\n/* The number the model gives *in; NAN for none. */\n"
@@ -1414,8 +1429,10 @@ class Writer {
       case Combination::Additive:
         out_ += "    double prediction = " + doubleText(model_.constant) + ";\n"
                 "    " + I + " m;\n"
-                "    for (m = 0; m < " + members + "; ++m) prediction += " + n("estimate") + "(in, m) * " +
-                doubleText(model_.shrinkage) + ";\n"
+                "    for (m = 0; m < " + members + "; ++m) {\n"
+                "        const double step = " + n("estimate") + "(in, m) * " + doubleText(model_.shrinkage) + ";\n"
+                "        prediction += step;\n"
+                "    }\n"
                 "    return prediction;\n";
         break;
       default:

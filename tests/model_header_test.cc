@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -51,15 +52,19 @@ struct Line {
 Tree treeOf(const std::vector<Line>& lines, MissingValues missing = MissingValues::Spread) {
   Tree tree;
   tree.missing = missing;
+  std::vector<std::size_t> open;  // the nodes whose subtrees are open
+  const auto close = [&](std::size_t end) {
+    tree.nodes[open.back()].end = end;
+    tree.nodes[open.back()].leaf = end == open.back() + 1;
+    open.pop_back();
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    Node node = lines[i].node;
-    std::size_t end = i + 1;
-    while (end < lines.size() && lines[end].depth > lines[i].depth) ++end;
-    node.end = end;
-    node.leaf = end == i + 1;
-    node.line = i + 1;
-    tree.nodes.push_back(node);
+    while (!open.empty() && lines[open.back()].depth >= lines[i].depth) close(i);
+    tree.nodes.push_back(lines[i].node);
+    tree.nodes.back().line = i + 1;
+    open.push_back(i);
   }
+  while (!open.empty()) close(lines.size());
   return tree;
 }
 
@@ -342,11 +347,9 @@ TEST(ModelHeaderTest, ValueSetsAndTheirComplementWithOtherValues) {
                  {{"colour", "?"}, {"size", "small"}}},
                 {classAnswer("11", 1, classes, {0.5, 0.25, 0.25}), classAnswer("11", 3, classes, {0, 0.25, 0.75}),
                  classAnswer("11", 2, classes, {0, 1, 0}),
-                 classAnswer("10", 3, classes,
-                             {(complement * 0) * 0 + 0.0, small * 1 + large * 0.25, small * 0 + large * 0.75}),
+                 classAnswer("10", 3, classes, {small * 0 + large * 0, small * 1 + large * 0.25, small * 0 + large * 0.75}),
                  classAnswer("11", 2, classes,
-                             {set * 0.5 + (complement * 1) * 0, set * 0.25 + (complement * 1) * 1,
-                              set * 0.25 + (complement * 1) * 0})});
+                             {set * 0.5 + complement * 0, set * 0.25 + complement * 1, set * 0.25 + complement * 0})});
 }
 
 TEST(ModelHeaderTest, SplitToleranceWidensLessEqual) {
@@ -756,6 +759,9 @@ TEST(ModelHeaderTest, TheHeaderSaysWhatItIsAndShowsThePrintedLines) {
                            "a1_outlook"}) {
     EXPECT_NE(first.find(part), std::string::npos) << part << "\n" << first;
   }
+  // The version follows the program's name.
+  const std::size_t version = first.find("quorvane-classifier ") + std::string("quorvane-classifier ").size();
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(first[version]))) << first;
   for (const Node& node : model.members[0].nodes) {
     if (!node.printed.empty()) {
       EXPECT_NE(header.find("/* " + node.printed + " */"), std::string::npos) << node.printed;
@@ -851,45 +857,59 @@ TEST(ModelHeaderTest, SizeGrowsLinearlyWithTheNodes) {
   EXPECT_LT(deeper, deep * 21 / 10);
 }
 
+// A program that prints, after tree_clear, the class of each of `rows` (a
+// row: the sets it makes, in order, each kept for the next rows).
+std::string classesOfRows(const std::vector<Row>& rows, const std::string& more = "") {
+  std::string main = "#include <stdio.h>\n#include \"tree.h\"\nint main(void) {\n"
+                     "    struct tree_input in;\n    tree_clear(&in);\n";
+  for (const Row& row : rows) {
+    for (const auto& [attribute, value] : row) main += "    tree_set(&in, " + cString(attribute) + ", " + cString(value) + ");\n";
+    main += "    printf(\"%d \", tree_classify(&in));\n";
+  }
+  return main + more + "    printf(\"\\n\");\n    return 0;\n}\n";
+}
+
 TEST(ModelHeaderTest, DeepAndWideTreesCompileAndAnswer) {
-  // 10,000 levels, x missing: the row goes down every level; and 1,000,000
-  // siblings under the root.
+  // 1,000,000 siblings x <= i under the root, class b for odd i.
   Tree wide;
   wide.nodes.resize(1000001);
   wide.nodes[0].end = wide.nodes.size();
   for (std::size_t i = 1; i < wide.nodes.size(); ++i) {
     Node& node = wide.nodes[i];
-    node = classLeaf(numberTest(0, Split::LessEqual, static_cast<double>(i), 1), i % 2 == 0 ? std::vector<double>{1, 0} : std::vector<double>{0, 1}, i % 2 == 0 ? 1 : 2);
+    const bool odd = i % 2 == 1;
+    node = classLeaf(numberTest(0, Split::LessEqual, static_cast<double>(i), 1), odd ? std::vector<double>{0, 1} : std::vector<double>{1, 0},
+                     odd ? 2 : 1);
     node.end = i + 1;
     node.leaf = true;
   }
+  // 2,500 values, a leaf each (classes a and b in turn): more constants than
+  // one enum need hold.
+  std::vector<std::string> values;
+  for (std::size_t v = 0; v < 2500; ++v) values.push_back("value" + std::to_string(v));
   struct Case {
     const char* name;
     Model model;
+    std::string main;
     std::string expected;
   };
-  // Deep, x missing: at each level 1/3 of the path weight goes to a leaf of
-  // 0.75 for a, so a gets about 0.75 in all: class 1; x = -1: the first leaf
-  // (a); x = 20000: the last (b). Wide: x = 1 takes child 1 (b), 999999.5
-  // child 1000000 (a); 2000000 no child: equal shares, a and b 0.5 each, the
-  // first largest a.
   std::vector<Case> cases;
-  cases.push_back({"deep", chainEnsemble(1, 10000), "1 1 2\n"});
-  cases.push_back({"wide", classModel({numeric("x")}, {"a", "b"}, {wide}), "2 1 1\n"});
+  // Deep: 10,000 levels. x missing: at each level 1/3 of the path weight goes
+  // to a leaf of 0.75 for a, so a gets about 0.75 in all: a; x = -1: the
+  // first leaf (a); x = 20000: the last (b).
+  cases.push_back({"deep", chainEnsemble(1, 10000), classesOfRows({{}, {{"x", "-1"}}, {{"x", "20000"}}}), "1 1 2 \n"});
+  // Wide: x = 1 takes child 1 (b), 999999.5 child 1000000 (a); 2000000 no
+  // child: equal shares, a and b 0.5 each: the first largest, a.
+  cases.push_back({"wide", classModel({numeric("x")}, {"a", "b"}, {wide}),
+                   classesOfRows({{{"x", "1"}}, {{"x", "999999.5"}}, {{"x", "2000000"}}}), "2 1 1 \n"});
+  cases.push_back({"many values", namedModel("v", values, {"a", "b"}),
+                   classesOfRows({{{"v", "value0"}}, {{"v", "value2499"}}},
+                                 "    printf(\"%d %d\", (int)tree_v_value1000_4, (int)tree_v_value2499_4);\n"),
+                   "1 2 1001 2500\n"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.write("tree.h", writeModelHeader(c.model, "tree", "large.txt"));
-    const bool deep = std::string(c.name) == "deep";
-    dir.write("main.c", std::string("#include <stdio.h>\n#include \"tree.h\"\nint main(void) {\n"
-                                    "    struct tree_input in;\n    tree_clear(&in);\n") +
-                            (deep ? "    printf(\"%d \", tree_classify(&in));\n"
-                                    "    tree_set(&in, \"x\", \"-1\");\n    printf(\"%d \", tree_classify(&in));\n"
-                                    "    tree_set(&in, \"x\", \"20000\");\n    printf(\"%d\\n\", tree_classify(&in));\n"
-                                  : "    tree_set(&in, \"x\", \"1\");\n    printf(\"%d \", tree_classify(&in));\n"
-                                    "    tree_set(&in, \"x\", \"999999.5\");\n    printf(\"%d \", tree_classify(&in));\n"
-                                    "    tree_set(&in, \"x\", \"2000000\");\n    printf(\"%d\\n\", tree_classify(&in));\n") +
-                            "    return 0;\n}\n");
+    dir.write("main.c", c.main);
     std::string failure;
     const Compiler plain = {"C99", "gcc -std=c99 -O0 -Wall -Wextra -Wpedantic -Werror"};
     EXPECT_EQ(compileAndRun(dir, plain, "main.c", failure), c.expected);
