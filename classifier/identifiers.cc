@@ -145,7 +145,8 @@ const std::vector<std::string_view>& HeaderNames::fixedTails() {
       "input", "clear", "set", "class_count", "distribution", "classify", "class_name", "predict",
       "attribute", "attributes", "names", "values", "classes", "node", "nodes", "codes", "leaf", "leaves",
       "distributions", "scores", "member", "members", "model", "models", "term", "terms",
-      "find", "parse", "holds", "branch", "reach", "part", "answer", "vote", "estimate", "linear"};
+      "find", "parse", "holds", "branch", "reach", "part", "answer", "vote", "estimate", "linear",
+      "incomplete"};
   return tails;
 }
 

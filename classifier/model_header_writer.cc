@@ -129,11 +129,18 @@ std::string doubleText(double value) {
 }
 
 // FNV-1a over the header's text: the fingerprint its guard holds.
+// Eight bytes a step, as a little-endian word on every machine: a large
+// header is hundreds of megabytes, and its guard is the same wherever it is
+// made.
 void addToFingerprint(std::uint64_t& hash, std::string_view text) {
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t b = 8; b-- > 0;) word = (word << 8) | static_cast<unsigned char>(text[i + b]);
+    hash = (hash ^ word) * 0x100000001b3ULL;
+    hash ^= hash >> 29;
   }
+  for (; i < text.size(); ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 0x100000001b3ULL;
 }
 
 // ---------------------------------------------------------------------------
@@ -649,6 +656,10 @@ class Writer {
     } else {
       text += "in the trees whose member row says so, " + spread + "; in the others " + unanswered + " from that tree.";
     }
+    if (membersThat(MissingValues::RowRefused) != 0) {
+      text += " A tree whose member row has `whole` set answers no row with any attribute missing, tested on the "
+              "row's way or not (the learner refuses such a row): " + none + (model_.members.size() > 1 ? " from that tree." : ".");
+    }
     if (model_.predictsNumber && !layout_.models.empty()) {
       text += " A leaf's linear model gives NAN when the value of one of its terms is missing: the learner puts a "
               "training mean in its place, which the printout does not hold, and a wrong number would be worse.";
@@ -996,6 +1007,7 @@ class Writer {
             "    double weight;\n"
             "    " + index_ + " root;\n"
             "    int spread;\n"
+            "    int whole;\n"
             "} " + n("members") + "[" + number(members) + "] = {\n";
     for (std::size_t m = 0; m < members; ++m) {
       const Tree& tree = model_.members[m];
@@ -1005,7 +1017,8 @@ class Writer {
       appendDouble(out_, tree.splitTolerance);
       out_ += ", ";
       appendDouble(out_, model_.combination == Combination::Vote ? model_.weights[m] : 0.0);
-      out_ += ", " + number(layout_.roots[m]) + ", " + (tree.missing == MissingValues::Spread ? "1" : "0");
+      out_ += ", " + number(layout_.roots[m]) + ", " + (tree.missing == MissingValues::Spread ? "1" : "0") + ", " +
+              (tree.missing == MissingValues::RowRefused ? "1" : "0");
       out_ += m + 1 < members ? "}, " : "}  ";
       std::string what = "tree " + number(m + 1);
       if (tree.line != 0) what += ", line " + number(tree.line);
@@ -1027,6 +1040,21 @@ class Writer {
       flushIfLarge();
     }
     out_ += "}\n";
+    writeIncomplete();
+  }
+
+  // For the trees that answer no row with a value missing anywhere.
+  void writeIncomplete() {
+    out_ += "\n/* Whether any attribute of *in is missing. */\n"
+            "static inline int " + n("incomplete") + "(const struct " + n("input") + " *in) {\n";
+    if (model_.attributes.empty()) out_ += "    (void)in;\n";
+    out_ += "    return 0";
+    for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
+      out_ += model_.attributes[a].numeric ? " ||\n        isnan(in->" + members_[a] + ")"
+                                            : " ||\n        in->" + members_[a] + " == 0";
+      flushIfLarge();
+    }
+    out_ += ";\n}\n";
   }
 
   void writeSet() {
@@ -1246,9 +1274,12 @@ class Writer {
             " m, double *probability) {\n"
             "    const struct " + n("member") + " *t = &" + n("members") + "[m];\n"
             "    const " + I + " n = " + n("reach") + "(in, t->root, t->tolerance);\n"
+            "    const int refused = t->whole && " + n("incomplete") + "(in);\n"
             "    int k;\n"
             "    for (k = 0; k < " + k() + "; ++k) {\n"
-            "        if (" + nodes + "[n].leaf != 0) {\n"
+            "        if (refused) {\n"
+            "            probability[k] = 0;\n"
+            "        } else if (" + nodes + "[n].leaf != 0) {\n"
             "            probability[k] = " + n("distributions") + "[" + nodes + "[n].leaf - 1][k];\n"
             "        } else {\n"
             "            probability[k] = t->spread ? " + n("part") + "(in, n, 1.0, k, 0, t->tolerance) : 0;\n"
@@ -1263,6 +1294,7 @@ class Writer {
             "    double best_sum;\n"
             "    int best = 0;\n"
             "    int k;\n"
+            "    if (t->whole && " + n("incomplete") + "(in)) return 0;\n"
             "    if (" + nodes + "[n].leaf != 0) return (int)" + n("leaves") + "[" + nodes + "[n].leaf - 1].class_code;\n"
             "    if (!t->spread) return 0;\n"
             "    best_sum = " + n("part") + "(in, n, 1.0, 0, 1, t->tolerance);\n"
@@ -1410,6 +1442,7 @@ class Writer {
             "static inline double " + n("estimate") + "(const struct " + n("input") + " *in, " + I + " m) {\n"
             "    const struct " + n("member") + " *t = &" + n("members") + "[m];\n"
             "    const " + I + " n = " + n("reach") + "(in, t->root, t->tolerance);\n"
+            "    if (t->whole && " + n("incomplete") + "(in)) return (double)NAN;\n"
             "    if (" + nodes + "[n].leaf != 0) {\n"
             "        const struct " + n("leaf") + " *leaf = &" + n("leaves") + "[" + nodes + "[n].leaf - 1];\n"
             "        return " + leafValue + ";\n"

@@ -204,7 +204,7 @@ std::vector<Node> readOneLeaf(const Lines& lines, const std::vector<TreeLine>& t
 Tree readId3Tree(const Lines& lines, std::size_t& at, const ReadOptions& /*options*/, ModelBuilder& builder) {
   Tree tree;
   tree.line = at + 1;
-  tree.missing = MissingValues::Unanswered;
+  tree.missing = MissingValues::RowRefused;
   std::size_t first = at;
   // A tree's first line is followed by more of the tree (or a leaf by the
   // blank line that ends it); a title by the blank lines before the tree.

@@ -101,6 +101,9 @@ struct Node {
 enum class MissingValues : unsigned char {
   Spread,     ///< down every branch with its Node::weight share, the leaves' parts summed
   Unanswered, ///< no answer: class 0 and a distribution of all 0, or NAN for a number
+  /// No answer (as Unanswered) for a row with any attribute of the model
+  /// missing, tested on its way or not: the learner refuses such a row.
+  RowRefused,
 };
 
 /// One tree. A tree that is one leaf is the root alone.

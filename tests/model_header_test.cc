@@ -280,7 +280,7 @@ const std::vector<Row> kWeatherRows = {
     {{"outlook", "cloudy"}, {"humidity", "80"}},  // no such value: missing
 };
 
-TEST(ModelHeaderTest, SpreadSumsTheLeavesPartsWhereUnansweredGivesNone) {
+TEST(ModelHeaderTest, SpreadSumsTheLeavesPartsWhereUnansweredOrRefusedGivesNone) {
   const std::vector<std::string> classes = {"yes", "no"};
   // Shares: humidity 2/(2+3), 3/(2+3); outlook 5/14, 4/14, 5/14. A leaf's
   // part is (path weight) * distribution; a node sums its children's in
@@ -304,6 +304,12 @@ TEST(ModelHeaderTest, SpreadSumsTheLeavesPartsWhereUnansweredGivesNone) {
   expectAnswers(weatherModel(MissingValues::Unanswered), kWeatherRows,
                 {classAnswer("11", 1, classes, {0.9, 0.1}), classAnswer("11", 0, classes, {0, 0}),
                  classAnswer("11", 0, classes, {0, 0}), classAnswer("11", 2, classes, {0.4, 0.6}),
+                 classAnswer("01", 0, classes, {0, 0})});
+  // No answer for a row with any value missing, even off its way: the rainy
+  // row's humidity is never tested, and still refuses the row.
+  expectAnswers(weatherModel(MissingValues::RowRefused), kWeatherRows,
+                {classAnswer("11", 1, classes, {0.9, 0.1}), classAnswer("11", 0, classes, {0, 0}),
+                 classAnswer("11", 0, classes, {0, 0}), classAnswer("11", 0, classes, {0, 0}),
                  classAnswer("01", 0, classes, {0, 0})});
 }
 

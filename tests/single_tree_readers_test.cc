@@ -157,7 +157,7 @@ void reach(const Model& model, const Tree& tree, std::size_t node, const Row& ro
     for (const std::size_t c : children) {
       if (tree.nodes[c].test == Test::Missing) return reach(model, tree, c, row, share, out);
     }
-    if (tree.missing == MissingValues::Unanswered) return;
+    if (tree.missing != MissingValues::Spread) return;
     double total = 0;
     for (const std::size_t c : children) total += tree.nodes[c].weight;
     for (const std::size_t c : children) {
@@ -428,7 +428,7 @@ TEST(Id3TreeReader, ContactLensesSampleNominalTestsAndPlainLeaves) {
   // Title on line 2, two blank lines, the tree on lines 5-18, its blank line 19.
   EXPECT_EQ(read.end, 19u);
   EXPECT_EQ(read.tree().nodes.size(), 15u);
-  EXPECT_EQ(read.tree().missing, MissingValues::Unanswered);
+  EXPECT_EQ(read.tree().missing, MissingValues::RowRefused);
   const Attribute& age = read.model.attributes[attributeIndex(read.model, "age")];
   EXPECT_EQ(age.values, (std::vector<std::string>{"young", "pre-presbyopic", "presbyopic"}));
   EXPECT_FALSE(age.otherValues);
