@@ -19,6 +19,7 @@
 #include "printout/model_builder.h"
 #include "printout/model_reader.h"
 #include "printout/readers.h"
+#include "tests/samples.h"
 
 namespace quorvane::printout {
 namespace {
@@ -26,13 +27,7 @@ namespace {
 // Inside a test body `Test` is the test class's base.
 using NodeTest = Test;
 
-std::string sample(const std::string& name) {
-  std::ifstream in(std::string(QUORVANE_SAMPLES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using quorvane::testing::sample;
 
 // Lines [first, last] of `text` (from 1), each ended by a line feed.
 std::string linesOf(const std::string& text, std::size_t first, std::size_t last) {

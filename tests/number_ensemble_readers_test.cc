@@ -17,6 +17,7 @@
 #include "printout/model.h"
 #include "printout/model_builder.h"
 #include "printout/readers.h"
+#include "tests/samples.h"
 
 namespace {
 
@@ -34,13 +35,7 @@ using quorvane::printout::Term;
 using NodeTest = quorvane::printout::Test;
 using quorvane::printout::Tree;
 
-std::string sample(const std::string& name) {
-  std::ifstream in(std::string(QUORVANE_SAMPLES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using quorvane::testing::sample;
 
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -19,6 +19,7 @@
 #include "printout/model.h"
 #include "printout/model_builder.h"
 #include "printout/readers.h"
+#include "tests/samples.h"
 
 namespace quorvane::printout {
 namespace {
@@ -27,13 +28,7 @@ namespace {
 using TestKind = Test;
 using Reader = std::function<Tree(const Lines&, std::size_t&, const ReadOptions&, ModelBuilder&)>;
 
-std::string sample(const std::string& name) {
-  std::ifstream in(std::string(QUORVANE_SAMPLES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using quorvane::testing::sample;
 
 // `text` with its line `number` (from 1) replaced, or dropped when
 // `replacement` is nullopt.
