@@ -47,11 +47,6 @@ constexpr std::string_view kModelNumber = "Model number ";
 constexpr std::string_view kModelsGenerated = " models generated.";
 constexpr std::string_view kPredictsValue = " predicts class value: ";
 
-std::string_view withoutTrailingBlanks(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 Layout layoutOf(std::string_view line) {
   const std::string_view title = withoutTrailingBlanks(line);
   if (title == "All the base classifiers:" || title == "Decorate base classifiers:") return Layout::Mean;

@@ -74,6 +74,9 @@ std::string quoted(std::string_view text);
 /// `text` without spaces and tabs at either end.
 std::string_view trimmed(std::string_view text);
 
+/// `text` without spaces and tabs at its end (titles keep a trailing space).
+std::string_view withoutTrailingBlanks(std::string_view text);
+
 /// Whether `text` starts with `prefix`.
 inline bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;

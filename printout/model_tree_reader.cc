@@ -39,11 +39,6 @@ constexpr std::string_view kLevelMarker = "|   ";
 constexpr std::string_view kSmoothedLine = "(using smoothed linear models)";
 constexpr std::string_view kRules = "Number of Rules : ";
 
-std::string_view withoutTrailingBlanks(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 bool isModelTreeTitle(std::string_view line) {
   const std::string_view title = withoutTrailingBlanks(line);
   return title == "M5 pruned model tree:" || title == "M5 unpruned model tree:" ||
