@@ -146,7 +146,9 @@ const std::vector<std::string_view>& HeaderNames::fixedTails() {
       "attribute", "attributes", "names", "values", "classes", "node", "nodes", "codes", "leaf", "leaves",
       "distributions", "scores", "member", "members", "model", "models", "term", "terms",
       "find", "parse", "holds", "branch", "reach", "part", "answer", "vote", "estimate", "linear",
-      "incomplete"};
+      "incomplete", "classify_known", "predict_known", "walk", "pick", "ballot", "guess", "steps", "args",
+      "tested", "links", "thresholds", "kids", "outcomes", "linked", "named",
+      "chosen", "widen"};
   return tails;
 }
 

@@ -431,6 +431,230 @@ Layout layOut(const Model& model) {
 }
 
 // ---------------------------------------------------------------------------
+// The walk with every value known: hot arrays of their own, each of the
+// narrowest type that holds its values, read by NAME_classify_known and
+// NAME_predict_known alone.
+
+// How an inner node picks its child when the value it tests is known.
+enum KnownStep : unsigned {
+  kLeaf = 0,
+  kLowFirst = 1,      // `<= t` then `> t`: n + 1 when v <= t, else the link
+  kHighFirst = 2,     // `> t` then `<= t`
+  kBelowFirst = 3,    // `< t` then `>= t`
+  kAboveFirst = 4,    // `>= t` then `< t`
+  kByCode = 5,        // the child from a table by the value's code
+  kScan = 6,          // any other node: the tests one after another
+  kByList = 7,        // the child of the value's code from a list of the codes its tests name
+};
+
+struct KnownPlan {
+  std::vector<unsigned> steps;        // per node
+  std::vector<std::size_t> args;      // per node: a leaf's answer, an inner node's row below
+  std::vector<std::size_t> tested;    // per inner row: the attribute (written as where it lies in the row)
+  std::vector<std::size_t> links;     // per inner row: the other child, or where its codes' children start
+  std::vector<double> thresholds;     // per inner row of a numeric step (they come first)
+  std::vector<std::size_t> kids;      // per code-step node: the number of codes, then the child of each (0: other codes), 0: none
+  std::vector<std::size_t> named;     // per list-step node: the codes its tests name, then 0
+  std::vector<std::size_t> chosen;    // and the child of each, then the child of every other code
+  std::vector<double> outcomes;       // per leaf of a tree of numbers: its number
+  std::vector<std::size_t> linked;    // and 1 + its linear model (0: none)
+  bool byCode = false, byList = false, scan = false, numeric = false;
+  bool tolerant = false;  // a `<= t` step whose split tolerance stays a subtraction
+};
+
+// The children of node i that a known value can take: every one but the
+// Missing ones.
+std::vector<std::size_t> testedChildren(const std::vector<Node>& nodes, std::size_t i) {
+  std::vector<std::size_t> out;
+  for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) {
+    if (nodes[c].test != Test::Missing) out.push_back(c);
+  }
+  return out;
+}
+
+// The step of inner node i: a pair of complementary numeric tests with the
+// first child among them, tests on the codes of one nominal attribute, or a
+// scan.
+unsigned knownStep(const Model& model, const std::vector<Node>& nodes, std::size_t i) {
+  const std::vector<std::size_t> tested = testedChildren(nodes, i);
+  if (tested.empty()) return kScan;
+  const std::size_t attribute = nodes[tested[0]].attribute;
+  for (const std::size_t c : tested) {
+    if (nodes[c].attribute != attribute) return kScan;
+  }
+  if (!model.attributes[attribute].numeric) {
+    for (const std::size_t c : tested) {
+      if (nodes[c].test != Test::In && nodes[c].test != Test::NotIn) return kScan;
+    }
+    return kByCode;
+  }
+  if (tested.size() != 2 || tested[0] != i + 1) return kScan;
+  const Node& first = nodes[tested[0]];
+  const Node& second = nodes[tested[1]];
+  if (first.number != second.number) return kScan;
+  const auto pair = [&](Test a, Test b) { return first.test == a && second.test == b; };
+  if (pair(Test::LessEqual, Test::Greater)) return kLowFirst;
+  if (pair(Test::Greater, Test::LessEqual)) return kHighFirst;
+  if (pair(Test::Less, Test::GreaterEqual)) return kBelowFirst;
+  if (pair(Test::GreaterEqual, Test::Less)) return kAboveFirst;
+  return kScan;
+}
+
+// The child a known code takes at inner node i, as NAME_branch finds it:
+// the first test that holds, else the (last) Missing child, else 0. Code 0
+// stands for every code none of the tests names.
+std::size_t childOfCode(const std::vector<Node>& nodes, std::size_t offset, std::size_t i, std::size_t code) {
+  std::size_t missing = 0;
+  for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) {
+    const Node& child = nodes[c];
+    if (child.test == Test::Missing) {
+      missing = offset + c;
+      continue;
+    }
+    const bool named = std::find(child.values.begin(), child.values.end(), code) != child.values.end();
+    if (named == (child.test == Test::In)) return offset + c;
+  }
+  return missing;
+}
+
+// The least double u above t for which u - t (rounded) is not below the
+// tolerance: as a difference rounds in the order of its operands, a value v
+// has `v <= t || v - t < tolerance` exactly when v < u. 0 when no such u is
+// found near t + tolerance (the subtraction stays).
+double toleranceBound(double t, double tolerance) {
+  const auto far = [&](double v) { return v > t && v - t >= tolerance; };
+  double u = t + tolerance;
+  if (!std::isfinite(u)) return 0;
+  if (!(u > t)) u = std::nextafter(t, HUGE_VAL);
+  for (int step = 0; step < 4096; ++step) {
+    if (!far(u)) {
+      u = std::nextafter(u, HUGE_VAL);
+    } else if (far(std::nextafter(u, -HUGE_VAL))) {
+      u = std::nextafter(u, -HUGE_VAL);
+    } else {
+      return std::isfinite(u) ? u : 0;
+    }
+  }
+  return 0;
+}
+
+// Where a leaf's answer comes from: its class, or its row among the leaves
+// (for the distribution or the number).
+bool leafAnswerIsItsRow(const Model& model) {
+  if (model.predictsNumber) return true;
+  return model.combination == Combination::Mean ||
+         (model.combination == Combination::Vote && model.members.size() == 1);
+}
+
+KnownPlan planKnown(const Model& model) {
+  KnownPlan plan;
+  struct Inner {
+    std::size_t node, offset, member;
+    unsigned step;
+  };
+  std::vector<Inner> numericRows, otherRows;
+  std::size_t offset = 0;
+  std::size_t leafRow = 0;
+  for (std::size_t m = 0; m < model.members.size(); ++m) {
+    const Tree& tree = model.members[m];
+    for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+      const Node& node = tree.nodes[i];
+      if (node.leaf) {
+        plan.steps.push_back(kLeaf);
+        plan.args.push_back(leafAnswerIsItsRow(model) ? leafRow : node.classCode);
+        if (model.predictsNumber) {
+          plan.outcomes.push_back(node.linearModel != 0 ? 0.0 : node.value);
+          // The linear models are numbered across the members, as NAME_models.
+          std::size_t before = 0;
+          for (std::size_t e = 0; e < m; ++e) before += model.members[e].linearModels.size();
+          plan.linked.push_back(node.linearModel != 0 ? before + node.linearModel : 0);
+        }
+        ++leafRow;
+        continue;
+      }
+      const unsigned step = knownStep(model, tree.nodes, i);
+      plan.steps.push_back(step);
+      plan.args.push_back(0);
+      (step >= kLowFirst && step <= kAboveFirst ? numericRows : otherRows).push_back({i, offset, m, step});
+    }
+    offset += tree.nodes.size();
+  }
+  // Numeric rows first, so that only they have a threshold.
+  std::vector<Inner> rows = numericRows;
+  rows.insert(rows.end(), otherRows.begin(), otherRows.end());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Inner& row = rows[r];
+    const std::vector<Node>& nodes = model.members[row.member].nodes;
+    plan.args[row.offset + row.node] = r;
+    const std::vector<std::size_t> tested = testedChildren(nodes, row.node);
+    plan.tested.push_back(tested.empty() ? 0 : nodes[tested[0]].attribute);
+    if (row.step == kByCode) {
+      // A table of every code where it is at most twice as long as the
+      // list of the codes the tests name.
+      std::vector<std::size_t> codes;
+      for (const std::size_t c : tested) codes.insert(codes.end(), nodes[c].values.begin(), nodes[c].values.end());
+      std::sort(codes.begin(), codes.end());
+      codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+      const std::size_t values = model.attributes[nodes[tested[0]].attribute].values.size();
+      if (values + 1 <= 2 * (codes.size() + 1)) {
+        plan.byCode = true;
+        plan.links.push_back(plan.kids.size());
+        plan.kids.push_back(values);
+        for (std::size_t code = 0; code <= values; ++code) plan.kids.push_back(childOfCode(nodes, row.offset, row.node, code));
+      } else {
+        plan.byList = true;
+        plan.steps[row.offset + row.node] = kByList;
+        plan.links.push_back(plan.named.size());
+        for (const std::size_t code : codes) {
+          plan.named.push_back(code);
+          plan.chosen.push_back(childOfCode(nodes, row.offset, row.node, code));
+        }
+        plan.named.push_back(0);
+        plan.chosen.push_back(childOfCode(nodes, row.offset, row.node, 0));
+      }
+    } else if (row.step == kScan) {
+      plan.scan = true;
+      plan.links.push_back(0);
+    } else {
+      plan.numeric = true;
+      plan.links.push_back(row.offset + tested[1]);
+      double threshold = nodes[tested[0]].number;
+      const double tolerance = model.members[row.member].splitTolerance;
+      if (tolerance > 0 && (row.step == kLowFirst || row.step == kHighFirst)) {
+        // `<= t` widened by the tolerance is `< u`.
+        const double bound = toleranceBound(threshold, tolerance);
+        if (bound != 0) {
+          threshold = bound;
+          plan.steps[row.offset + row.node] = row.step == kLowFirst ? kBelowFirst : kAboveFirst;
+        } else {
+          plan.tolerant = true;
+        }
+      }
+      plan.thresholds.push_back(threshold);
+    }
+  }
+  return plan;
+}
+
+// The narrowest unsigned type that holds every value up to `largest`.
+std::string narrowType(std::size_t largest) {
+  if (largest <= 0xff) return "uint8_t";
+  if (largest <= 0xffff) return "uint16_t";
+  if (largest <= 0xffffffffu) return "uint32_t";
+  return "uint64_t";
+}
+
+// Whether every number reads back the same through a float, and is 0 or a
+// float of full precision (which NAME_widen turns into a double by its bits).
+bool fitsFloat(const std::vector<double>& numbers) {
+  return std::all_of(numbers.begin(), numbers.end(), [](double x) {
+    const double magnitude = std::fabs(x);
+    return (x == 0 || (magnitude >= 1.1754943508222875e-38 && magnitude <= 3.4028234663852886e38)) &&
+           static_cast<double>(static_cast<float>(x)) == x;
+  });
+}
+
+// ---------------------------------------------------------------------------
 // The header.
 
 class Writer {
@@ -466,6 +690,7 @@ class Writer {
     } else {
       writeClassFunctions();
     }
+    writeKnown();
     out_ += "\n#if defined(__GNUC__) && !defined(__clang__)\n#pragma GCC pop_options\n#endif\n";
     out_ += "\n#endif\n";
     flush();
@@ -571,9 +796,11 @@ class Writer {
       parts.push_back({n("class_count"), "the number of classes (an enum constant)"});
       parts.push_back({n("distribution"), "what each class gets for a row, in class-code order"});
       parts.push_back({n("classify"), "the class code of a row (1..; 0: none)"});
+      parts.push_back({n("classify_known"), "the same where every value on the row's way is known (0 at a missing one)"});
       parts.push_back({n("class_name"), "the class of a code, as printed"});
     } else {
       parts.push_back({n("predict"), "the number for a row (NAN: none)"});
+      parts.push_back({n("predict_known"), "the same where every value on the row's way is known (NAN at a missing one)"});
     }
     const std::size_t width = std::max<std::size_t>(26, p_.size() + 20);
     for (const auto& [part, what] : parts) {
@@ -1475,6 +1702,375 @@ class Writer {
     out_ += "}\n";
   }
 
+  // ---- the walk with every value known
+
+  bool anyTolerance() const {
+    return std::any_of(model_.members.begin(), model_.members.end(), [](const Tree& t) { return t.splitTolerance > 0; });
+  }
+
+  // Whether NAME_walk needs the tree's split tolerance: for a scan, or a
+  // `<= t` whose tolerance could not be made a threshold of its own.
+  bool walkTakesTolerance() const { return anyTolerance() && (known_.scan || known_.tolerant); }
+
+  template <typename Value, typename Append>
+  void writeHotArray(const std::string& type, const std::string& name, const std::vector<Value>& values,
+                     const std::string& what, Append append) {
+    out_ += "\n/* " + what + " */\nstatic const " + type + " " + name + "[" +
+            number(std::max<std::size_t>(values.size(), 1)) + "] = {";
+    if (values.empty()) out_ += "0 /* none */";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      out_ += i % 16 == 0 ? "\n    " : " ";
+      append(values[i]);
+      if (i + 1 < values.size()) out_ += ',';
+      if (i % 16 == 15) flushIfLarge();
+    }
+    out_ += "\n};\n";
+  }
+
+  void writeIndexArray(const std::string& name, const std::vector<std::size_t>& values, const std::string& what) {
+    const std::size_t largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    writeHotArray(narrowType(largest), name, values, what, [this](std::size_t v) { appendNumber(out_, v); });
+  }
+
+  // Numbers as floats where every one reads back the same through a float:
+  // widened to double, each is the printed number again.
+  void writeNumberArray(const std::string& name, const std::vector<double>& values, const std::string& what) {
+    const bool single = fitsFloat(values);
+    if (single && !widenWritten_) writeWiden();
+    writeHotArray(single ? "float" : "double", name, values, what, [this](double v) { appendDouble(out_, v); });
+  }
+
+  // Row `row` of a number array as a double, exactly.
+  std::string numberOf(const std::string& name, const std::vector<double>& values, const std::string& row) const {
+    return fitsFloat(values) ? n("widen") + "(" + name + "[" + row + "])" : name + "[" + row + "]";
+  }
+
+  // Where doubles are done in software, a float's conversion routine comes
+  // with the software addition: the double is made from the float's bits.
+  void writeWiden() {
+    widenWritten_ = true;
+    out_ += "\n/* The double a float holds (0 or of full precision): from its bits where\n"
+            " * doubles are done in software, so that no conversion routine is linked. */\n"
+            "static inline double " + n("widen") + "(float f) {\n"
+            "#if defined(__arm__) && !(defined(__ARM_FP) && (__ARM_FP & 8))\n"
+            "    uint32_t b;\n"
+            "    uint64_t d;\n"
+            "    double x;\n"
+            "    memcpy(&b, &f, sizeof b);\n"
+            "    d = (uint64_t)(b & 0x80000000u) << 32;\n"
+            "    if ((b & 0x7fffffffu) != 0) d |= ((uint64_t)(b & 0x7fffffffu) << 29) + ((uint64_t)896 << 52);\n"
+            "    memcpy(&x, &d, sizeof x);\n"
+            "    return x;\n"
+            "#else\n"
+            "    return (double)f;\n"
+            "#endif\n"
+            "}\n";
+  }
+
+  void writeKnownTables() {
+    const KnownPlan& plan = known_;
+    std::vector<std::size_t> steps(plan.steps.begin(), plan.steps.end());
+    writeIndexArray(n("steps"), steps,
+                    "Per node, how a row with the value known goes on: 0 a leaf; 1 to the next\n"
+                    " * node when value <= threshold, else to the link; 2 the other way; 3 and 4 the\n"
+                    " * same with value < threshold; 5 the child of the value's code in " + n("kids") + ";\n"
+                    " * 6 the node's tests one after another; 7 the child of the value's code\n"
+                    " * found in " + n("named") + ".");
+    writeIndexArray(n("args"), plan.args,
+                    leafAnswerIsItsRow(model_)
+                        ? "Per node: a leaf's row among the leaves; an inner node's row in " + n("tested") + "."
+                        : "Per node: a leaf's class (0: none); an inner node's row in " + n("tested") + ".");
+    if (plan.tested.empty()) return;
+    // Where the value lies in the row, not the attribute's number: one load
+    // fewer on every level.
+    out_ += "\n/* Per inner node: where the value its tests read lies in struct " + n("input") + ". */\nstatic const " +
+            narrowType(16 * model_.attributes.size() + 16) + " " + n("tested") + "[" + number(plan.tested.size()) + "] = {";
+    for (std::size_t i = 0; i < plan.tested.size(); ++i) {
+      out_ += i % 4 == 0 ? "\n    " : " ";
+      out_ += "offsetof(struct " + n("input") + ", " + members_[plan.tested[i]] + ")";
+      if (i + 1 < plan.tested.size()) out_ += ',';
+      if (i % 4 == 3) flushIfLarge();
+    }
+    out_ += "\n};\n";
+    if (plan.numeric || plan.byCode || plan.byList) {
+      writeIndexArray(n("links"), plan.links,
+                      "Per inner node: the child of the other side of its threshold, or where its\n"
+                      " * codes' children start in " + n("kids") + ".");
+    }
+    if (plan.numeric) writeNumberArray(n("thresholds"), plan.thresholds, "Per inner node of a threshold: the threshold.");
+    if (plan.byCode) {
+      writeIndexArray(n("kids"), plan.kids,
+                      "Per node of steps 5: how many values the attribute prints, then the child\n"
+                      " * of every code none of its tests names, then the child of each code; 0: none.");
+    }
+    if (plan.byList) {
+      writeIndexArray(n("named"), plan.named, "Per node of steps 7: the codes its tests name, then 0.");
+      writeIndexArray(n("chosen"), plan.chosen,
+                      "Per node of steps 7: the child of each of those codes, then the child of\n"
+                      " * every other code; 0: none.");
+    }
+  }
+
+  // NAME_walk: the leaf a row reaches with every value on its way known.
+  void writeKnownWalk() {
+    const KnownPlan& plan = known_;
+    const std::string none = number(layout_.nodes.size());
+    const bool tolerance = walkTakesTolerance();
+    const std::string toleranceParameter = tolerance ? ", double tolerance" : "";
+    if (plan.scan) {
+      const bool numeric = anyAttribute(true);
+      const bool nominal = anyAttribute(false);
+      out_ += "\n/* The child of node n that a row takes, as " + n("branch") + " finds it; 0 when a\n"
+              " * value one of its tests reads is missing. */\n"
+              "static inline size_t " + n("pick") + "(const struct " + n("input") + " *in, size_t n" +
+              toleranceParameter + ") {\n"
+              "    " + index_ + " c;\n"
+              "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + n("nodes") + "[c].next) {\n"
+              "        const " + index_ + " a = (" + index_ + ")(" + n("nodes") + "[c].attribute - 1);\n"
+              "        if (" + n("nodes") + "[c].test == 7) continue;\n";
+      if (numeric && nominal) {
+        out_ += "        if (" + n("attributes") + "[a].numeric ? isnan(" + readNumber("a") + ") : " + readCode("a") +
+                " == 0) return 0;\n";
+      } else if (numeric) {
+        out_ += "        if (isnan(" + readNumber("a") + ")) return 0;\n";
+      } else {
+        out_ += "        if (" + readCode("a") + " == 0) return 0;\n";
+      }
+      out_ += "    }\n"
+              "    return " + n("branch") + "(in, (" + index_ + ")n, " + (tolerance ? "tolerance" : "0.0") + ");\n"
+              "}\n";
+    }
+    out_ += "\n/* The node of the leaf a row reaches from node n with every value on its way\n"
+            " * known; " + none + " (no node) at the first value missing, or known and taken by no\n"
+            " * branch. */\n"
+            "static inline size_t " + n("walk") + "(const struct " + n("input") + " *in, size_t n" +
+            toleranceParameter + ") {\n";
+    if (plan.tested.empty()) {
+      out_ += "    (void)in;\n    return n;\n}\n";
+      return;
+    }
+    out_ += "    for (;;) {\n"
+            "        const unsigned step = " + n("steps") + "[n];\n";
+    // A node of steps 6 needs no row of its own.
+    if (plan.numeric || plan.byCode || plan.byList) out_ += "        const size_t i = " + n("args") + "[n];\n";
+    out_ += "        if (step == 0) return n;\n";
+    if (plan.numeric) {
+      const std::string t = numberOf(n("thresholds"), plan.thresholds, "i");
+      out_ += "        if (step <= 4) {\n"
+              "            const double v = *(const double *)((const char *)in + " + n("tested") + "[i]);\n"
+              "            int low;\n"
+              "            if (isnan(v)) return " + none + ";\n"
+              "            low = step <= 2 ? v <= " + t + (plan.tolerant ? " || v - " + t + " < tolerance" : "") +
+              " : v < " + t + ";\n"
+              "            n = low == (int)(step & 1u) ? n + 1 : (size_t)" + n("links") + "[i];\n"
+              "            continue;\n"
+              "        }\n";
+    }
+    if (plan.byCode) {
+      out_ += "        if (step == 5) {\n"
+              "            const size_t k = " + n("links") + "[i];\n"
+              "            const int code = *(const int *)((const char *)in + " + n("tested") + "[i]);\n"
+              "            const unsigned u = (unsigned)code;\n"
+              "            size_t c;\n"
+              "            if (code == 0) return " + none + ";\n"
+              "            c = " + n("kids") + "[k + 1 + (u <= " + n("kids") + "[k] ? u : 0u)];\n"
+              "            if (c == 0) return " + none + ";\n"
+              "            n = c;\n"
+              "            continue;\n"
+              "        }\n";
+    }
+    if (plan.byList) {
+      out_ += "        if (step == 7) {\n"
+              "            const int code = *(const int *)((const char *)in + " + n("tested") + "[i]);\n"
+              "            const unsigned u = (unsigned)code;\n"
+              "            size_t j = " + n("links") + "[i];\n"
+              "            if (code == 0) return " + none + ";\n"
+              "            while (" + n("named") + "[j] != 0 && " + n("named") + "[j] != u) ++j;\n"
+              "            if (" + n("chosen") + "[j] == 0) return " + none + ";\n"
+              "            n = " + n("chosen") + "[j];\n"
+              "            continue;\n"
+              "        }\n";
+    }
+    if (plan.scan) {
+      out_ += "        n = " + n("pick") + "(in, n" + (tolerance ? ", tolerance" : "") + ");\n"
+              "        if (n == 0) return " + none + ";\n";
+    } else {
+      out_ += "        return " + none + ";\n";
+    }
+    out_ += "    }\n}\n";
+  }
+
+  // What a member's walk is given: its root and tolerance, from the member
+  // table in an ensemble, written out for one tree.
+  std::string walkOf(const std::string& member) const {
+    const bool tolerance = walkTakesTolerance();
+    if (model_.members.size() == 1) {
+      return n("walk") + "(in, 0" + (tolerance ? ", " + doubleText(model_.members[0].splitTolerance) : "") + ")";
+    }
+    return n("walk") + "(in, " + n("members") + "[" + member + "].root" + (tolerance ? ", " + n("members") + "[" + member + "].tolerance" : "") + ")";
+  }
+  std::string refusedOf(const std::string& member) const {
+    if (membersThat(MissingValues::RowRefused) == 0) return "0";
+    if (model_.members.size() == 1) return n("incomplete") + "(in)";
+    return "(" + n("members") + "[" + member + "].whole && " + n("incomplete") + "(in))";
+  }
+
+  // " || " and whether tree m refuses the row, where a tree may.
+  std::string orRefused() const {
+    return membersThat(MissingValues::RowRefused) == 0 ? "" : " || " + refusedOf(model_.members.size() == 1 ? "0" : "m");
+  }
+
+  void writeKnownClassFunction() {
+    const std::string none = number(layout_.nodes.size());
+    const std::string K = k();
+    const std::string members = number(model_.members.size());
+    const std::string head = "\n/* The class code of *in as " + n("classify") + " gives it where every value on the\n"
+                             " * row's way (through every tree) is known; 0 at the first one missing. */\n"
+                             "static inline int " + n("classify_known") + "(const struct " + n("input") + " *in) {\n";
+    if (model_.combination == Combination::Single) {
+      out_ += head +
+              "    const size_t n = " + walkOf("0") + ";\n"
+              "    if (n == " + none + orRefused() + ") return 0;\n"
+              "    return (int)" + n("args") + "[n];\n"
+              "}\n";
+      return;
+    }
+    if (model_.combination == Combination::Vote && model_.members.size() == 1) {
+      // The first largest of the leaf's distribution; 0 when none is above 0.
+      out_ += head +
+              "    const size_t n = " + walkOf("0") + ";\n"
+              "    const double *d;\n"
+              "    int best = 0;\n"
+              "    int k;\n"
+              "    if (n == " + none + orRefused() + ") return 0;\n"
+              "    d = " + n("distributions") + "[" + n("args") + "[n]];\n"
+              "    for (k = 1; k < " + K + "; ++k) {\n"
+              "        if (d[k] > d[best]) best = k;\n"
+              "    }\n"
+              "    return d[best] > 0 ? best + 1 : 0;\n"
+              "}\n";
+      return;
+    }
+    if (model_.combination == Combination::Vote) {
+      out_ += "\n/* The class tree m votes for *in (0: none); -1 at a missing value on its way. */\n"
+              "static inline int " + n("ballot") + "(const struct " + n("input") + " *in, size_t m) {\n"
+              "    const size_t n = " + walkOf("m") + ";\n"
+              "    if (n == " + none + ") return -1;\n"
+              "    if (" + refusedOf("m") + ") return 0;\n"
+              "    return (int)" + n("args") + "[n];\n"
+              "}\n";
+      // The arithmetic of NAME_distribution and NAME_classify, step for step.
+      out_ += head +
+              "    double sums[" + K + "];\n"
+              "    double probability[" + K + "];\n"
+              "    double largest;\n"
+              "    double total = 0;\n"
+              "    size_t m;\n"
+              "    int best = 0;\n"
+              "    int k;\n"
+              "    for (k = 0; k < " + K + "; ++k) sums[k] = 0;\n"
+              "    for (m = 0; m < " + members + "; ++m) {\n"
+              "        const int c = " + n("ballot") + "(in, m);\n"
+              "        if (c < 0) return 0;\n"
+              "        sums[c == 0 ? 0 : c - 1] += " + n("members") + "[m].weight;\n"
+              "    }\n"
+              "    largest = sums[0];\n"
+              "    for (k = 1; k < " + K + "; ++k) {\n"
+              "        if (sums[k] > largest) largest = sums[k];\n"
+              "    }\n"
+              "    for (k = 0; k < " + K + "; ++k) {\n"
+              "        probability[k] = exp(sums[k] - largest);\n"
+              "        total += probability[k];\n"
+              "    }\n"
+              "    for (k = 0; k < " + K + "; ++k) probability[k] /= total;\n"
+              "    for (k = 1; k < " + K + "; ++k) {\n"
+              "        if (probability[k] > probability[best]) best = k;\n"
+              "    }\n"
+              "    return probability[best] > 0 ? best + 1 : 0;\n"
+              "}\n";
+      return;
+    }
+    // Mean: the members' distributions summed in order, then divided by the
+    // total, as NAME_distribution does.
+    out_ += head +
+            "    double probability[" + K + "];\n"
+            "    double total = 0;\n"
+            "    size_t m;\n"
+            "    int best = 0;\n"
+            "    int k;\n"
+            "    for (k = 0; k < " + K + "; ++k) probability[k] = 0;\n"
+            "    for (m = 0; m < " + members + "; ++m) {\n"
+            "        const size_t n = " + walkOf("m") + ";\n"
+            "        const int refused = " + refusedOf("m") + ";\n"
+            "        if (n == " + none + ") return 0;\n"
+            "        for (k = 0; k < " + K + "; ++k) probability[k] += refused ? 0 : " + n("distributions") + "[" +
+            n("args") + "[n]][k];\n"
+            "    }\n"
+            "    for (k = 0; k < " + K + "; ++k) total += probability[k];\n"
+            "    for (k = 0; k < " + K + "; ++k) probability[k] = fabs(total) < 1e-6 ? 0 : probability[k] / total;\n"
+            "    for (k = 1; k < " + K + "; ++k) {\n"
+            "        if (probability[k] > probability[best]) best = k;\n"
+            "    }\n"
+            "    return probability[best] > 0 ? best + 1 : 0;\n"
+            "}\n";
+  }
+
+  void writeKnownNumberFunctions() {
+    const std::string none = number(layout_.nodes.size());
+    const bool linear = !layout_.models.empty();
+    writeNumberArray(n("outcomes"), known_.outcomes, "Per leaf: its printed number (0 where it names a linear model).");
+    if (linear) writeIndexArray(n("linked"), known_.linked, "Per leaf: 1 + its linear model in " + n("models") + "; 0: none.");
+    const std::string row = n("args") + "[n]";
+    const std::string outcome = numberOf(n("outcomes"), known_.outcomes, row);
+    const std::string value = linear ? "(" + n("linked") + "[" + row + "] != 0 ? " + n("linear") + "(in, (" + index_ +
+                                           ")(" + n("linked") + "[" + row + "] - 1)) : " + outcome + ")"
+                                     : outcome;
+    out_ += "\n/* The number tree m gives *in with every value on its way known; NAN at the\n"
+            " * first one missing. */\n"
+            "static inline double " + n("guess") + "(const struct " + n("input") + " *in, size_t m) {\n"
+            "    const size_t n = " + walkOf("m") + ";\n";
+    if (model_.members.size() == 1) out_ += "    (void)m;\n";
+    out_ += "    if (n == " + none + orRefused() + ") return (double)NAN;\n"
+            "    return " + value + ";\n"
+            "}\n";
+    const std::string members = number(model_.members.size());
+    out_ += "\n/* The number " + n("predict") + " gives *in where every value on the row's way\n"
+            " * (through every tree) is known; NAN at the first one missing. */\n"
+            "static inline double " + n("predict_known") + "(const struct " + n("input") + " *in) {\n";
+    switch (model_.combination) {
+      case Combination::Mean:
+        out_ += "    double sum = 0;\n"
+                "    size_t m;\n"
+                "    for (m = 0; m < " + members + "; ++m) sum += " + n("guess") + "(in, m);\n"
+                "    return sum / " + members + ";\n";
+        break;
+      case Combination::Additive:
+        out_ += "    double prediction = " + doubleText(model_.constant) + ";\n"
+                "    size_t m;\n"
+                "    for (m = 0; m < " + members + "; ++m) {\n"
+                "        const double step = " + n("guess") + "(in, m) * " + doubleText(model_.shrinkage) + ";\n"
+                "        prediction += step;\n"
+                "    }\n"
+                "    return prediction;\n";
+        break;
+      default:
+        out_ += "    return " + n("guess") + "(in, 0);\n";
+        break;
+    }
+    out_ += "}\n";
+  }
+
+  void writeKnown() {
+    known_ = planKnown(model_);
+    writeKnownTables();
+    writeKnownWalk();
+    if (model_.predictsNumber) {
+      writeKnownNumberFunctions();
+    } else {
+      writeKnownClassFunction();
+    }
+  }
+
   const Model& model_;
   std::string_view source_;
   HeaderNames names_;
@@ -1486,6 +2082,8 @@ class Writer {
   std::vector<std::string> classConstants_;
   std::vector<std::string> members_;
   std::vector<std::vector<std::string>> valueConstants_;
+  KnownPlan known_;
+  bool widenWritten_ = false;
 };
 
 }  // namespace

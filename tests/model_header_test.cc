@@ -11,6 +11,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -19,6 +23,7 @@
 
 #include "classifier/identifiers.h"
 #include "printout/model.h"
+#include "printout/model_reader.h"
 #include "tests/process.h"
 #include "tests/temp_dir.h"
 
@@ -612,6 +617,296 @@ TEST(ModelHeaderTest, ATreeOfOneLeafReadsNoAttribute) {
   leaf.nodes[0].printed = ": no (4.0/1.0)";
   expectAnswers(classModel({}, {"yes", "no"}, {leaf}), {{{"outlook", "sunny"}}},
                 {classAnswer("0", 2, {"yes", "no"}, {0.25, 0.75})});
+}
+
+// ---------------------------------------------------------------------------
+// The entry points for rows whose values on the way are known.
+
+// A program that sets each row and prints, a line a row, the full entry
+// point's answer and the known one's (class codes, or numbers as %.17g).
+std::string knownDriverSource(const std::vector<Row>& rows, bool number) {
+  std::string source = "#include <math.h>\n#include <stdio.h>\n#include \"tree.h\"\n\n";
+  if (number) {
+    source += "static void show(double x) {\n"
+              "    if (isnan(x)) printf(\" nan\"); else printf(\" %.17g\", x);\n"
+              "}\n\n";
+  }
+  source += "int main(void) {\n    struct tree_input in;\n";
+  for (const Row& row : rows) {
+    source += "    tree_clear(&in);\n";
+    for (const auto& [attribute, value] : row) {
+      source += "    (void)tree_set(&in, " + cString(attribute) + ", " + cString(value) + ");\n";
+    }
+    source += number ? "    show(tree_predict(&in));\n    show(tree_predict_known(&in));\n"
+                     : "    printf(\" %d %d\", tree_classify(&in), tree_classify_known(&in));\n";
+    source += "    printf(\"\\n\");\n";
+  }
+  return source + "    return 0;\n}\n";
+}
+
+// Runs the rows through both entry points in C and in C++: the known one
+// must give `known` (worked by hand: the class or number where every value
+// on the row's way is known, 0 or NAN otherwise), and where that is an
+// answer, exactly what the full one gives.
+void expectKnownAnswers(const Model& model, const std::vector<Row>& rows, const std::vector<std::string>& known) {
+  ASSERT_EQ(rows.size(), known.size());
+  TempDir dir;
+  dir.write("tree.h", writeModelHeader(model, "tree", "hand.txt"));
+  dir.write("main.c", knownDriverSource(rows, model.predictsNumber));
+  for (const Compiler& compiler : kCompilers) {
+    SCOPED_TRACE(compiler.name);
+    std::string failure;
+    const std::vector<std::string> got = linesOf(compileAndRun(dir, compiler, "main.c", failure));
+    ASSERT_EQ(failure, "") << dir.read("tree.h");
+    ASSERT_EQ(got.size(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      SCOPED_TRACE("row " + std::to_string(r + 1));
+      const std::size_t split = got[r].rfind(' ');
+      ASSERT_NE(split, std::string::npos);
+      const std::string full = got[r].substr(0, split), mine = got[r].substr(split);
+      EXPECT_EQ(mine, known[r]);
+      if (known[r] != " 0" && known[r] != " nan") {
+        EXPECT_EQ(mine, full);
+      }
+    }
+  }
+}
+
+TEST(ModelHeaderTest, KnownEntryPointAnswersRowsKnownOnTheirWayAndNoneElse) {
+  // The weather tree: rainy with humidity missing is known on its way (no);
+  // sunny with humidity missing, outlook missing, or a text that is no
+  // value stop at the missing value, whatever the full answer spreads.
+  std::vector<Row> rows = kWeatherRows;
+  rows.push_back({{"outlook", "overcast"}, {"humidity", "80"}});
+  rows.push_back({{"outlook", "sunny"}, {"humidity", "75"}});
+  for (const MissingValues missing : {MissingValues::Spread, MissingValues::Unanswered}) {
+    SCOPED_TRACE(static_cast<int>(missing));
+    expectKnownAnswers(weatherModel(missing), rows, {" 1", " 0", " 0", " 2", " 0", " 1", " 1"});
+  }
+  // Refused: the rainy row too, for its missing humidity off the way.
+  expectKnownAnswers(weatherModel(MissingValues::RowRefused), rows, {" 1", " 0", " 0", " 0", " 0", " 1", " 1"});
+
+  // A stump with a branch for a missing value: a missing value stops the
+  // walk, where the full answer takes that branch (hot).
+  const Model stump = classModel(
+      {numeric("temperature")}, {"hot", "cold"},
+      {treeOf({{0, root()},
+               {1, classLeaf(numberTest(0, Split::Greater, 20, 1, "temperature > 20.0 : hot"), {0.7, 0.3}, 1)},
+               {1, classLeaf(numberTest(0, Split::LessEqual, 20, 1, "temperature <= 20.0 : cold"), {0.1, 0.9}, 2)},
+               {1, classLeaf(missingTest(0), {0.6, 0.4}, 1)}})});
+  expectKnownAnswers(stump, {{{"temperature", "15"}}, {{"temperature", "20"}}, {{"temperature", "25"}}, {{"temperature", "?"}}},
+                     {" 2", " 2", " 1", " 0"});
+
+  // Value sets and their complement, codes of other text included: purple
+  // takes the complement, then size; medium is no value of size.
+  const Model sets = classModel(
+      {nominal("colour", {"red", "green", "blue"}, true), nominal("size", {"small", "large"})}, {"a", "b", "c"},
+      {treeOf({{0, root()},
+               {1, classLeaf(codeTest(0, Split::In, {1, 2}, 6), {0.5, 0.25, 0.25}, 1)},
+               {1, codeTest(0, Split::NotIn, {1, 2}, 2)},
+               {2, classLeaf(codeTest(1, Split::In, {1}, 1), {0, 1, 0}, 2)},
+               {2, classLeaf(codeTest(1, Split::In, {2}, 3), {0, 0.25, 0.75}, 3)}})});
+  expectKnownAnswers(sets,
+                     {{{"colour", "green"}, {"size", "?"}}, {{"colour", "blue"}, {"size", "large"}},
+                      {{"colour", "purple"}, {"size", "small"}}, {{"colour", "purple"}, {"size", "medium"}},
+                      {{"colour", "?"}, {"size", "small"}}},
+                     {" 1", " 3", " 2", " 0", " 0"});
+
+  // One value against the rest of many (a list of the codes named, not a
+  // table of every code): v3 gives b, every other value (printed or not) a.
+  const Model many = classModel(
+      {nominal("v", {"v1", "v2", "v3", "v4", "v5", "v6"}, true)}, {"a", "b"},
+      {treeOf({{0, root()},
+               {1, classLeaf(codeTest(0, Split::NotIn, {3}, 5), {0.9, 0.1}, 1)},
+               {1, classLeaf(codeTest(0, Split::In, {3}, 1), {0.2, 0.8}, 2)}})});
+  expectKnownAnswers(many, {{{"v", "v3"}}, {{"v", "v6"}}, {{"v", "v1"}}, {{"v", "v9"}}, {{"v", "?"}}},
+                     {" 2", " 1", " 1", " 1", " 0"});
+
+  // Split tolerance: 2.4505 - 2.45 < 0.001 stays low.
+  Tree tolerant = treeOf({{0, root()},
+                          {1, classLeaf(numberTest(0, Split::LessEqual, 2.45, 1), {1, 0}, 1)},
+                          {1, classLeaf(numberTest(0, Split::Greater, 2.45, 1), {0, 1}, 2)}});
+  tolerant.splitTolerance = 0.001;
+  expectKnownAnswers(classModel({numeric("x")}, {"low", "high"}, {tolerant}),
+                     {{{"x", "2.4505"}}, {{"x", "2.452"}}}, {" 1", " 2"});
+}
+
+TEST(ModelHeaderTest, KnownEntryPointOfEnsemblesNeedsEveryMembersWayKnown) {
+  const std::vector<std::string> two = {"a", "b"};
+  // Mean (as MeanSumsTheMembersThenDividesByTheTotal): x = 7, y = 0 gives
+  // b (0.5 against 1.5); x = 3, y = 5: a 4e-7 + 0.6 against 0 + 0.4; a
+  // missing x or y is on a member's way.
+  const Model mean = classModel({numeric("x"), numeric("y")}, two,
+                                {xTree({4e-7, 0}, 1, {0.3, 0.7}, 2),
+                                 treeOf({{0, root()},
+                                         {1, classLeaf(numberTest(1, Split::LessEqual, 1, 1), {0.2, 0.8}, 2)},
+                                         {1, classLeaf(numberTest(1, Split::Greater, 1, 1), {0.6, 0.4}, 1)}},
+                                        MissingValues::Unanswered)},
+                                Combination::Mean);
+  expectKnownAnswers(mean,
+                     {{{"x", "7"}, {"y", "0"}}, {{"x", "3"}, {"y", "5"}}, {{"x", "?"}, {"y", "3"}}, {{"x", "3"}, {"y", "?"}}},
+                     {" 2", " 1", " 0", " 0"});
+  // Vote (as VoteIsASoftmaxOfTheWeightsOfEachMembersClass): x = 3, y = 0: a
+  // 1.5 against b 0.8 + 0.6; x = 7, y = 2: b 1.5 against c 1.4; x missing
+  // is on the way of members 1 and 3.
+  Model vote = classModel({numeric("x"), numeric("y")}, {"a", "b", "c"},
+                          {xTree({0.9, 0.1, 0}, 1, {0.2, 0.8, 0}, 2),
+                           treeOf({{0, root()},
+                                   {1, classLeaf(numberTest(1, Split::LessEqual, 1, 1), {0, 1, 0}, 2)},
+                                   {1, classLeaf(numberTest(1, Split::Greater, 1, 1), {0, 0, 1}, 3)}}),
+                           xTree({0, 0.7, 0.3}, 2, {0, 0.1, 0.9}, 3, MissingValues::RowRefused)},
+                          Combination::Vote);
+  vote.weights = {1.5, 0.8, 0.6};
+  // (Member 3 refuses a row with any value missing; every such row here
+  // has a missing value on some member's way.)
+  expectKnownAnswers(vote, {{{"x", "3"}, {"y", "0"}}, {{"x", "7"}, {"y", "2"}}, {{"x", "?"}, {"y", "2"}}},
+                     {" 1", " 2", " 0"});
+  // One member alone: the first largest of its leaf's distribution (b).
+  Model one = classModel({numeric("x")}, two, {xTree({0.45, 0.55}, 1, {0.2, 0.8}, 2)}, Combination::Vote);
+  one.weights = {2.5};
+  expectKnownAnswers(one, {{{"x", "3"}}, {{"x", "?"}}}, {" 2", " 0"});
+}
+
+TEST(ModelHeaderTest, KnownEntryPointOfNumbers) {
+  // CHMIN < 7.5 then colour, as ARegressionTreeSpreadsItsNumbers: 50.48 for
+  // 7 and r, 105.62 for 7.5 whatever the colour; NAN where CHMIN, or below
+  // 7.5 the colour, is missing.
+  const Model model = numberModel(
+      {numeric("CHMIN"), nominal("colour", {"r", "g"})},
+      {treeOf({{0, root()},
+               {1, numberTest(0, Split::Less, 7.5, 110)},
+               {2, numberLeaf(codeTest(1, Split::In, {1}, 60), 50.48)},
+               {2, numberLeaf(codeTest(1, Split::In, {2}, 50), 30.5)},
+               {1, numberLeaf(numberTest(0, Split::GreaterEqual, 7.5, 99), 105.62)}})});
+  expectKnownAnswers(model,
+                     {{{"CHMIN", "7"}, {"colour", "r"}}, {{"CHMIN", "7.5"}, {"colour", "?"}},
+                      {{"CHMIN", "1e-300"}, {"colour", "g"}}, {{"CHMIN", "7"}, {"colour", "?"}}, {{"CHMIN", "?"}, {"colour", "r"}}},
+                     {shown(50.48), shown(105.62), shown(30.5), " nan", " nan"});
+
+  // A linear model at a leaf: 0.01*8000 + 5*1 + 10 = 95 for sperry; its
+  // term of a missing MMAX gives NAN, as the full answer.
+  Model linear = numberModel({nominal("vendor", {"adviser", "sperry", "amdahl"}, true), numeric("MMAX")},
+                             {treeOf({{0, root()},
+                                      {1, codeTest(0, Split::NotIn, {1, 2}, 0)},
+                                      {2, numberLeaf(numberTest(1, Split::LessEqual, 14000, 0), 1.25)},
+                                      {2, numberLeaf(numberTest(1, Split::Greater, 14000, 0), 2.5)},
+                                      {1, modelLeaf(codeTest(0, Split::In, {1, 2}, 0), 1)}})});
+  LinearModel lm1;
+  lm1.number = 1;
+  lm1.intercept = 10;
+  lm1.terms = {Term{0.01, 1, {}}, Term{5, 0, {1, 2}}};
+  linear.members[0].linearModels = {lm1};
+  expectKnownAnswers(linear,
+                     {{{"vendor", "sperry"}, {"MMAX", "8000"}}, {{"vendor", "honeywell"}, {"MMAX", "20000"}},
+                      {{"vendor", "amdahl"}, {"MMAX", "3"}}, {{"vendor", "sperry"}, {"MMAX", "?"}}},
+                     {shown((0.01 * 8000 + 5 * 1.0) + 10), shown(2.5), shown(1.25), " nan"});
+
+  // The mean of two members and the additive sum: any member's way with a
+  // missing value gives NAN. x = 3: (2 + 0.2) / 2; (10 + 2*0.5) + 0.2*0.5.
+  Tree lone = treeOf({{0, numberLeaf(root(), 0.2)}});
+  const Tree x = treeOf({{0, root()},
+                         {1, numberLeaf(numberTest(0, Split::LessEqual, 5, 1), 2)},
+                         {1, numberLeaf(numberTest(0, Split::Greater, 5, 3), 4)}});
+  expectKnownAnswers(numberModel({numeric("x")}, {x, lone}, Combination::Mean), {{{"x", "3"}}, {{"x", "?"}}},
+                     {shown((2 + 0.2) / 2), " nan"});
+  Model additive = numberModel({numeric("x")}, {x, lone}, Combination::Additive);
+  additive.constant = 10;
+  additive.shrinkage = 0.5;
+  expectKnownAnswers(additive, {{{"x", "3"}}, {{"x", "?"}}}, {shown((10 + 2 * 0.5) + 0.2 * 0.5), " nan"});
+}
+
+// Rows with every value known for `model`: printed values (and, where an
+// attribute takes them, text printed nowhere), and numbers at each
+// threshold, a step of a double either side of it, within the split
+// tolerance above it, and anywhere between.
+std::vector<Row> knownRows(const Model& model, std::size_t count) {
+  std::vector<std::vector<double>> near(model.attributes.size());
+  for (const Tree& tree : model.members) {
+    for (const Node& node : tree.nodes) {
+      if (node.test == Split::In || node.test == Split::NotIn || node.test == Split::Missing || &node == &tree.nodes[0]) continue;
+      const double t = node.number;
+      const double widened = t + tree.splitTolerance;
+      for (const double x : {t, std::nextafter(t, -HUGE_VAL), std::nextafter(t, HUGE_VAL), t + tree.splitTolerance / 2,
+                             widened, std::nextafter(widened, -HUGE_VAL), std::nextafter(widened, HUGE_VAL), t - 1, t + 1}) {
+        near[node.attribute].push_back(x);
+      }
+    }
+  }
+  std::mt19937_64 random(17);
+  std::vector<Row> rows;
+  for (std::size_t r = 0; r < count; ++r) {
+    Row row;
+    for (std::size_t a = 0; a < model.attributes.size(); ++a) {
+      const Attribute& attribute = model.attributes[a];
+      std::string value;
+      if (!attribute.numeric) {
+        const std::size_t pick = random() % (attribute.values.size() + (attribute.otherValues ? 1 : 0));
+        value = pick < attribute.values.size() ? attribute.values[pick] : "printed nowhere";
+        if (value == "?") continue;
+      } else {
+        const double x = near[a].empty() || random() % 4 == 0 ? static_cast<double>(random() % 20001) / 100 - 50
+                                                               : near[a][random() % near[a].size()];
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.17g", x);
+        value = buffer;
+      }
+      row.emplace_back(attribute.name, value);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(ModelHeaderTest, KnownEntryPointAgreesWithTheFullOneOnEverySample) {
+  // For every model the samples hold, rows with every value known: the two
+  // entry points give one answer, bit for bit.
+  std::size_t read = 0;
+  for (const char* folder : {"single", "ensemble", "number"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QUORVANE_SAMPLES) / folder)) {
+      SCOPED_TRACE(entry.path().filename().string());
+      std::ifstream file(entry.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      const printout::ReadResult result = printout::readModel(text);
+      if (!result.errors.empty()) continue;  // a printout the readers refuse
+      ++read;
+      const std::vector<Row> rows = knownRows(result.model, 300);
+      TempDir dir;
+      dir.write("tree.h", writeModelHeader(result.model, "tree", "sample.txt"));
+      dir.write("main.c", knownDriverSource(rows, result.model.predictsNumber));
+      std::string failure;
+      const std::vector<std::string> got = linesOf(compileAndRun(dir, kC99, "main.c", failure));
+      ASSERT_EQ(failure, "");
+      ASSERT_EQ(got.size(), rows.size());
+      std::size_t answered = 0;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::size_t split = got[r].rfind(' ');
+        ASSERT_NE(split, std::string::npos);
+        EXPECT_EQ(got[r].substr(split), got[r].substr(0, split)) << "row " << r + 1;
+        if (got[r].substr(split) != " 0" && got[r].substr(split) != " nan") ++answered;
+      }
+      EXPECT_GT(answered, 0u);
+    }
+  }
+  EXPECT_GT(read, 30u);
+}
+
+TEST(ModelHeaderTest, KnownEntryPointLinksNoTableOfMissingValues) {
+  // A program that calls only tree_classify_known keeps none of the tables
+  // the full answer reads (the node table with its shares, the
+  // distributions), and none of its functions.
+  TempDir dir;
+  dir.write("tree.h", writeModelHeader(weatherModel(MissingValues::Spread), "tree", "hand.txt"));
+  dir.write("main.c", "#include \"tree.h\"\nint main(void) {\n    struct tree_input in;\n    tree_clear(&in);\n"
+                      "    in.a1_outlook = 2;\n    return tree_classify_known(&in);\n}\n");
+  const std::string in = "cd " + shellQuote(dir.path().string()) + " && ";
+  const RunResult built = runCaptured(in + kC99.command + " -c -o main.o main.c && nm main.o");
+  ASSERT_EQ(built.status, 0) << built.err;
+  for (const char* cold : {"tree_nodes", "tree_distributions", "tree_scores", "tree_part", "tree_branch", "tree_leaves"}) {
+    EXPECT_EQ(built.out.find(cold), std::string::npos) << cold << "\n" << built.out;
+  }
+  EXPECT_NE(built.out.find("tree_steps"), std::string::npos) << built.out;
+  const RunResult ran = runCaptured(in + kC99.command + " -o program main.o -lm && ./program");
+  EXPECT_EQ(ran.status, 1);  // overcast: yes
 }
 
 // ---------------------------------------------------------------------------
