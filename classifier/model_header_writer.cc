@@ -503,7 +503,16 @@ unsigned knownStep(const Model& model, const std::vector<Node>& nodes, std::size
 // The child a known code takes at inner node i, as NAME_branch finds it:
 // the first test that holds, else the (last) Missing child, else 0. Code 0
 // stands for every code none of the tests names.
-std::size_t childOfCode(const std::vector<Node>& nodes, std::size_t offset, std::size_t i, std::size_t code) {
+// The child of node i (its row: offset + index) that a row of value code c
+// takes, for every c from 0 to `last`: the first child whose test holds
+// (an In child naming c, any other child not naming it), else the node's
+// child for missing values, else 0. One pass over the children, so that a
+// node of many children costs no more than its codes.
+std::vector<std::size_t> childrenOfCodes(const std::vector<Node>& nodes, std::size_t offset, std::size_t i,
+                                         std::size_t last) {
+  std::vector<std::size_t> kids(last + 1, 0);
+  std::vector<char> found(last + 1, 0);
+  std::vector<char> named(last + 1, 0);
   std::size_t missing = 0;
   for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) {
     const Node& child = nodes[c];
@@ -511,10 +520,26 @@ std::size_t childOfCode(const std::vector<Node>& nodes, std::size_t offset, std:
       missing = offset + c;
       continue;
     }
-    const bool named = std::find(child.values.begin(), child.values.end(), code) != child.values.end();
-    if (named == (child.test == Test::In)) return offset + c;
+    if (child.test == Test::In) {
+      for (const std::size_t v : child.values) {
+        if (v <= last && !found[v]) found[v] = 1, kids[v] = offset + c;
+      }
+      continue;
+    }
+    for (const std::size_t v : child.values) {
+      if (v <= last) named[v] = 1;
+    }
+    for (std::size_t code = 0; code <= last; ++code) {
+      if (!found[code] && !named[code]) found[code] = 1, kids[code] = offset + c;
+    }
+    for (const std::size_t v : child.values) {
+      if (v <= last) named[v] = 0;
+    }
   }
-  return missing;
+  for (std::size_t code = 0; code <= last; ++code) {
+    if (!found[code]) kids[code] = missing;
+  }
+  return kids;
 }
 
 // The least double u above t for which u - t (rounded) is not below the
@@ -600,17 +625,19 @@ KnownPlan planKnown(const Model& model) {
         plan.byCode = true;
         plan.links.push_back(plan.kids.size());
         plan.kids.push_back(values);
-        for (std::size_t code = 0; code <= values; ++code) plan.kids.push_back(childOfCode(nodes, row.offset, row.node, code));
+        const std::vector<std::size_t> kids = childrenOfCodes(nodes, row.offset, row.node, values);
+        plan.kids.insert(plan.kids.end(), kids.begin(), kids.end());
       } else {
         plan.byList = true;
         plan.steps[row.offset + row.node] = kByList;
         plan.links.push_back(plan.named.size());
+        const std::vector<std::size_t> kids = childrenOfCodes(nodes, row.offset, row.node, codes.empty() ? 0 : codes.back());
         for (const std::size_t code : codes) {
           plan.named.push_back(code);
-          plan.chosen.push_back(childOfCode(nodes, row.offset, row.node, code));
+          plan.chosen.push_back(kids[code]);
         }
         plan.named.push_back(0);
-        plan.chosen.push_back(childOfCode(nodes, row.offset, row.node, 0));
+        plan.chosen.push_back(kids[0]);
       }
     } else if (row.step == kScan) {
       plan.scan = true;
