@@ -128,14 +128,17 @@ std::string prefixProblem(std::string_view prefix) {
 }
 
 std::string memberName(std::size_t index, std::string_view printed) {
-  std::string name = "a" + std::to_string(index + 1);
+  // Appended piece by piece: gcc 12 warns falsely (-Wrestrict) on "_" + a
+  // temporary string in a release build.
+  std::string name = "a";
+  name += std::to_string(index + 1);
   const std::string fragment = identifierFragment(printed);
-  if (!fragment.empty()) name += "_" + fragment;
+  if (!fragment.empty()) name.append("_").append(fragment);
   return name;
 }
 
 HeaderNames::HeaderNames(std::string_view prefix)
-    : prefix_(prefix), marker_("_" + std::to_string(prefix.size())) {}
+    : prefix_(prefix), marker_(std::string("_").append(std::to_string(prefix.size()))) {}
 
 const std::vector<std::string_view>& HeaderNames::fixedTails() {
   // What a header declares besides the names made from printed text: its
@@ -162,9 +165,9 @@ std::string HeaderNames::fixed(std::string_view tail) const {
 
 std::string HeaderNames::made(std::string_view stem, std::string_view printed) {
   std::string core = prefix_;
-  if (!stem.empty()) core += "_" + std::string(stem);
+  if (!stem.empty()) core.append("_").append(stem);
   const std::string fragment = identifierFragment(printed);
-  if (!fragment.empty()) core += "_" + fragment;
+  if (!fragment.empty()) core.append("_").append(fragment);
   if (made_.insert(core + marker_).second) return core + marker_;
   for (std::size_t n = 2;; ++n) {
     std::string numbered = core + "_" + std::to_string(n) + marker_;
