@@ -151,7 +151,7 @@ const std::vector<std::string_view>& HeaderNames::fixedTails() {
       "find", "parse", "holds", "branch", "reach", "part", "answer", "vote", "estimate", "linear",
       "incomplete", "classify_known", "predict_known", "walk", "pick", "ballot", "guess", "steps", "args",
       "tested", "links", "thresholds", "kids", "outcomes", "linked", "named",
-      "chosen", "widen"};
+      "chosen", "widen", "numbers", "shares"};
   return tails;
 }
 

@@ -692,6 +692,7 @@ class Writer {
   std::vector<std::string> write() {
     index_ = layout_.largest <= 65535 ? "uint_least16_t" : layout_.largest <= 4294967295u ? "uint_least32_t" : "uint_least64_t";
     nameConstants();
+    known_ = planKnown(model_);
     out_.reserve(1 << 16);
     out_ += "\n#include <locale.h>\n#include <math.h>\n#include <stddef.h>\n#include <stdint.h>\n"
             "#include <stdlib.h>\n#include <string.h>\n";
@@ -712,12 +713,18 @@ class Writer {
     writeClear();
     writeSet();
     writeWalk();
+    // The walk with every value known comes first: NAME_reach goes on from
+    // where it stops, through the node table only where a value is missing.
+    writeKnownTables();
+    writeKnownWalk();
+    writeReach();
     if (model_.predictsNumber) {
       writeNumberFunctions();
+      writeKnownNumberFunctions();
     } else {
       writeClassFunctions();
+      writeKnownClassFunction();
     }
-    writeKnown();
     out_ += "\n#if defined(__GNUC__) && !defined(__clang__)\n#pragma GCC pop_options\n#endif\n";
     out_ += "\n#endif\n";
     flush();
@@ -1075,21 +1082,39 @@ class Writer {
     out_ += "};\n";
   }
 
+  // The node table's numbers and shares, each an array of its own (of
+  // floats where every value reads back the same through one), so that the
+  // rows hold no padding and a header of no numeric attribute no numbers.
+  void planNodeColumns() {
+    for (const NodeRow& row : layout_.nodes) {
+      numbers_.push_back(row.number);
+      shares_.push_back(row.share);
+    }
+  }
+
   void writeNodeTable() {
+    planNodeColumns();
+    const bool tests = testsInTable();
+    if (tests && anyAttribute(true)) {
+      writeNumberArray(n("numbers"), numbers_, "Per node of a numeric test: its number (0 for the others).");
+    }
+    if (anyTest()) {
+      writeNumberArray(n("shares"), shares_,
+                       "Per node: the part of a row whose value is missing at the parent that comes\n"
+                       " * here: its weight / the siblings' weights.");
+    }
     out_ += "\n/* The trees' nodes, one a row, in the order printed, each tree's after the one\n"
             " * before; a row's indentation is its depth (up to 40). A node's first child is\n"
             " * the row after it; the comment is its printed line. */\n"
             "struct " + n("node") + " {\n"
-            "    double number;    /* a numeric test's number */\n"
-            "    double share;     /* the part of a row whose value is missing at the parent\n"
-            "                         that comes here: weight / the siblings' weights */\n"
-            "    " + index_ + " next;      /* the next sibling; 0: none */\n"
-            "    " + index_ + " codes;     /* of a test on value codes: where they start in " + n("codes") + " */\n"
-            "    " + index_ + " count;     /* and how many */\n"
-            "    " + index_ + " leaf;      /* 1 + the leaf's row in " + n("leaves") + "; 0: a node with children */\n"
-            "    " + index_ + " attribute; /* 1 + the attribute the test reads; 0: the root */\n"
+            "    " + index_ + " next;      /* the next sibling; 0: none */\n" +
+            (tests ? "    " + index_ + " codes;     /* of a test on value codes: where they start in " + n("codes") + " */\n"
+                     "    " + index_ + " count;     /* and how many */\n"
+                   : std::string()) +
+            "    " + index_ + " leaf;      /* 1 + the leaf's row in " + n("leaves") + "; 0: a node with children */\n" +
+            (tests ? "    " + index_ + " attribute; /* 1 + the attribute the test reads; 0: the root */\n" : std::string()) +
             "    unsigned char test; /* 1: the code is one of the codes; 2: it is known and none of\n"
-            "                           them; 3: value <= number; 4: >; 5: <; 6: >=; 7: the value\n"
+            "                           them; 3: value <= its number; 4: >; 5: <; 6: >=; 7: the value\n"
             "                           is missing; 0: the root */\n"
             "};\n"
             "static const struct " + n("node") + " " + n("nodes") + "[" + number(layout_.nodes.size()) + "] = {\n";
@@ -1102,12 +1127,12 @@ class Writer {
       }
       out_.append(4 + 2 * std::min<std::size_t>(row.depth, 40), ' ');
       out_ += '{';
-      appendDouble(out_, row.number);
-      out_ += ", ";
-      appendDouble(out_, row.share);
-      for (const std::size_t field : {row.next, row.codes, row.count, row.leaf, row.attribute, std::size_t{row.test}}) {
-        out_ += ", ";
-        appendNumber(out_, field);
+      const std::vector<std::size_t> fields =
+          tests ? std::vector<std::size_t>{row.next, row.codes, row.count, row.leaf, row.attribute, row.test}
+                : std::vector<std::size_t>{row.next, row.leaf, row.test};
+      for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (f > 0) out_ += ", ";
+        appendNumber(out_, fields[f]);
       }
       endNodeRow(*row.node, row.depth == 0, i + 1 == layout_.nodes.size());
       flushIfLarge();
@@ -1424,6 +1449,10 @@ class Writer {
     const std::string I = index_;
     const bool numeric = anyAttribute(true);
     const bool nominal = anyAttribute(false);
+    if (!testsInTable()) {
+      writeMissingBranch();
+      return;
+    }
     out_ += "\n/* Whether the test that leads to node *c holds for *in: 1 or 0, and 0 when the\n"
             " * value it reads is missing. */\n"
             "static inline int " + n("holds") + "(const struct " + n("input") + " *in, const struct " + n("node") +
@@ -1443,7 +1472,7 @@ class Writer {
     if (numeric) {
       out_ += "    {\n"
               "        const double v = " + readNumber("c->attribute - 1") + ";\n"
-              "        const double t = c->number;\n"
+              "        const double t = " + numberOf(n("numbers"), numbers_, "c - " + n("nodes")) + ";\n"
               "        if (isnan(v)) return 0;\n"
               "        switch (c->test) {\n"
               "        case 3: return v <= t || v - t < tolerance;\n"
@@ -1471,6 +1500,37 @@ class Writer {
             "    }\n"
             "    return missing;\n"
             "}\n";
+  }
+
+  // Where NAME_walk steps every node itself, it stops only where the value
+  // is missing or where a known value has no child, not even one for missing
+  // values: what remains for the node table is the child for missing values.
+  void writeMissingBranch() {
+    const std::string I = index_;
+    out_ += "\n/* The child of node n that a row takes where " + n("walk") + " stops at n: the\n"
+            " * (last) child for a missing value if n has one; 0 when there is none. */\n"
+            "static inline " + I + " " + n("branch") + "(const struct " + n("input") + " *in, " + I +
+            " n, double tolerance) {\n"
+            "    " + I + " missing = 0;\n"
+            "    " + I + " c;\n"
+            "    (void)in;\n"
+            "    (void)tolerance;\n"
+            "    for (c = (" + I + ")(n + 1); c != 0; c = " + n("nodes") + "[c].next) {\n"
+            "        if (" + n("nodes") + "[c].test == 7) missing = c;\n"
+            "    }\n"
+            "    return missing;\n"
+            "}\n";
+  }
+
+  // Whether the node table holds the tests: for NAME_pick, at the nodes
+  // NAME_walk does not step itself.
+  bool testsInTable() const { return known_.scan; }
+
+  // NAME_reach: the hot walk, and NAME_branch only at a node where it stops
+  // (a value missing, or known and taken by no test but a child for missing
+  // values).
+  void writeReach() {
+    const std::string I = index_;
     out_ += "\n/* The leaf a row reaches from node n, or the node where it stops: one whose\n"
             " * branch the row's values do not tell. */\n"
             "static inline " + I + " " + n("reach") + "(const struct " + n("input") + " *in, " + I +
@@ -1480,12 +1540,15 @@ class Writer {
       out_ += "    (void)in;\n    (void)tolerance;\n    return n;\n}\n";
       return;
     }
-    out_ += "    while (" + n("nodes") + "[n].leaf == 0) {\n"
-            "        const " + I + " c = " + n("branch") + "(in, n, tolerance);\n"
-            "        if (c == 0) break;\n"
+    const std::string walkTolerance = walkTakesTolerance() ? ", tolerance" : "";
+    out_ += "    for (;;) {\n"
+            "        " + I + " c;\n"
+            "        n = (" + I + ")" + n("walk") + "(in, n" + walkTolerance + ");\n"
+            "        if (" + n("steps") + "[n] == 0) return n;\n"
+            "        c = " + n("branch") + "(in, n, tolerance);\n"
+            "        if (c == 0) return n;\n"
             "        n = c;\n"
             "    }\n"
-            "    return n;\n"
             "}\n";
   }
 
@@ -1499,7 +1562,7 @@ class Writer {
   std::string sumOfChildren(const std::string& arguments) const {
     if (!anyTest()) return "    return 0;\n";
     return "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + n("nodes") + "[c].next) {\n"
-           "        sum += " + n("part") + "(in, c, p * " + n("nodes") + "[c].share, " + arguments + ");\n"
+           "        sum += " + n("part") + "(in, c, p * " + numberOf(n("shares"), shares_, "c") + ", " + arguments + ");\n"
            "    }\n"
            "    return sum;\n";
   }
@@ -1841,7 +1904,6 @@ class Writer {
   // NAME_walk: the leaf a row reaches with every value on its way known.
   void writeKnownWalk() {
     const KnownPlan& plan = known_;
-    const std::string none = number(layout_.nodes.size());
     const bool tolerance = walkTakesTolerance();
     const std::string toleranceParameter = tolerance ? ", double tolerance" : "";
     if (plan.scan) {
@@ -1868,8 +1930,8 @@ class Writer {
               "}\n";
     }
     out_ += "\n/* The node of the leaf a row reaches from node n with every value on its way\n"
-            " * known; " + none + " (no node) at the first value missing, or known and taken by no\n"
-            " * branch. */\n"
+            " * known, or the inner node where it stops: at the first value missing, or\n"
+            " * known and taken by no branch. */\n"
             "static inline size_t " + n("walk") + "(const struct " + n("input") + " *in, size_t n" +
             toleranceParameter + ") {\n";
     if (plan.tested.empty()) {
@@ -1886,7 +1948,7 @@ class Writer {
       out_ += "        if (step <= 4) {\n"
               "            const double v = *(const double *)((const char *)in + " + n("tested") + "[i]);\n"
               "            int low;\n"
-              "            if (isnan(v)) return " + none + ";\n"
+              "            if (isnan(v)) return n;\n"
               "            low = step <= 2 ? v <= " + t + (plan.tolerant ? " || v - " + t + " < tolerance" : "") +
               " : v < " + t + ";\n"
               "            n = low == (int)(step & 1u) ? n + 1 : (size_t)" + n("links") + "[i];\n"
@@ -1899,9 +1961,9 @@ class Writer {
               "            const int code = *(const int *)((const char *)in + " + n("tested") + "[i]);\n"
               "            const unsigned u = (unsigned)code;\n"
               "            size_t c;\n"
-              "            if (code == 0) return " + none + ";\n"
+              "            if (code == 0) return n;\n"
               "            c = " + n("kids") + "[k + 1 + (u <= " + n("kids") + "[k] ? u : 0u)];\n"
-              "            if (c == 0) return " + none + ";\n"
+              "            if (c == 0) return n;\n"
               "            n = c;\n"
               "            continue;\n"
               "        }\n";
@@ -1911,18 +1973,21 @@ class Writer {
               "            const int code = *(const int *)((const char *)in + " + n("tested") + "[i]);\n"
               "            const unsigned u = (unsigned)code;\n"
               "            size_t j = " + n("links") + "[i];\n"
-              "            if (code == 0) return " + none + ";\n"
+              "            if (code == 0) return n;\n"
               "            while (" + n("named") + "[j] != 0 && " + n("named") + "[j] != u) ++j;\n"
-              "            if (" + n("chosen") + "[j] == 0) return " + none + ";\n"
+              "            if (" + n("chosen") + "[j] == 0) return n;\n"
               "            n = " + n("chosen") + "[j];\n"
               "            continue;\n"
               "        }\n";
     }
     if (plan.scan) {
-      out_ += "        n = " + n("pick") + "(in, n" + (tolerance ? ", tolerance" : "") + ");\n"
-              "        if (n == 0) return " + none + ";\n";
+      out_ += "        {\n"
+              "            const size_t c = " + n("pick") + "(in, n" + (tolerance ? ", tolerance" : "") + ");\n"
+              "            if (c == 0) return n;\n"
+              "            n = c;\n"
+              "        }\n";
     } else {
-      out_ += "        return " + none + ";\n";
+      out_ += "        return n;\n";
     }
     out_ += "    }\n}\n";
   }
@@ -1948,7 +2013,6 @@ class Writer {
   }
 
   void writeKnownClassFunction() {
-    const std::string none = number(layout_.nodes.size());
     const std::string K = k();
     const std::string members = number(model_.members.size());
     const std::string head = "\n/* The class code of *in as " + n("classify") + " gives it where every value on the\n"
@@ -1957,7 +2021,7 @@ class Writer {
     if (model_.combination == Combination::Single) {
       out_ += head +
               "    const size_t n = " + walkOf("0") + ";\n"
-              "    if (n == " + none + orRefused() + ") return 0;\n"
+              "    if (" + n("steps") + "[n] != 0" + orRefused() + ") return 0;\n"
               "    return (int)" + n("args") + "[n];\n"
               "}\n";
       return;
@@ -1969,7 +2033,7 @@ class Writer {
               "    const double *d;\n"
               "    int best = 0;\n"
               "    int k;\n"
-              "    if (n == " + none + orRefused() + ") return 0;\n"
+              "    if (" + n("steps") + "[n] != 0" + orRefused() + ") return 0;\n"
               "    d = " + n("distributions") + "[" + n("args") + "[n]];\n"
               "    for (k = 1; k < " + K + "; ++k) {\n"
               "        if (d[k] > d[best]) best = k;\n"
@@ -1982,7 +2046,7 @@ class Writer {
       out_ += "\n/* The class tree m votes for *in (0: none); -1 at a missing value on its way. */\n"
               "static inline int " + n("ballot") + "(const struct " + n("input") + " *in, size_t m) {\n"
               "    const size_t n = " + walkOf("m") + ";\n"
-              "    if (n == " + none + ") return -1;\n"
+              "    if (" + n("steps") + "[n] != 0) return -1;\n"
               "    if (" + refusedOf("m") + ") return 0;\n"
               "    return (int)" + n("args") + "[n];\n"
               "}\n";
@@ -2029,7 +2093,7 @@ class Writer {
             "    for (m = 0; m < " + members + "; ++m) {\n"
             "        const size_t n = " + walkOf("m") + ";\n"
             "        const int refused = " + refusedOf("m") + ";\n"
-            "        if (n == " + none + ") return 0;\n"
+            "        if (" + n("steps") + "[n] != 0) return 0;\n"
             "        for (k = 0; k < " + K + "; ++k) probability[k] += refused ? 0 : " + n("distributions") + "[" +
             n("args") + "[n]][k];\n"
             "    }\n"
@@ -2043,7 +2107,6 @@ class Writer {
   }
 
   void writeKnownNumberFunctions() {
-    const std::string none = number(layout_.nodes.size());
     const bool linear = !layout_.models.empty();
     writeNumberArray(n("outcomes"), known_.outcomes, "Per leaf: its printed number (0 where it names a linear model).");
     if (linear) writeIndexArray(n("linked"), known_.linked, "Per leaf: 1 + its linear model in " + n("models") + "; 0: none.");
@@ -2057,7 +2120,7 @@ class Writer {
             "static inline double " + n("guess") + "(const struct " + n("input") + " *in, size_t m) {\n"
             "    const size_t n = " + walkOf("m") + ";\n";
     if (model_.members.size() == 1) out_ += "    (void)m;\n";
-    out_ += "    if (n == " + none + orRefused() + ") return (double)NAN;\n"
+    out_ += "    if (" + n("steps") + "[n] != 0" + orRefused() + ") return (double)NAN;\n"
             "    return " + value + ";\n"
             "}\n";
     const std::string members = number(model_.members.size());
@@ -2087,17 +2150,6 @@ class Writer {
     out_ += "}\n";
   }
 
-  void writeKnown() {
-    known_ = planKnown(model_);
-    writeKnownTables();
-    writeKnownWalk();
-    if (model_.predictsNumber) {
-      writeKnownNumberFunctions();
-    } else {
-      writeKnownClassFunction();
-    }
-  }
-
   const Model& model_;
   std::string_view source_;
   HeaderNames names_;
@@ -2111,6 +2163,8 @@ class Writer {
   std::vector<std::vector<std::string>> valueConstants_;
   KnownPlan known_;
   bool widenWritten_ = false;
+  std::vector<double> numbers_;  // the node table's numbers and shares
+  std::vector<double> shares_;
 };
 
 }  // namespace

@@ -901,7 +901,8 @@ TEST(ModelHeaderTest, KnownEntryPointLinksNoTableOfMissingValues) {
   const std::string in = "cd " + shellQuote(dir.path().string()) + " && ";
   const RunResult built = runCaptured(in + kC99.command + " -c -o main.o main.c && nm main.o");
   ASSERT_EQ(built.status, 0) << built.err;
-  for (const char* cold : {"tree_nodes", "tree_distributions", "tree_scores", "tree_part", "tree_branch", "tree_leaves"}) {
+  for (const char* cold : {"tree_nodes", "tree_numbers", "tree_shares", "tree_distributions", "tree_scores", "tree_part",
+                           "tree_branch", "tree_leaves"}) {
     EXPECT_EQ(built.out.find(cold), std::string::npos) << cold << "\n" << built.out;
   }
   EXPECT_NE(built.out.find("tree_steps"), std::string::npos) << built.out;
