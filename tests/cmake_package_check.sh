@@ -12,8 +12,8 @@
 #   bash tests/cmake_package_check.sh BUILD_DIR
 set -euo pipefail
 [ "$#" -eq 1 ] || { echo "usage: bash tests/cmake_package_check.sh BUILD_DIR" >&2; exit 2; }
-build=$(cd "$1" && pwd)
-source=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -e "$1")
+source=$(realpath -e "$(dirname "$0")/..")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,7 +24,7 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 # What the example's comment promises for weather.csv (the classifier's tests
 # check it against classes worked by hand).
 promised=$(awk '/^ \* prints, one line a row of examples\/weather.csv:$/ { inside = 1; next }
-  inside && /^ \*   / { print substr($0, 6); found = 1; next } inside && found { exit }' \
+  inside { if (/^ \*   /) { print substr($0, 6); found = 1; next } if (found) exit }' \
   "$source/examples/classify_csv.c")
 [ -n "$promised" ] || fail "examples/classify_csv.c promises no output for weather.csv"
 # With the humidity split at 95 in place of 75, two rows change: row 1

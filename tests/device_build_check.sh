@@ -13,7 +13,7 @@ set -euo pipefail
   exit 2
 }
 classifier=$1
-samples=$(cd "$(dirname "$0")" && pwd)/fixtures/samples
+samples=$(realpath -e "$(dirname "$0")/fixtures/samples")
 command -v arm-none-eabi-gcc >/dev/null || {
   echo "device_build_check: arm-none-eabi-gcc is missing: bash tools/install-deps.sh test installs it" >&2
   exit 1

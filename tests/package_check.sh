@@ -15,7 +15,7 @@ bash tools/install-deps.sh test
 build=${QUORVANE_PACKAGE_BUILD_DIR:-build/release}
 cmake --preset release -B "$build" >/dev/null
 cmake --build "$build" -j 8
-build=$(cd "$build" && pwd)
+build=$(realpath -e "$build")
 
 # Every program of the project, each with its page man/PROGRAM.1.
 programs=(quorvane quorvane-classifier)
@@ -97,10 +97,16 @@ check_cmake_example() {
   rm -rf "$example" "$work/example-build"
   mkdir "$example"
   cp -R examples/cmake examples/classify_csv.c examples/weather.printout examples/weather.csv "$example/"
-  { cmake -S "$example/cmake" -B "$work/example-build" "$@" && cmake --build "$work/example-build"; } \
-    >"$work/example.log" 2>&1 || { cat "$work/example.log" >&2; fail "examples/cmake does not build with $*"; }
+  if ! cmake -S "$example/cmake" -B "$work/example-build" "$@" >"$work/example.log" 2>&1; then
+    cat "$work/example.log" >&2
+    fail "examples/cmake does not configure with $*"
+  fi
+  if ! cmake --build "$work/example-build" >>"$work/example.log" 2>&1; then
+    cat "$work/example.log" >&2
+    fail "examples/cmake does not build with $*"
+  fi
   promised=$(awk '/^ \* prints, one line a row of examples\/weather.csv:$/ { inside = 1; next }
-    inside && /^ \*   / { print substr($0, 6); found = 1; next } inside && found { exit }' examples/classify_csv.c)
+    inside { if (/^ \*   /) { print substr($0, 6); found = 1; next } if (found) exit }' examples/classify_csv.c)
   [ "$("$work/example-build/classify_csv" "$example/weather.csv" 2>/dev/null)" = "$promised" ] ||
     fail "examples/cmake's classify_csv does not print what examples/classify_csv.c promises"
 }
