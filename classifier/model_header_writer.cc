@@ -1769,27 +1769,31 @@ class Writer {
     const std::string members = number(model_.members.size());
     out_ += "\n/* The number the model gives *in; NAN for none. */\n"
             "static inline double " + n("predict") + "(const struct " + n("input") + " *in) {\n";
+    out_ += numberCombination(n("estimate"), I);
+  }
+
+  // The body of a function that combines the numbers of the trees, each
+  // from `tree`(in, m) with m of type `index`, as the model combines them;
+  // the closing brace included.
+  std::string numberCombination(const std::string& tree, const std::string& index) const {
+    const std::string members = number(model_.members.size());
     switch (model_.combination) {
       case Combination::Mean:
-        out_ += "    double sum = 0;\n"
-                "    " + I + " m;\n"
-                "    for (m = 0; m < " + members + "; ++m) sum += " + n("estimate") + "(in, m);\n"
-                "    return sum / " + members + ";\n";
-        break;
+        return "    double sum = 0;\n"
+               "    " + index + " m;\n"
+               "    for (m = 0; m < " + members + "; ++m) sum += " + tree + "(in, m);\n"
+               "    return sum / " + members + ";\n}\n";
       case Combination::Additive:
-        out_ += "    double prediction = " + doubleText(model_.constant) + ";\n"
-                "    " + I + " m;\n"
-                "    for (m = 0; m < " + members + "; ++m) {\n"
-                "        const double step = " + n("estimate") + "(in, m) * " + doubleText(model_.shrinkage) + ";\n"
-                "        prediction += step;\n"
-                "    }\n"
-                "    return prediction;\n";
-        break;
+        return "    double prediction = " + doubleText(model_.constant) + ";\n"
+               "    " + index + " m;\n"
+               "    for (m = 0; m < " + members + "; ++m) {\n"
+               "        const double step = " + tree + "(in, m) * " + doubleText(model_.shrinkage) + ";\n"
+               "        prediction += step;\n"
+               "    }\n"
+               "    return prediction;\n}\n";
       default:
-        out_ += "    return " + n("estimate") + "(in, 0);\n";
-        break;
+        return "    return " + tree + "(in, 0);\n}\n";
     }
-    out_ += "}\n";
   }
 
   // ---- the walk with every value known
@@ -2127,27 +2131,7 @@ class Writer {
     out_ += "\n/* The number " + n("predict") + " gives *in where every value on the row's way\n"
             " * (through every tree) is known; NAN at the first one missing. */\n"
             "static inline double " + n("predict_known") + "(const struct " + n("input") + " *in) {\n";
-    switch (model_.combination) {
-      case Combination::Mean:
-        out_ += "    double sum = 0;\n"
-                "    size_t m;\n"
-                "    for (m = 0; m < " + members + "; ++m) sum += " + n("guess") + "(in, m);\n"
-                "    return sum / " + members + ";\n";
-        break;
-      case Combination::Additive:
-        out_ += "    double prediction = " + doubleText(model_.constant) + ";\n"
-                "    size_t m;\n"
-                "    for (m = 0; m < " + members + "; ++m) {\n"
-                "        const double step = " + n("guess") + "(in, m) * " + doubleText(model_.shrinkage) + ";\n"
-                "        prediction += step;\n"
-                "    }\n"
-                "    return prediction;\n";
-        break;
-      default:
-        out_ += "    return " + n("guess") + "(in, 0);\n";
-        break;
-    }
-    out_ += "}\n";
+    out_ += numberCombination(n("guess"), "size_t");
   }
 
   const Model& model_;
