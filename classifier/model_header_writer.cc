@@ -563,13 +563,9 @@ double toleranceBound(double t, double tolerance) {
   return 0;
 }
 
-// Where a leaf's answer comes from: its class, or its row among the leaves
-// (for the distribution or the number).
-bool leafAnswerIsItsRow(const Model& model) {
-  if (model.predictsNumber) return true;
-  return model.combination == Combination::Mean ||
-         (model.combination == Combination::Vote && model.members.size() == 1);
-}
+// Where a leaf's answer comes from: its class (the distribution is found by
+// its node), or for a number its row among the leaves.
+bool leafAnswerIsItsRow(const Model& model) { return model.predictsNumber; }
 
 KnownPlan planKnown(const Model& model) {
   KnownPlan plan;
@@ -679,6 +675,94 @@ bool fitsFloat(const std::vector<double>& numbers) {
     return (x == 0 || (magnitude >= 1.1754943508222875e-38 && magnitude <= 3.4028234663852886e38)) &&
            static_cast<double>(static_cast<float>(x)) == x;
   });
+}
+
+std::size_t widthOf(std::size_t largest) { return largest <= 0xff ? 1 : largest <= 0xffff ? 2 : 4; }
+
+// How a table of numbers is held in the fewest bytes from which each number
+// reads back exactly (each check below is the C expression that reads it):
+// whole numbers over one divisor (k, or k / 10 for numbers printed with a
+// decimal), a numerator and a denominator a number (a share of whole
+// weights), floats, or doubles.
+struct NumberStore {
+  enum Form { Doubles, Floats, Wholes, Ratios } form = Doubles;
+  double divisor = 1;                    // Wholes: number = k / divisor
+  std::vector<std::size_t> numerators;   // Wholes, Ratios
+  std::vector<std::size_t> denominators; // Ratios
+  std::size_t bytes = 0;
+};
+
+constexpr std::size_t kLargestPart = 0xffffffffu;
+
+bool wholesOver(const std::vector<double>& numbers, double divisor, std::vector<std::size_t>& out) {
+  out.clear();
+  for (const double x : numbers) {
+    if (!(x >= 0) || x * divisor > static_cast<double>(kLargestPart)) return false;
+    const auto k = static_cast<std::size_t>(std::llround(x * divisor));
+    const double back = divisor == 1 ? static_cast<double>(k) : static_cast<double>(k) / divisor;
+    if (back != x || std::signbit(x)) return false;
+    out.push_back(k);
+  }
+  return true;
+}
+
+// p / q with p, q at most `largest` whose quotient rounds to x, from the
+// continued fraction of x; false when none is found.
+bool ratioOf(double x, std::size_t largest, std::size_t& p, std::size_t& q) {
+  if (!(x >= 0) || std::signbit(x) || !std::isfinite(x)) return false;
+  long double rest = x;
+  long double h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+  for (int term = 0; term < 64; ++term) {
+    const long double a = std::floor(rest);
+    if (a > static_cast<long double>(largest)) return false;
+    const long double h2 = a * h1 + h0, k2 = a * k1 + k0;
+    if (h2 > static_cast<long double>(largest) || k2 > static_cast<long double>(largest)) return false;
+    p = static_cast<std::size_t>(h2);
+    q = static_cast<std::size_t>(k2);
+    if (static_cast<double>(p) / static_cast<double>(q) == x) return true;
+    const long double fraction = rest - a;
+    if (fraction == 0) return false;
+    rest = 1 / fraction;
+    h0 = h1, h1 = h2, k0 = k1, k1 = k2;
+  }
+  return false;
+}
+
+std::size_t largestOf(const std::vector<std::size_t>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// `ratios`: whether a numerator and a denominator a number may be tried.
+NumberStore storeNumbers(const std::vector<double>& numbers, bool ratios) {
+  NumberStore best;
+  best.bytes = 8 * numbers.size();
+  const auto consider = [&](NumberStore candidate) {
+    if (candidate.bytes < best.bytes) best = std::move(candidate);
+  };
+  std::vector<std::size_t> wholes;
+  if (wholesOver(numbers, 1, wholes)) {
+    NumberStore s{NumberStore::Wholes, 1, wholes, {}, widthOf(largestOf(wholes)) * numbers.size()};
+    consider(std::move(s));
+  }
+  if (fitsFloat(numbers)) consider(NumberStore{NumberStore::Floats, 1, {}, {}, 4 * numbers.size()});
+  for (const double divisor : {10.0, 100.0, 1000.0}) {
+    if (wholesOver(numbers, divisor, wholes)) {
+      consider(NumberStore{NumberStore::Wholes, divisor, wholes, {}, widthOf(largestOf(wholes)) * numbers.size()});
+      break;
+    }
+  }
+  if (ratios && best.bytes > 2 * numbers.size()) {
+    NumberStore s{NumberStore::Ratios, 1, {}, {}, 0};
+    for (const double x : numbers) {
+      std::size_t p = 0, q = 1;
+      if (!ratioOf(x, 0xffff, p, q)) return best;
+      s.numerators.push_back(p);
+      s.denominators.push_back(q);
+    }
+    s.bytes = (widthOf(largestOf(s.numerators)) + widthOf(largestOf(s.denominators))) * numbers.size();
+    consider(std::move(s));
+  }
+  return best;
 }
 
 // ---------------------------------------------------------------------------
@@ -1088,8 +1172,20 @@ class Writer {
   void planNodeColumns() {
     for (const NodeRow& row : layout_.nodes) {
       numbers_.push_back(row.number);
-      shares_.push_back(row.share);
+      weights_.push_back(row.depth == 0 ? 0.0 : row.node->weight);
     }
+    weightStore_ = storeNumbers(weights_, false);
+  }
+
+  bool anyMissingTest() const {
+    return std::any_of(layout_.nodes.begin(), layout_.nodes.end(), [](const NodeRow& row) { return row.test == 7; });
+  }
+
+  // The test that leads to node c, where a header needs it: in the node
+  // table for a scan, else in a table of its own where a test is for
+  // missing values.
+  std::string testOf(const std::string& c) const {
+    return testsInTable() ? n("nodes") + "[" + c + "].test" : n("tests") + "[" + c + "]";
   }
 
   void writeNodeTable() {
@@ -1099,25 +1195,45 @@ class Writer {
       writeNumberArray(n("numbers"), numbers_, "Per node of a numeric test: its number (0 for the others).");
     }
     if (anyTest()) {
-      writeNumberArray(n("shares"), shares_,
-                       "Per node: the part of a row whose value is missing at the parent that comes\n"
-                       " * here: its weight / the siblings' weights.");
+      writeStoredNumbers(n("weights"), n("divisors"), weightStore_, weights_,
+                         "Per node: its weight, which shares a row whose value is missing at the\n"
+                         " * parent among the children: a child's weight / the sum of theirs.");
+    }
+    if (!anyTest()) {
+      writeCodeTable();
+      return;
+    }
+    const std::string testText =
+        "1: the code is one of the codes; 2: it is known and none of them;\n"
+        " * 3: value <= its number; 4: >; 5: <; 6: >=; 7: the value is missing; 0: the root.";
+    if (tests) {
+      out_ += "\n/* Per node: the test that leads to it. Test " + testText + " */\n"
+              "struct " + n("node") + " {\n"
+              "    " + index_ + " codes;     /* of a test on value codes: where they start in " + n("codes") + " */\n"
+              "    " + index_ + " count;     /* and how many */\n"
+              "    " + index_ + " attribute; /* 1 + the attribute the test reads; 0: the root */\n"
+              "    unsigned char test;\n"
+              "};\n"
+              "static const struct " + n("node") + " " + n("nodes") + "[" + number(layout_.nodes.size()) + "] = {";
+      for (std::size_t i = 0; i < layout_.nodes.size(); ++i) {
+        const NodeRow& row = layout_.nodes[i];
+        out_ += i % 4 == 0 ? "\n    {" : " {";
+        out_ += number(row.codes) + ", " + number(row.count) + ", " + number(row.attribute) + ", " + number(row.test);
+        out_ += i + 1 < layout_.nodes.size() ? "}," : "}";
+        if (i % 4 == 3) flushIfLarge();
+      }
+      out_ += "\n};\n";
+    } else if (anyMissingTest()) {
+      std::vector<std::size_t> codes;
+      for (const NodeRow& row : layout_.nodes) codes.push_back(row.test);
+      writeIndexArray(n("tests"), codes, "Per node: the test that leads to it. Test " + testText);
     }
     out_ += "\n/* The trees' nodes, one a row, in the order printed, each tree's after the one\n"
-            " * before; a row's indentation is its depth (up to 40). A node's first child is\n"
-            " * the row after it; the comment is its printed line. */\n"
-            "struct " + n("node") + " {\n"
-            "    " + index_ + " next;      /* the next sibling; 0: none */\n" +
-            (tests ? "    " + index_ + " codes;     /* of a test on value codes: where they start in " + n("codes") + " */\n"
-                     "    " + index_ + " count;     /* and how many */\n"
-                   : std::string()) +
-            "    " + index_ + " leaf;      /* 1 + the leaf's row in " + n("leaves") + "; 0: a node with children */\n" +
-            (tests ? "    " + index_ + " attribute; /* 1 + the attribute the test reads; 0: the root */\n" : std::string()) +
-            "    unsigned char test; /* 1: the code is one of the codes; 2: it is known and none of\n"
-            "                           them; 3: value <= its number; 4: >; 5: <; 6: >=; 7: the value\n"
-            "                           is missing; 0: the root */\n"
-            "};\n"
-            "static const struct " + n("node") + " " + n("nodes") + "[" + number(layout_.nodes.size()) + "] = {\n";
+            " * before: each node's next sibling (0: none). A row's indentation is its depth\n"
+            " * (up to 40); a node's first child is the row after it; the comment is its\n"
+            " * printed line. */\n"
+            "static const " + narrowType(layout_.nodes.size()) + " " + n("next") + "[" + number(layout_.nodes.size()) +
+            "] = {\n";
     for (std::size_t i = 0; i < layout_.nodes.size(); ++i) {
       const NodeRow& row = layout_.nodes[i];
       if (row.depth == 0 && model_.members.size() > 1) {
@@ -1126,18 +1242,22 @@ class Writer {
         out_ += " */\n";
       }
       out_.append(4 + 2 * std::min<std::size_t>(row.depth, 40), ' ');
-      out_ += '{';
-      const std::vector<std::size_t> fields =
-          tests ? std::vector<std::size_t>{row.next, row.codes, row.count, row.leaf, row.attribute, row.test}
-                : std::vector<std::size_t>{row.next, row.leaf, row.test};
-      for (std::size_t f = 0; f < fields.size(); ++f) {
-        if (f > 0) out_ += ", ";
-        appendNumber(out_, fields[f]);
+      appendNumber(out_, row.next);
+      const bool last = i + 1 == layout_.nodes.size();
+      if (!last) out_ += ',';
+      if (!row.node->printed.empty() || row.depth == 0) {
+        out_ += last ? "  " : " ";
+        appendComment(out_, row.node->printed.empty() ? std::string_view("the root") : std::string_view(row.node->printed));
       }
-      endNodeRow(*row.node, row.depth == 0, i + 1 == layout_.nodes.size());
+      out_ += '\n';
       flushIfLarge();
     }
     out_ += "};\n";
+    writeCodeTable();
+  }
+
+  void writeCodeTable() {
+    if (!testsInTable() && layout_.codes.empty()) return;
     out_ += "\n/* The value codes of the tests on codes and of the linear models' indicators. */\n"
             "static const " + index_ + " " + n("codes") + "[" + number(std::max<std::size_t>(layout_.codes.size(), 1)) +
             "] = {";
@@ -1163,72 +1283,90 @@ class Writer {
     out_ += '\n';
   }
 
-  void writeDistributionRows(const std::vector<const Node*>& leaves, bool scores) {
-    for (std::size_t r = 0; r < leaves.size(); ++r) {
-      const std::vector<double>& d = scores ? leaves[r]->classScores : leaves[r]->distribution;
+  void writeLeafTables() {
+    if (model_.predictsNumber) {
+      writeNumberArray(n("outcomes"), known_.outcomes, "Per leaf: its printed number (0 where it names a linear model).");
+      if (!layout_.models.empty()) {
+        writeIndexArray(n("linked"), known_.linked, "Per leaf: 1 + its linear model in " + n("models") + "; 0: none.");
+      }
+      return;
+    }
+    // Each leaf's distribution, without its zeros: most leaves give most
+    // classes nothing.
+    std::vector<std::size_t> starts, kinds;
+    std::vector<double> portions;
+    for (const NodeRow& row : layout_.nodes) {
+      starts.push_back(kinds.size());
+      if (!row.node->leaf) continue;
+      const std::vector<double>& d = row.node->distribution;
+      for (std::size_t k = 0; k < d.size(); ++k) {
+        if (d[k] == 0 && !std::signbit(d[k])) continue;
+        kinds.push_back(k);
+        portions.push_back(d[k]);
+      }
+    }
+    starts.push_back(kinds.size());
+    portionStore_ = storeNumbers(portions, true);
+    portions_ = portions;
+    writeIndexArray(n("starts"), starts,
+                    "Per node, and one after the last: where a leaf's distribution starts in\n"
+                    " * " + n("kinds") + " and " + n("portions") + ", the classes it gives more than 0 (what a\n"
+                    " * row that reaches the leaf alone gets).");
+    writeIndexArray(n("kinds"), kinds, "The class (0..) of each part of a distribution.");
+    writeStoredNumbers(n("portions"), n("denominators"), portionStore_, portions, "What the class gets.");
+    if (layout_.scored.empty()) return;
+    std::vector<std::size_t> scored;
+    for (const NodeRow& row : layout_.nodes) {
+      const auto found = std::find(layout_.scored.begin(), layout_.scored.end(), row.node);
+      scored.push_back(found == layout_.scored.end() ? 0 : static_cast<std::size_t>(found - layout_.scored.begin()) + 1);
+    }
+    writeIndexArray(n("scored"), scored, "Per node: 1 + its row in " + n("scores") + "; 0: none.");
+    out_ += "\n/* The class scores of the leaves that have them: what decides the class in\n"
+            " * place of the distribution, where a row reaches several leaves. */\n"
+            "static const double " + n("scores") + "[" + number(layout_.scored.size()) + "][" + k() + "] = {\n";
+    for (std::size_t r = 0; r < layout_.scored.size(); ++r) {
+      const std::vector<double>& d = layout_.scored[r]->classScores;
       out_ += "    {";
       for (std::size_t c = 0; c < d.size(); ++c) {
         if (c > 0) out_ += ", ";
         appendDouble(out_, d[c]);
       }
-      // A leaf that ends at 1 is the root of a tree of one node.
-      endNodeRow(*leaves[r], leaves[r]->end == 1, r + 1 == leaves.size());
+      endNodeRow(*layout_.scored[r], layout_.scored[r]->end == 1, r + 1 == layout_.scored.size());
       flushIfLarge();
+    }
+    out_ += "};\n";
+  }
+
+  // A table of numbers as storeNumbers holds them; `below` names the
+  // denominators' table of a store of ratios.
+  void writeStoredNumbers(const std::string& name, const std::string& below, const NumberStore& store,
+                          const std::vector<double>& numbers, const std::string& what) {
+    switch (store.form) {
+      case NumberStore::Wholes:
+        writeIndexArray(name, store.numerators,
+                        store.divisor == 1 ? what : what + " Each times " + doubleText(store.divisor) + ".");
+        return;
+      case NumberStore::Ratios:
+        writeIndexArray(name, store.numerators, what + " Each over its row in " + below + ".");
+        writeIndexArray(below, store.denominators, "The denominators of " + name + ".");
+        return;
+      default:
+        writeNumberArray(name, numbers, what);
     }
   }
 
-  void writeLeafTables() {
-    const std::size_t leaves = layout_.leaves.size();
-    if (model_.predictsNumber) {
-      out_ += "\n/* Per leaf, in the order of the nodes: its printed number, or 1 + the row in\n"
-              " * " + n("models") + " of the linear model it names (0: none). */\n"
-              "static const struct " + n("leaf") + " {\n"
-              "    double value;\n"
-              "    " + index_ + " model;\n"
-              "} " + n("leaves") + "[" + number(leaves) + "] = {\n";
-      for (std::size_t r = 0; r < leaves; ++r) {
-        const LeafRow& leaf = layout_.leaves[r];
-        out_ += "    {";
-        appendDouble(out_, leaf.model != 0 ? 0.0 : leaf.node->value);
-        out_ += ", ";
-        appendNumber(out_, leaf.model);
-        endNodeRow(*leaf.node, leaf.node->end == 1, r + 1 == leaves);
-        flushIfLarge();
-      }
-      out_ += "};\n";
-      return;
+  // Row `row` of a table of writeStoredNumbers as a double, exactly.
+  std::string storedOf(const std::string& name, const std::string& below, const NumberStore& store,
+                       const std::vector<double>& numbers, const std::string& row) const {
+    switch (store.form) {
+      case NumberStore::Wholes:
+        return store.divisor == 1 ? "(double)" + name + "[" + row + "]"
+                                  : "(double)" + name + "[" + row + "] / " + doubleText(store.divisor);
+      case NumberStore::Ratios:
+        return "(double)" + name + "[" + row + "] / (double)" + below + "[" + row + "]";
+      default:
+        return numberOf(name, numbers, row);
     }
-    out_ += "\n/* Per leaf, in the order of the nodes (and of " + n("distributions") + ", which\n"
-            " * shows their printed lines): the class of a row that reaches it alone (0:\n"
-            " * none), and 1 + its row in " + n("scores") + " (0: none). */\n"
-            "static const struct " + n("leaf") + " {\n"
-            "    " + index_ + " class_code;\n"
-            "    " + index_ + " scores;\n"
-            "} " + n("leaves") + "[" + number(leaves) + "] = {\n";
-    std::vector<const Node*> leafNodes;
-    for (std::size_t r = 0; r < leaves; ++r) {
-      const LeafRow& leaf = layout_.leaves[r];
-      leafNodes.push_back(leaf.node);
-      out_ += "    {";
-      appendNumber(out_, leaf.node->classCode);
-      out_ += ", ";
-      appendNumber(out_, leaf.scores);
-      out_ += r + 1 < leaves ? "},\n" : "}\n";
-      flushIfLarge();
-    }
-    out_ += "};\n";
-    out_ += "\n/* Per leaf: its distribution, what a row that reaches it alone gets, in\n"
-            " * class-code order. */\n"
-            "static const double " + n("distributions") + "[" + number(leaves) + "][" + k() + "] = {\n";
-    writeDistributionRows(leafNodes, false);
-    out_ += "};\n";
-    out_ += "\n/* The class scores of the leaves that have them: what decides the class in\n"
-            " * place of the distribution, where a row reaches several leaves. */\n"
-            "static const double " + n("scores") + "[" + number(std::max<std::size_t>(layout_.scored.size(), 1)) +
-            "][" + k() + "] = {\n";
-    if (layout_.scored.empty()) out_ += "    {0}  /* none */\n";
-    writeDistributionRows(layout_.scored, true);
-    out_ += "};\n";
   }
 
   void writeLinearModelTables() {
@@ -1491,7 +1629,7 @@ class Writer {
             " n, double tolerance) {\n"
             "    " + I + " missing = 0;\n"
             "    " + I + " c;\n"
-            "    for (c = (" + I + ")(n + 1); c != 0; c = " + n("nodes") + "[c].next) {\n"
+            "    for (c = (" + I + ")(n + 1); c != 0; c = " + n("next") + "[c]) {\n"
             "        if (" + n("nodes") + "[c].test == 7) {\n"
             "            missing = c;\n"
             "        } else if (" + n("holds") + "(in, &" + n("nodes") + "[c], tolerance)) {\n"
@@ -1514,9 +1652,13 @@ class Writer {
             "    " + I + " missing = 0;\n"
             "    " + I + " c;\n"
             "    (void)in;\n"
-            "    (void)tolerance;\n"
-            "    for (c = (" + I + ")(n + 1); c != 0; c = " + n("nodes") + "[c].next) {\n"
-            "        if (" + n("nodes") + "[c].test == 7) missing = c;\n"
+            "    (void)tolerance;\n";
+    if (!anyMissingTest()) {
+      out_ += "    (void)n;\n    (void)missing;\n    (void)c;\n    return 0;\n}\n";
+      return;
+    }
+    out_ += "    for (c = (" + I + ")(n + 1); c != 0; c = " + n("next") + "[c]) {\n"
+            "        if (" + testOf("c") + " == 7) missing = c;\n"
             "    }\n"
             "    return missing;\n"
             "}\n";
@@ -1558,19 +1700,39 @@ class Writer {
   // child, with `arguments` after the path weight. A model whose trees are
   // all one leaf never gets there (and has no row after a root for a
   // compiler to find out of range).
-  std::string sumLocals() const { return anyTest() ? "    double sum = 0;\n    " + index_ + " c;\n" : ""; }
+  std::string sumLocals() const {
+    return anyTest() ? "    double sum = 0;\n    double total = 0;\n    size_t count = 0;\n    " + index_ + " c;\n" : "";
+  }
   std::string sumOfChildren(const std::string& arguments) const {
     if (!anyTest()) return "    return 0;\n";
-    return "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + n("nodes") + "[c].next) {\n"
-           "        sum += " + n("part") + "(in, c, p * " + numberOf(n("shares"), shares_, "c") + ", " + arguments + ");\n"
+    const std::string weight = storedOf(n("weights"), n("divisors"), weightStore_, weights_, "c");
+    return "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + n("next") + "[c]) {\n"
+           "        total += " + weight + ";\n"
+           "        ++count;\n"
+           "    }\n"
+           "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + n("next") + "[c]) {\n"
+           "        const double share = total != 0 ? " + weight + " / total : 1.0 / (double)count;\n"
+           "        sum += " + n("part") + "(in, c, p * share, " + arguments + ");\n"
            "    }\n"
            "    return sum;\n";
   }
 
   void writeClassFunctions() {
     const std::string I = index_;
-    const std::string nodes = n("nodes");
     const std::string members = number(model_.members.size());
+    const std::string portion = storedOf(n("portions"), n("denominators"), portionStore_, portions_, "e");
+    out_ += "\n/* What the distribution of leaf n gives class k. */\n"
+            "static inline double " + n("portion") + "(size_t n, int k) {\n"
+            "    size_t e;\n"
+            "    for (e = " + n("starts") + "[n]; e < " + n("starts") + "[n + 1]; ++e) {\n"
+            "        if ((int)" + n("kinds") + "[e] == k) return " + portion + ";\n"
+            "    }\n"
+            "    return 0;\n"
+            "}\n";
+    const std::string scoresOf =
+        layout_.scored.empty() ? std::string()
+                               : "        if (scores && " + n("scored") + "[n] != 0) return p * " + n("scores") + "[" +
+                                     n("scored") + "[n] - 1][k];\n";
     out_ += "\n/* What the subtree of node n gives class k for a row of path weight p: at the\n"
             " * leaf reached, p times its distribution (its class scores, when `scores` and\n"
             " * it has them); where the row's value is missing, the sum of what each child\n"
@@ -1578,12 +1740,10 @@ class Writer {
             "static inline double " + n("part") + "(const struct " + n("input") + " *in, " + I +
             " n, double p, int k, int scores, double tolerance) {\n" +
             sumLocals() +
+            (layout_.scored.empty() ? "    (void)scores;\n" : "") +
             "    n = " + n("reach") + "(in, n, tolerance);\n"
-            "    if (" + nodes + "[n].leaf != 0) {\n"
-            "        const " + I + " leaf = (" + I + ")(" + nodes + "[n].leaf - 1);\n"
-            "        if (scores && " + n("leaves") + "[leaf].scores != 0) return p * " + n("scores") + "[" + n("leaves") +
-            "[leaf].scores - 1][k];\n"
-            "        return p * " + n("distributions") + "[leaf][k];\n"
+            "    if (" + n("steps") + "[n] == 0) {\n" + scoresOf +
+            "        return p * " + n("portion") + "(n, k);\n"
             "    }\n" +
             sumOfChildren("k, scores, tolerance") + "}\n";
     out_ += "\n/* What tree m gives each class for *in, in class-code order. */\n"
@@ -1596,8 +1756,8 @@ class Writer {
             "    for (k = 0; k < " + k() + "; ++k) {\n"
             "        if (refused) {\n"
             "            probability[k] = 0;\n"
-            "        } else if (" + nodes + "[n].leaf != 0) {\n"
-            "            probability[k] = " + n("distributions") + "[" + nodes + "[n].leaf - 1][k];\n"
+            "        } else if (" + n("steps") + "[n] == 0) {\n"
+            "            probability[k] = " + n("portion") + "(n, k);\n"
             "        } else {\n"
             "            probability[k] = t->spread ? " + n("part") + "(in, n, 1.0, k, 0, t->tolerance) : 0;\n"
             "        }\n"
@@ -1612,7 +1772,7 @@ class Writer {
             "    int best = 0;\n"
             "    int k;\n"
             "    if (t->whole && " + n("incomplete") + "(in)) return 0;\n"
-            "    if (" + nodes + "[n].leaf != 0) return (int)" + n("leaves") + "[" + nodes + "[n].leaf - 1].class_code;\n"
+            "    if (" + n("steps") + "[n] == 0) return (int)" + n("args") + "[n];\n"
             "    if (!t->spread) return 0;\n"
             "    best_sum = " + n("part") + "(in, n, 1.0, 0, 1, t->tolerance);\n"
             "    for (k = 1; k < " + k() + "; ++k) {\n"
@@ -1736,13 +1896,20 @@ class Writer {
             "}\n";
   }
 
+  // The number of the leaf at node n: its printed number, or what its
+  // linear model gives the row.
+  std::string leafNumber() const {
+    const std::string row = n("args") + "[n]";
+    const std::string outcome = numberOf(n("outcomes"), known_.outcomes, row);
+    if (layout_.models.empty()) return outcome;
+    return "(" + n("linked") + "[" + row + "] != 0 ? " + n("linear") + "(in, (" + index_ + ")(" + n("linked") + "[" + row +
+           "] - 1)) : " + outcome + ")";
+  }
+
   void writeNumberFunctions() {
     const std::string I = index_;
-    const std::string nodes = n("nodes");
-    const bool linear = !layout_.models.empty();
-    if (linear) writeLinear();
-    const std::string leafValue =
-        linear ? "(leaf->model != 0 ? " + n("linear") + "(in, (" + I + ")(leaf->model - 1)) : leaf->value)" : "leaf->value";
+    if (!layout_.models.empty()) writeLinear();
+    const std::string leafValue = leafNumber();
     out_ += "\n/* What the subtree of node n gives a row of path weight p: at the leaf\n"
             " * reached, p times its number; where the row's value is missing, the sum of\n"
             " * what each child gives with p times the child's share, child by child. */\n"
@@ -1750,20 +1917,14 @@ class Writer {
             " n, double p, double tolerance) {\n" +
             sumLocals() +
             "    n = " + n("reach") + "(in, n, tolerance);\n"
-            "    if (" + nodes + "[n].leaf != 0) {\n"
-            "        const struct " + n("leaf") + " *leaf = &" + n("leaves") + "[" + nodes + "[n].leaf - 1];\n"
-            "        return p * " + leafValue + ";\n"
-            "    }\n" +
+            "    if (" + n("steps") + "[n] == 0) return p * " + leafValue + ";\n" +
             sumOfChildren("tolerance") + "}\n";
     out_ += "\n/* The number tree m gives *in; NAN where a missing value leaves it none. */\n"
             "static inline double " + n("estimate") + "(const struct " + n("input") + " *in, " + I + " m) {\n"
             "    const struct " + n("member") + " *t = &" + n("members") + "[m];\n"
             "    const " + I + " n = " + n("reach") + "(in, t->root, t->tolerance);\n"
             "    if (t->whole && " + n("incomplete") + "(in)) return (double)NAN;\n"
-            "    if (" + nodes + "[n].leaf != 0) {\n"
-            "        const struct " + n("leaf") + " *leaf = &" + n("leaves") + "[" + nodes + "[n].leaf - 1];\n"
-            "        return " + leafValue + ";\n"
-            "    }\n"
+            "    if (" + n("steps") + "[n] == 0) return " + leafValue + ";\n"
             "    return t->spread ? " + n("part") + "(in, n, 1.0, t->tolerance) : (double)NAN;\n"
             "}\n";
     const std::string members = number(model_.members.size());
@@ -1918,7 +2079,7 @@ class Writer {
               "static inline size_t " + n("pick") + "(const struct " + n("input") + " *in, size_t n" +
               toleranceParameter + ") {\n"
               "    " + index_ + " c;\n"
-              "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + n("nodes") + "[c].next) {\n"
+              "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + n("next") + "[c]) {\n"
               "        const " + index_ + " a = (" + index_ + ")(" + n("nodes") + "[c].attribute - 1);\n"
               "        if (" + n("nodes") + "[c].test == 7) continue;\n";
       if (numeric && nominal) {
@@ -2034,15 +2195,19 @@ class Writer {
       // The first largest of the leaf's distribution; 0 when none is above 0.
       out_ += head +
               "    const size_t n = " + walkOf("0") + ";\n"
-              "    const double *d;\n"
+              "    double best_part;\n"
               "    int best = 0;\n"
               "    int k;\n"
               "    if (" + n("steps") + "[n] != 0" + orRefused() + ") return 0;\n"
-              "    d = " + n("distributions") + "[" + n("args") + "[n]];\n"
+              "    best_part = " + n("portion") + "(n, 0);\n"
               "    for (k = 1; k < " + K + "; ++k) {\n"
-              "        if (d[k] > d[best]) best = k;\n"
+              "        const double part = " + n("portion") + "(n, k);\n"
+              "        if (part > best_part) {\n"
+              "            best = k;\n"
+              "            best_part = part;\n"
+              "        }\n"
               "    }\n"
-              "    return d[best] > 0 ? best + 1 : 0;\n"
+              "    return best_part > 0 ? best + 1 : 0;\n"
               "}\n";
       return;
     }
@@ -2098,8 +2263,7 @@ class Writer {
             "        const size_t n = " + walkOf("m") + ";\n"
             "        const int refused = " + refusedOf("m") + ";\n"
             "        if (" + n("steps") + "[n] != 0) return 0;\n"
-            "        for (k = 0; k < " + K + "; ++k) probability[k] += refused ? 0 : " + n("distributions") + "[" +
-            n("args") + "[n]][k];\n"
+            "        for (k = 0; k < " + K + "; ++k) probability[k] += refused ? 0 : " + n("portion") + "(n, k);\n"
             "    }\n"
             "    for (k = 0; k < " + K + "; ++k) total += probability[k];\n"
             "    for (k = 0; k < " + K + "; ++k) probability[k] = fabs(total) < 1e-6 ? 0 : probability[k] / total;\n"
@@ -2111,14 +2275,7 @@ class Writer {
   }
 
   void writeKnownNumberFunctions() {
-    const bool linear = !layout_.models.empty();
-    writeNumberArray(n("outcomes"), known_.outcomes, "Per leaf: its printed number (0 where it names a linear model).");
-    if (linear) writeIndexArray(n("linked"), known_.linked, "Per leaf: 1 + its linear model in " + n("models") + "; 0: none.");
-    const std::string row = n("args") + "[n]";
-    const std::string outcome = numberOf(n("outcomes"), known_.outcomes, row);
-    const std::string value = linear ? "(" + n("linked") + "[" + row + "] != 0 ? " + n("linear") + "(in, (" + index_ +
-                                           ")(" + n("linked") + "[" + row + "] - 1)) : " + outcome + ")"
-                                     : outcome;
+    const std::string value = leafNumber();
     out_ += "\n/* The number tree m gives *in with every value on its way known; NAN at the\n"
             " * first one missing. */\n"
             "static inline double " + n("guess") + "(const struct " + n("input") + " *in, size_t m) {\n"
@@ -2147,8 +2304,11 @@ class Writer {
   std::vector<std::vector<std::string>> valueConstants_;
   KnownPlan known_;
   bool widenWritten_ = false;
-  std::vector<double> numbers_;  // the node table's numbers and shares
-  std::vector<double> shares_;
+  std::vector<double> numbers_;  // the scanned tests' numbers, and the nodes' weights
+  std::vector<double> weights_;
+  NumberStore weightStore_;
+  std::vector<double> portions_;  // the parts of the leaves' distributions
+  NumberStore portionStore_;
 };
 
 }  // namespace

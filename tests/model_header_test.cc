@@ -318,6 +318,65 @@ TEST(ModelHeaderTest, SpreadSumsTheLeavesPartsWhereUnansweredOrRefusedGivesNone)
                  classAnswer("01", 0, classes, {0, 0})});
 }
 
+// The header holds the nodes' weights and the leaves' distributions in the
+// fewest bytes that read back exactly: whole numbers, tenths, ratios,
+// floats, doubles. Each case makes one of them the table's form (checked in
+// the header) and answers a row missing everything, whose distribution goes
+// through every weight and every leaf, to the last bit.
+TEST(ModelHeaderTest, WeightsAndDistributionsReadBackExactlyInEveryForm) {
+  struct Case {
+    const char* what;
+    std::vector<double> weights;             // sunny, overcast, rainy, <= 75, > 75
+    std::vector<std::vector<double>> leaves;  // <= 75, > 75, overcast, rainy
+    const char* weightTable;
+    const char* partTable;
+  };
+  const double tiny = std::ldexp(1.0, -17);  // a float, and no ratio of 16-bit parts
+  const std::vector<Case> cases = {
+      {"whole weights, parts as ratios", {5, 4, 5, 2, 3}, {{2.0 / 3, 1.0 / 3}, {5.0 / 7, 2.0 / 7}, {24.0 / 29, 5.0 / 29}, {0.4, 0.6}},
+       "uint8_t tree_weights[", "uint8_t tree_denominators["},
+      {"weights in tenths, parts as floats", {5.5, 4.1, 5, 2.5, 3}, {{1 - tiny, tiny}, {0.5, 0.5}, {1, 0}, {0.25, 0.75}},
+       "uint8_t tree_weights[", "float tree_portions["},
+      {"large whole weights, parts as doubles", {70000, 4, 5, 2, 3},
+       {{0.1 + 0.2, 0.7}, {0.2, 0.8}, {0.8, 0.2}, {0.4, 0.6}}, "uint32_t tree_weights[", "double tree_portions["},
+      {"weights of no short form, parts in tenths", {1.0 / 3, 4, 5, 2, 3}, {{0.9, 0.1}, {0.2, 0.8}, {0.8, 0.2}, {0.4, 0.6}},
+       "double tree_weights[", "Each times 10."},
+      {"children of no weight share equally", {5, 4, 5, 0, 0}, {{1, 0}, {0, 1}, {1, 0}, {0, 1}},
+       "uint8_t tree_weights[", "uint8_t tree_portions["},
+  };
+  const std::vector<std::string> classes = {"yes", "no"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<double>& w = c.weights;
+    const Tree tree = treeOf({{0, root()},
+                              {1, codeTest(0, Split::In, {1}, w[0], "outlook = sunny")},
+                              {2, classLeaf(numberTest(1, Split::LessEqual, 75, w[3]), c.leaves[0], 1)},
+                              {2, classLeaf(numberTest(1, Split::Greater, 75, w[4]), c.leaves[1], 2)},
+                              {1, classLeaf(codeTest(0, Split::In, {2}, w[1]), c.leaves[2], 1)},
+                              {1, classLeaf(codeTest(0, Split::In, {3}, w[2]), c.leaves[3], 2)}});
+    const Model model =
+        classModel({nominal("outlook", {"sunny", "overcast", "rainy"}), numeric("humidity")}, classes, {tree});
+    const std::string header = writeModelHeader(model, "tree", "hand.txt");
+    EXPECT_NE(header.find(c.weightTable), std::string::npos) << header;
+    EXPECT_NE(header.find(c.partTable), std::string::npos) << header;
+    // Each share is its weight over its siblings' (1 / their count when those
+    // weigh nothing); each leaf gives its path weight times its part.
+    const double outlook = w[0] + w[1] + w[2];
+    const double humidity = w[3] + w[4];
+    const double low = humidity != 0 ? w[3] / humidity : 0.5, high = humidity != 0 ? w[4] / humidity : 0.5;
+    std::vector<double> everywhere;
+    for (std::size_t k = 0; k < 2; ++k) {
+      const double sunny = w[0] / outlook;
+      everywhere.push_back(((sunny * low) * c.leaves[0][k] + (sunny * high) * c.leaves[1][k]) +
+                           (w[1] / outlook) * c.leaves[2][k] + (w[2] / outlook) * c.leaves[3][k]);
+    }
+    const int best = everywhere[1] - everywhere[0] > 0 ? 2 : 1;
+    expectAnswers(model, {{{"outlook", "?"}, {"humidity", "?"}}, {{"outlook", "sunny"}, {"humidity", "70"}}},
+                  {classAnswer("11", best, classes, everywhere),
+                   classAnswer("11", 1, classes, c.leaves[0])});
+  }
+}
+
 TEST(ModelHeaderTest, AMissingChildTakesMissingValuesAlone) {
   // A stump: <= 20, > 20, and a branch for a missing value, which is taken
   // alone (no spreading, whatever the shares).
@@ -892,8 +951,8 @@ TEST(ModelHeaderTest, KnownEntryPointAgreesWithTheFullOneOnEverySample) {
 
 TEST(ModelHeaderTest, KnownEntryPointLinksNoTableOfMissingValues) {
   // A program that calls only tree_classify_known keeps none of the tables
-  // the full answer reads (the node table with its shares, the
-  // distributions), and none of its functions.
+  // the full answer reads (the siblings, the weights, the distributions),
+  // and none of its functions.
   TempDir dir;
   dir.write("tree.h", writeModelHeader(weatherModel(MissingValues::Spread), "tree", "hand.txt"));
   dir.write("main.c", "#include \"tree.h\"\nint main(void) {\n    struct tree_input in;\n    tree_clear(&in);\n"
@@ -901,8 +960,8 @@ TEST(ModelHeaderTest, KnownEntryPointLinksNoTableOfMissingValues) {
   const std::string in = "cd " + shellQuote(dir.path().string()) + " && ";
   const RunResult built = runCaptured(in + kC99.command + " -c -o main.o main.c && nm main.o");
   ASSERT_EQ(built.status, 0) << built.err;
-  for (const char* cold : {"tree_nodes", "tree_numbers", "tree_shares", "tree_distributions", "tree_scores", "tree_part",
-                           "tree_branch", "tree_leaves"}) {
+  for (const char* cold : {"tree_next", "tree_weights", "tree_starts", "tree_kinds", "tree_portions", "tree_portion",
+                           "tree_denominators", "tree_part", "tree_branch"}) {
     EXPECT_EQ(built.out.find(cold), std::string::npos) << cold << "\n" << built.out;
   }
   EXPECT_NE(built.out.find("tree_steps"), std::string::npos) << built.out;
