@@ -146,11 +146,11 @@ const std::vector<std::string_view>& HeaderNames::fixedTails() {
   // class_name hold a '_', and neither "count" nor "name" is a tail.
   static const std::vector<std::string_view> tails = {
       "input", "clear", "set", "class_count", "distribution", "classify", "class_name", "predict",
-      "attribute", "attributes", "names", "values", "classes", "node", "nodes", "next", "tests", "codes",
-      "weights", "divisors", "starts", "kinds", "portions", "denominators", "portion", "scored", "scores", "member", "members", "model", "models", "term", "terms",
+      "attribute", "attributes", "names", "values", "classes", "node", "nodes", "first", "next", "tests", "answers", "below", "above", "codes",
+      "weights", "divisors", "heavy", "heft", "heaviness", "starts", "kinds", "portions", "denominators", "portion", "scored", "scores", "member", "members", "model", "models", "term", "terms",
       "find", "parse", "holds", "branch", "reach", "part", "answer", "vote", "estimate", "linear",
       "incomplete", "classify_known", "predict_known", "walk", "pick", "ballot", "guess", "steps", "args",
-      "tested", "links", "thresholds", "kids", "outcomes", "linked", "named",
+      "tested", "fits", "links", "thresholds", "kids", "outcomes", "linked", "named",
       "chosen", "widen", "numbers"};
   return tails;
 }

@@ -435,10 +435,10 @@ Layout layOut(const Model& model) {
 // narrowest type that holds its values, read by NAME_classify_known and
 // NAME_predict_known alone.
 
-// How an inner node picks its child when the value it tests is known.
+// How an inner node picks its child when the value it tests is known: the
+// node's pair of numeric tests, or its tests on codes, or none of those.
 enum KnownStep : unsigned {
-  kLeaf = 0,
-  kLowFirst = 1,      // `<= t` then `> t`: n + 1 when v <= t, else the link
+  kLowFirst = 1,      // `<= t` then `> t`
   kHighFirst = 2,     // `> t` then `<= t`
   kBelowFirst = 3,    // `< t` then `>= t`
   kAboveFirst = 4,    // `>= t` then `< t`
@@ -447,19 +447,32 @@ enum KnownStep : unsigned {
   kByList = 7,        // the child of the value's code from a list of the codes its tests name
 };
 
+// Nodes go by references in the header: 0 none; 1..inner the inner nodes,
+// one group after another by how the walk steps them (`< t`, `<= t`, by a
+// table of codes, by a list of codes, a scan), so that a reference tells
+// its step; then the leaves, in the order of the nodes. A walk reads only
+// the arrays of inner nodes, and a leaf costs nothing until it is reached.
+enum KnownGroup : std::size_t { kBelow, kAtMost, kTable, kList, kTests, kGroups };
+
 struct KnownPlan {
-  std::vector<unsigned> steps;        // per node
-  std::vector<std::size_t> args;      // per node: a leaf's answer, an inner node's row below
-  std::vector<std::size_t> tested;    // per inner row: the attribute (written as where it lies in the row)
-  std::vector<std::size_t> links;     // per inner row: the other child, or where its codes' children start
-  std::vector<double> thresholds;     // per inner row of a numeric step (they come first)
-  std::vector<std::size_t> kids;      // per code-step node: the number of codes, then the child of each (0: other codes), 0: none
-  std::vector<std::size_t> named;     // per list-step node: the codes its tests name, then 0
+  std::vector<std::size_t> refs;      // per node of the layout: its reference
+  std::vector<std::size_t> rows;      // per reference - 1: its node of the layout
+  std::size_t inner = 0;              // the number of inner nodes
+  std::size_t ends[kGroups] = {};     // the last reference of each group
+  std::vector<std::size_t> tested;    // per inner node: the attribute (written as where it lies in the row)
+  std::vector<double> thresholds;     // per numeric step
+  std::vector<std::size_t> below;     // per numeric step: the child where the value is below the threshold
+  std::vector<std::size_t> above;     // and the other
+  std::vector<std::size_t> links;     // per step by a table or list: where its codes' children start
+  std::vector<std::size_t> kids;      // per table step: the number of codes, then the child of each (0: other codes), 0: none
+  std::vector<std::size_t> named;     // per list step: the codes its tests name, then 0
   std::vector<std::size_t> chosen;    // and the child of each, then the child of every other code
+  std::vector<std::size_t> answers;   // per leaf of a tree of classes: its class (0: none)
   std::vector<double> outcomes;       // per leaf of a tree of numbers: its number
   std::vector<std::size_t> linked;    // and 1 + its linear model (0: none)
-  bool byCode = false, byList = false, scan = false, numeric = false;
   bool tolerant = false;  // a `<= t` step whose split tolerance stays a subtraction
+  bool any(KnownGroup g) const { return ends[g] > (g == 0 ? 0 : ends[g - 1]); }
+  std::size_t numeric() const { return ends[kAtMost]; }
 };
 
 // The children of node i that a known value can take: every one but the
@@ -563,97 +576,104 @@ double toleranceBound(double t, double tolerance) {
   return 0;
 }
 
-// Where a leaf's answer comes from: its class (the distribution is found by
-// its node), or for a number its row among the leaves.
-bool leafAnswerIsItsRow(const Model& model) { return model.predictsNumber; }
+// The codes the tests of inner node i name, in order, once each.
+std::vector<std::size_t> namedCodes(const std::vector<Node>& nodes, std::size_t i) {
+  std::vector<std::size_t> codes;
+  for (const std::size_t c : testedChildren(nodes, i)) codes.insert(codes.end(), nodes[c].values.begin(), nodes[c].values.end());
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  return codes;
+}
 
 KnownPlan planKnown(const Model& model) {
   KnownPlan plan;
   struct Inner {
     std::size_t node, offset, member;
     unsigned step;
+    double threshold;
   };
-  std::vector<Inner> numericRows, otherRows;
+  std::vector<Inner> groups[kGroups];
+  std::vector<std::size_t> leafRows;
   std::size_t offset = 0;
-  std::size_t leafRow = 0;
   for (std::size_t m = 0; m < model.members.size(); ++m) {
     const Tree& tree = model.members[m];
+    std::size_t before = 0;  // the linear models are numbered across the members, as NAME_models
+    for (std::size_t e = 0; e < m; ++e) before += model.members[e].linearModels.size();
     for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
       const Node& node = tree.nodes[i];
       if (node.leaf) {
-        plan.steps.push_back(kLeaf);
-        plan.args.push_back(leafAnswerIsItsRow(model) ? leafRow : node.classCode);
+        leafRows.push_back(offset + i);
         if (model.predictsNumber) {
           plan.outcomes.push_back(node.linearModel != 0 ? 0.0 : node.value);
-          // The linear models are numbered across the members, as NAME_models.
-          std::size_t before = 0;
-          for (std::size_t e = 0; e < m; ++e) before += model.members[e].linearModels.size();
           plan.linked.push_back(node.linearModel != 0 ? before + node.linearModel : 0);
+        } else {
+          plan.answers.push_back(node.classCode);
         }
-        ++leafRow;
         continue;
       }
-      const unsigned step = knownStep(model, tree.nodes, i);
-      plan.steps.push_back(step);
-      plan.args.push_back(0);
-      (step >= kLowFirst && step <= kAboveFirst ? numericRows : otherRows).push_back({i, offset, m, step});
+      Inner row{i, offset, m, knownStep(model, tree.nodes, i), 0};
+      KnownGroup group = kTests;
+      if (row.step == kByCode) {
+        // A table of every code where it is at most twice as long as the
+        // list of the codes the tests name.
+        const std::size_t named = namedCodes(tree.nodes, i).size();
+        const std::size_t values = model.attributes[tree.nodes[testedChildren(tree.nodes, i)[0]].attribute].values.size();
+        group = values + 1 <= 2 * (named + 1) ? kTable : kList;
+      } else if (row.step != kScan) {
+        row.threshold = tree.nodes[testedChildren(tree.nodes, i)[0]].number;
+        group = row.step == kLowFirst || row.step == kHighFirst ? kAtMost : kBelow;
+        if (group == kAtMost && tree.splitTolerance > 0) {
+          // `<= t` widened by the tolerance is `< u`.
+          const double bound = toleranceBound(row.threshold, tree.splitTolerance);
+          if (bound != 0) {
+            row.threshold = bound;
+            group = kBelow;
+          } else {
+            plan.tolerant = true;
+          }
+        }
+      }
+      groups[group].push_back(row);
     }
     offset += tree.nodes.size();
   }
-  // Numeric rows first, so that only they have a threshold.
-  std::vector<Inner> rows = numericRows;
-  rows.insert(rows.end(), otherRows.begin(), otherRows.end());
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const Inner& row = rows[r];
-    const std::vector<Node>& nodes = model.members[row.member].nodes;
-    plan.args[row.offset + row.node] = r;
-    const std::vector<std::size_t> tested = testedChildren(nodes, row.node);
-    plan.tested.push_back(tested.empty() ? 0 : nodes[tested[0]].attribute);
-    if (row.step == kByCode) {
-      // A table of every code where it is at most twice as long as the
-      // list of the codes the tests name.
-      std::vector<std::size_t> codes;
-      for (const std::size_t c : tested) codes.insert(codes.end(), nodes[c].values.begin(), nodes[c].values.end());
-      std::sort(codes.begin(), codes.end());
-      codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-      const std::size_t values = model.attributes[nodes[tested[0]].attribute].values.size();
-      if (values + 1 <= 2 * (codes.size() + 1)) {
-        plan.byCode = true;
+  plan.refs.assign(offset, 0);
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    for (const Inner& row : groups[g]) plan.rows.push_back(row.offset + row.node);
+    plan.ends[g] = plan.rows.size();
+  }
+  plan.inner = plan.rows.size();
+  plan.rows.insert(plan.rows.end(), leafRows.begin(), leafRows.end());
+  for (std::size_t r = 0; r < plan.rows.size(); ++r) plan.refs[plan.rows[r]] = r + 1;
+  // A child of the layout's numbering (0: none) as a reference.
+  const auto ref = [&](std::size_t layoutRow) { return layoutRow == 0 ? 0 : plan.refs[layoutRow]; };
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    for (const Inner& row : groups[g]) {
+      const std::vector<Node>& nodes = model.members[row.member].nodes;
+      const std::vector<std::size_t> tested = testedChildren(nodes, row.node);
+      plan.tested.push_back(tested.empty() ? 0 : nodes[tested[0]].attribute);
+      if (g == kBelow || g == kAtMost) {
+        // The child of `<=` (or `<`), then the other.
+        const bool lowFirst = row.step == kLowFirst || row.step == kBelowFirst;
+        plan.below.push_back(ref(row.offset + (lowFirst ? tested[0] : tested[1])));
+        plan.above.push_back(ref(row.offset + (lowFirst ? tested[1] : tested[0])));
+        plan.thresholds.push_back(row.threshold);
+      } else if (g == kTable) {
+        const std::size_t values = model.attributes[nodes[tested[0]].attribute].values.size();
         plan.links.push_back(plan.kids.size());
         plan.kids.push_back(values);
-        const std::vector<std::size_t> kids = childrenOfCodes(nodes, row.offset, row.node, values);
-        plan.kids.insert(plan.kids.end(), kids.begin(), kids.end());
-      } else {
-        plan.byList = true;
-        plan.steps[row.offset + row.node] = kByList;
+        for (const std::size_t kid : childrenOfCodes(nodes, row.offset, row.node, values)) plan.kids.push_back(ref(kid));
+      } else if (g == kList) {
+        const std::vector<std::size_t> codes = namedCodes(nodes, row.node);
         plan.links.push_back(plan.named.size());
         const std::vector<std::size_t> kids = childrenOfCodes(nodes, row.offset, row.node, codes.empty() ? 0 : codes.back());
         for (const std::size_t code : codes) {
           plan.named.push_back(code);
-          plan.chosen.push_back(kids[code]);
+          plan.chosen.push_back(ref(kids[code]));
         }
         plan.named.push_back(0);
-        plan.chosen.push_back(kids[0]);
+        plan.chosen.push_back(ref(kids[0]));
       }
-    } else if (row.step == kScan) {
-      plan.scan = true;
-      plan.links.push_back(0);
-    } else {
-      plan.numeric = true;
-      plan.links.push_back(row.offset + tested[1]);
-      double threshold = nodes[tested[0]].number;
-      const double tolerance = model.members[row.member].splitTolerance;
-      if (tolerance > 0 && (row.step == kLowFirst || row.step == kHighFirst)) {
-        // `<= t` widened by the tolerance is `< u`.
-        const double bound = toleranceBound(threshold, tolerance);
-        if (bound != 0) {
-          threshold = bound;
-          plan.steps[row.offset + row.node] = row.step == kLowFirst ? kBelowFirst : kAboveFirst;
-        } else {
-          plan.tolerant = true;
-        }
-      }
-      plan.thresholds.push_back(threshold);
     }
   }
   return plan;
@@ -685,12 +705,32 @@ std::size_t widthOf(std::size_t largest) { return largest <= 0xff ? 1 : largest 
 // decimal), a numerator and a denominator a number (a share of whole
 // weights), floats, or doubles.
 struct NumberStore {
-  enum Form { Doubles, Floats, Wholes, Ratios } form = Doubles;
-  double divisor = 1;                    // Wholes: number = k / divisor
-  std::vector<std::size_t> numerators;   // Wholes, Ratios
+  enum Form { Doubles, Floats, Wholes, Ratios, Escaped } form = Doubles;
+  double divisor = 1;                    // Wholes, Escaped: number = k / divisor
+  std::vector<std::size_t> numerators;   // Wholes, Ratios, Escaped (kEscape: the k is among the escapes)
   std::vector<std::size_t> denominators; // Ratios
+  std::vector<std::size_t> escaped;      // Escaped: the rows of the k too large for 16 bits
+  std::vector<std::size_t> escapes;      // and their k
   std::size_t bytes = 0;
 };
+
+constexpr std::size_t kEscape = 0xffff;
+
+// Wholes of 16 bits, the few larger ones (a tree's heaviest nodes) apart.
+NumberStore escapedWholes(const std::vector<std::size_t>& wholes, double divisor) {
+  NumberStore s{NumberStore::Escaped, divisor, {}, {}, {}, {}, 0};
+  for (std::size_t r = 0; r < wholes.size(); ++r) {
+    if (wholes[r] < kEscape) {
+      s.numerators.push_back(wholes[r]);
+      continue;
+    }
+    s.numerators.push_back(kEscape);
+    s.escaped.push_back(r);
+    s.escapes.push_back(wholes[r]);
+  }
+  s.bytes = 2 * wholes.size() + (widthOf(wholes.size()) + 4) * s.escaped.size();
+  return s;
+}
 
 constexpr std::size_t kLargestPart = 0xffffffffu;
 
@@ -732,27 +772,29 @@ std::size_t largestOf(const std::vector<std::size_t>& values) {
   return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-// `ratios`: whether a numerator and a denominator a number may be tried.
-NumberStore storeNumbers(const std::vector<double>& numbers, bool ratios) {
+// `ratios`: whether a numerator and a denominator a number may be tried;
+// `escapes`: whether wholes of 16 bits with the larger ones apart may.
+NumberStore storeNumbers(const std::vector<double>& numbers, bool ratios, bool escapes) {
   NumberStore best;
   best.bytes = 8 * numbers.size();
   const auto consider = [&](NumberStore candidate) {
     if (candidate.bytes < best.bytes) best = std::move(candidate);
   };
+  const auto wholesOf = [&](double divisor, const std::vector<std::size_t>& wholes) {
+    consider(NumberStore{NumberStore::Wholes, divisor, wholes, {}, {}, {}, widthOf(largestOf(wholes)) * numbers.size()});
+    if (escapes && largestOf(wholes) > 0xffff) consider(escapedWholes(wholes, divisor));
+  };
   std::vector<std::size_t> wholes;
-  if (wholesOver(numbers, 1, wholes)) {
-    NumberStore s{NumberStore::Wholes, 1, wholes, {}, widthOf(largestOf(wholes)) * numbers.size()};
-    consider(std::move(s));
-  }
-  if (fitsFloat(numbers)) consider(NumberStore{NumberStore::Floats, 1, {}, {}, 4 * numbers.size()});
+  if (wholesOver(numbers, 1, wholes)) wholesOf(1, wholes);
+  if (fitsFloat(numbers)) consider(NumberStore{NumberStore::Floats, 1, {}, {}, {}, {}, 4 * numbers.size()});
   for (const double divisor : {10.0, 100.0, 1000.0}) {
     if (wholesOver(numbers, divisor, wholes)) {
-      consider(NumberStore{NumberStore::Wholes, divisor, wholes, {}, widthOf(largestOf(wholes)) * numbers.size()});
+      wholesOf(divisor, wholes);
       break;
     }
   }
   if (ratios && best.bytes > 2 * numbers.size()) {
-    NumberStore s{NumberStore::Ratios, 1, {}, {}, 0};
+    NumberStore s{NumberStore::Ratios, 1, {}, {}, {}, {}, 0};
     for (const double x : numbers) {
       std::size_t p = 0, q = 1;
       if (!ratioOf(x, 0xffff, p, q)) return best;
@@ -1169,12 +1211,21 @@ class Writer {
   // The node table's numbers and shares, each an array of its own (of
   // floats where every value reads back the same through one), so that the
   // rows hold no padding and a header of no numeric attribute no numbers.
+  // The layout's row of reference v (1..), and a member's root.
+  const NodeRow& rowOf(std::size_t v) const { return layout_.nodes[known_.rows[v - 1]]; }
+  std::size_t root(std::size_t member) const { return known_.refs[layout_.roots[member]]; }
+  std::size_t refOf(std::size_t layoutRow) const { return layoutRow == 0 ? 0 : known_.refs[layoutRow]; }
+
+  // The node tables' columns by reference, 0 first (no node).
   void planNodeColumns() {
-    for (const NodeRow& row : layout_.nodes) {
+    numbers_.push_back(0);
+    weights_.push_back(0);
+    for (std::size_t v = 1; v <= known_.rows.size(); ++v) {
+      const NodeRow& row = rowOf(v);
       numbers_.push_back(row.number);
       weights_.push_back(row.depth == 0 ? 0.0 : row.node->weight);
     }
-    weightStore_ = storeNumbers(weights_, false);
+    weightStore_ = storeNumbers(weights_, false, true);
   }
 
   bool anyMissingTest() const {
@@ -1191,64 +1242,58 @@ class Writer {
   void writeNodeTable() {
     planNodeColumns();
     const bool tests = testsInTable();
+    const std::size_t refs = known_.rows.size() + 1;
     if (tests && anyAttribute(true)) {
       writeNumberArray(n("numbers"), numbers_, "Per node of a numeric test: its number (0 for the others).");
-    }
-    if (anyTest()) {
-      writeStoredNumbers(n("weights"), n("divisors"), weightStore_, weights_,
-                         "Per node: its weight, which shares a row whose value is missing at the\n"
-                         " * parent among the children: a child's weight / the sum of theirs.");
     }
     if (!anyTest()) {
       writeCodeTable();
       return;
     }
+    writeStoredNumbers(n("weights"), n("divisors"), weightStore_, weights_,
+                       "Per node: its weight, which shares a row whose value is missing at the\n"
+                       " * parent among the children: a child's weight / the sum of theirs.");
     const std::string testText =
         "1: the code is one of the codes; 2: it is known and none of them;\n"
-        " * 3: value <= its number; 4: >; 5: <; 6: >=; 7: the value is missing; 0: the root.";
+        " * 3: value <= its number; 4: >; 5: <; 6: >=; 7: the value is missing; 0: none.";
     if (tests) {
       out_ += "\n/* Per node: the test that leads to it. Test " + testText + " */\n"
               "struct " + n("node") + " {\n"
               "    " + index_ + " codes;     /* of a test on value codes: where they start in " + n("codes") + " */\n"
               "    " + index_ + " count;     /* and how many */\n"
-              "    " + index_ + " attribute; /* 1 + the attribute the test reads; 0: the root */\n"
+              "    " + index_ + " attribute; /* 1 + the attribute the test reads; 0: none */\n"
               "    unsigned char test;\n"
               "};\n"
-              "static const struct " + n("node") + " " + n("nodes") + "[" + number(layout_.nodes.size()) + "] = {";
-      for (std::size_t i = 0; i < layout_.nodes.size(); ++i) {
-        const NodeRow& row = layout_.nodes[i];
-        out_ += i % 4 == 0 ? "\n    {" : " {";
+              "static const struct " + n("node") + " " + n("nodes") + "[" + number(refs) + "] = {\n    {0, 0, 0, 0},";
+      for (std::size_t v = 1; v < refs; ++v) {
+        const NodeRow& row = rowOf(v);
+        out_ += v % 4 == 0 ? "\n    {" : " {";
         out_ += number(row.codes) + ", " + number(row.count) + ", " + number(row.attribute) + ", " + number(row.test);
-        out_ += i + 1 < layout_.nodes.size() ? "}," : "}";
-        if (i % 4 == 3) flushIfLarge();
+        out_ += v + 1 < refs ? "}," : "}";
+        if (v % 4 == 3) flushIfLarge();
       }
       out_ += "\n};\n";
     } else if (anyMissingTest()) {
-      std::vector<std::size_t> codes;
-      for (const NodeRow& row : layout_.nodes) codes.push_back(row.test);
+      std::vector<std::size_t> codes = {0};
+      for (std::size_t v = 1; v < refs; ++v) codes.push_back(rowOf(v).test);
       writeIndexArray(n("tests"), codes, "Per node: the test that leads to it. Test " + testText);
     }
-    out_ += "\n/* The trees' nodes, one a row, in the order printed, each tree's after the one\n"
-            " * before: each node's next sibling (0: none). A row's indentation is its depth\n"
-            " * (up to 40); a node's first child is the row after it; the comment is its\n"
-            " * printed line. */\n"
-            "static const " + narrowType(layout_.nodes.size()) + " " + n("next") + "[" + number(layout_.nodes.size()) +
-            "] = {\n";
-    for (std::size_t i = 0; i < layout_.nodes.size(); ++i) {
-      const NodeRow& row = layout_.nodes[i];
-      if (row.depth == 0 && model_.members.size() > 1) {
-        out_ += "    /* tree " + number(row.member + 1);
-        if (model_.members[row.member].line != 0) out_ += ", line " + number(model_.members[row.member].line);
-        out_ += " */\n";
-      }
-      out_.append(4 + 2 * std::min<std::size_t>(row.depth, 40), ' ');
-      appendNumber(out_, row.next);
-      const bool last = i + 1 == layout_.nodes.size();
+    std::vector<std::size_t> first = {0};
+    for (std::size_t v = 1; v <= known_.inner; ++v) first.push_back(refOf(known_.rows[v - 1] + 1));
+    writeIndexArray(n("first"), first, "Per inner node: its first child.");
+    out_ += "\n/* Per node: its next sibling (0: none); the comment is its printed line. */\n"
+            "static const " + narrowType(refs) + " " + n("next") + "[" + number(refs) + "] = {\n    0,\n";
+    for (std::size_t v = 1; v < refs; ++v) {
+      const NodeRow& row = rowOf(v);
+      if (v == known_.inner + 1) out_ += "    /* the leaves */\n";
+      out_ += "    ";
+      appendNumber(out_, refOf(row.next));
+      const bool last = v + 1 == refs;
       if (!last) out_ += ',';
-      if (!row.node->printed.empty() || row.depth == 0) {
-        out_ += last ? "  " : " ";
-        appendComment(out_, row.node->printed.empty() ? std::string_view("the root") : std::string_view(row.node->printed));
-      }
+      std::string what = row.node->printed.empty() ? std::string("the root") : row.node->printed;
+      if (model_.members.size() > 1) what = "tree " + number(row.member + 1) + ": " + what;
+      out_ += last ? "  " : " ";
+      appendComment(out_, what);
       out_ += '\n';
       flushIfLarge();
     }
@@ -1295,10 +1340,9 @@ class Writer {
     // classes nothing.
     std::vector<std::size_t> starts, kinds;
     std::vector<double> portions;
-    for (const NodeRow& row : layout_.nodes) {
+    for (const LeafRow& leaf : layout_.leaves) {
       starts.push_back(kinds.size());
-      if (!row.node->leaf) continue;
-      const std::vector<double>& d = row.node->distribution;
+      const std::vector<double>& d = leaf.node->distribution;
       for (std::size_t k = 0; k < d.size(); ++k) {
         if (d[k] == 0 && !std::signbit(d[k])) continue;
         kinds.push_back(k);
@@ -1306,21 +1350,41 @@ class Writer {
       }
     }
     starts.push_back(kinds.size());
-    portionStore_ = storeNumbers(portions, true);
+    portionStore_ = storeNumbers(portions, true, false);
     portions_ = portions;
-    writeIndexArray(n("starts"), starts,
-                    "Per node, and one after the last: where a leaf's distribution starts in\n"
-                    " * " + n("kinds") + " and " + n("portions") + ", the classes it gives more than 0 (what a\n"
-                    " * row that reaches the leaf alone gets).");
-    writeIndexArray(n("kinds"), kinds, "The class (0..) of each part of a distribution.");
-    writeStoredNumbers(n("portions"), n("denominators"), portionStore_, portions, "What the class gets.");
+    // Where every leaf has as many parts, no table of where they start; where
+    // each has one, for its own class, no table of their classes either.
+    partsPerLeaf_ = 0;
+    if (!layout_.leaves.empty() && kinds.size() % layout_.leaves.size() == 0) {
+      partsPerLeaf_ = kinds.size() / layout_.leaves.size();
+      for (std::size_t l = 0; l < layout_.leaves.size(); ++l) {
+        if (starts[l] != l * partsPerLeaf_) partsPerLeaf_ = 0;
+      }
+    }
+    ownClassParts_ = partsPerLeaf_ == 1;
+    for (std::size_t l = 0; ownClassParts_ && l < kinds.size(); ++l) ownClassParts_ = kinds[l] + 1 == known_.answers[l];
+    writeIndexArray(n("answers"), known_.answers, "Per leaf: the class of a row that reaches it alone (0: none).");
+    if (partsPerLeaf_ == 0) {
+      writeIndexArray(n("starts"), starts,
+                      "Per leaf, and one after the last: where its distribution starts in\n"
+                      " * " + n("kinds") + " and " + n("portions") + ", the classes it gives more than 0 (what a\n"
+                      " * row that reaches the leaf alone gets).");
+    }
+    if (!ownClassParts_) {
+      writeIndexArray(n("kinds"), kinds,
+                      partsPerLeaf_ == 0 ? "The class (0..) of each part of a distribution."
+                                         : "Per leaf, " + number(partsPerLeaf_) +
+                                               " a leaf: the classes (0..) its distribution gives more than 0\n"
+                                               " * (what a row that reaches the leaf alone gets).");
+    }
+    writeStoredNumbers(n("portions"), n("denominators"), portionStore_, portions,
+                       ownClassParts_ ? "Per leaf: what its distribution gives its class, and no other (what a\n"
+                                        " * row that reaches the leaf alone gets)."
+                                      : "What the class gets.");
     if (layout_.scored.empty()) return;
     std::vector<std::size_t> scored;
-    for (const NodeRow& row : layout_.nodes) {
-      const auto found = std::find(layout_.scored.begin(), layout_.scored.end(), row.node);
-      scored.push_back(found == layout_.scored.end() ? 0 : static_cast<std::size_t>(found - layout_.scored.begin()) + 1);
-    }
-    writeIndexArray(n("scored"), scored, "Per node: 1 + its row in " + n("scores") + "; 0: none.");
+    for (const LeafRow& leaf : layout_.leaves) scored.push_back(leaf.scores);
+    writeIndexArray(n("scored"), scored, "Per leaf: 1 + its row in " + n("scores") + "; 0: none.");
     out_ += "\n/* The class scores of the leaves that have them: what decides the class in\n"
             " * place of the distribution, where a row reaches several leaves. */\n"
             "static const double " + n("scores") + "[" + number(layout_.scored.size()) + "][" + k() + "] = {\n";
@@ -1350,6 +1414,23 @@ class Writer {
         writeIndexArray(name, store.numerators, what + " Each over its row in " + below + ".");
         writeIndexArray(below, store.denominators, "The denominators of " + name + ".");
         return;
+      case NumberStore::Escaped: {
+        const std::string divided = store.divisor == 1 ? "" : " / " + doubleText(store.divisor);
+        writeHotArray("uint16_t", name, store.numerators,
+                      what + (store.divisor == 1 ? "" : " Each times " + doubleText(store.divisor) + ".") +
+                          " 65535: in " + n("heft") + ", by its row in " + n("heavy") + ".",
+                      [this](std::size_t v) { appendNumber(out_, v); });
+        writeIndexArray(n("heavy"), store.escaped, "The rows of " + name + " of 65535 and above.");
+        writeIndexArray(n("heft"), store.escapes, "Their numbers.");
+        out_ += "\n/* Row r of " + name + ". */\n"
+                "static inline double " + n("heaviness") + "(size_t r) {\n"
+                "    size_t i = 0;\n"
+                "    if (" + name + "[r] != 65535) return (double)" + name + "[r]" + divided + ";\n"
+                "    while (" + n("heavy") + "[i] != r) ++i;\n"
+                "    return (double)" + n("heft") + "[i]" + divided + ";\n"
+                "}\n";
+        return;
+      }
       default:
         writeNumberArray(name, numbers, what);
     }
@@ -1364,6 +1445,8 @@ class Writer {
                                   : "(double)" + name + "[" + row + "] / " + doubleText(store.divisor);
       case NumberStore::Ratios:
         return "(double)" + name + "[" + row + "] / (double)" + below + "[" + row + "]";
+      case NumberStore::Escaped:
+        return n("heaviness") + "(" + row + ")";
       default:
         return numberOf(name, numbers, row);
     }
@@ -1434,7 +1517,7 @@ class Writer {
       appendDouble(out_, tree.splitTolerance);
       out_ += ", ";
       appendDouble(out_, model_.combination == Combination::Vote ? model_.weights[m] : 0.0);
-      out_ += ", " + number(layout_.roots[m]) + ", " + (tree.missing == MissingValues::Spread ? "1" : "0") + ", " +
+      out_ += ", " + number(root(m)) + ", " + (tree.missing == MissingValues::Spread ? "1" : "0") + ", " +
               (tree.missing == MissingValues::RowRefused ? "1" : "0");
       out_ += m + 1 < members ? "}, " : "}  ";
       std::string what = "tree " + number(m + 1);
@@ -1629,7 +1712,7 @@ class Writer {
             " n, double tolerance) {\n"
             "    " + I + " missing = 0;\n"
             "    " + I + " c;\n"
-            "    for (c = (" + I + ")(n + 1); c != 0; c = " + n("next") + "[c]) {\n"
+            "    for (c = " + n("first") + "[n]; c != 0; c = " + n("next") + "[c]) {\n"
             "        if (" + n("nodes") + "[c].test == 7) {\n"
             "            missing = c;\n"
             "        } else if (" + n("holds") + "(in, &" + n("nodes") + "[c], tolerance)) {\n"
@@ -1657,7 +1740,7 @@ class Writer {
       out_ += "    (void)n;\n    (void)missing;\n    (void)c;\n    return 0;\n}\n";
       return;
     }
-    out_ += "    for (c = (" + I + ")(n + 1); c != 0; c = " + n("next") + "[c]) {\n"
+    out_ += "    for (c = " + n("first") + "[n]; c != 0; c = " + n("next") + "[c]) {\n"
             "        if (" + testOf("c") + " == 7) missing = c;\n"
             "    }\n"
             "    return missing;\n"
@@ -1666,7 +1749,7 @@ class Writer {
 
   // Whether the node table holds the tests: for NAME_pick, at the nodes
   // NAME_walk does not step itself.
-  bool testsInTable() const { return known_.scan; }
+  bool testsInTable() const { return known_.any(kTests); }
 
   // NAME_reach: the hot walk, and NAME_branch only at a node where it stops
   // (a value missing, or known and taken by no test but a child for missing
@@ -1686,7 +1769,7 @@ class Writer {
     out_ += "    for (;;) {\n"
             "        " + I + " c;\n"
             "        n = (" + I + ")" + n("walk") + "(in, n" + walkTolerance + ");\n"
-            "        if (" + n("steps") + "[n] == 0) return n;\n"
+            "        if (" + isLeaf("n") + ") return n;\n"
             "        c = " + n("branch") + "(in, n, tolerance);\n"
             "        if (c == 0) return n;\n"
             "        n = c;\n"
@@ -1706,11 +1789,11 @@ class Writer {
   std::string sumOfChildren(const std::string& arguments) const {
     if (!anyTest()) return "    return 0;\n";
     const std::string weight = storedOf(n("weights"), n("divisors"), weightStore_, weights_, "c");
-    return "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + n("next") + "[c]) {\n"
+    return "    for (c = " + n("first") + "[n]; c != 0; c = " + n("next") + "[c]) {\n"
            "        total += " + weight + ";\n"
            "        ++count;\n"
            "    }\n"
-           "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + n("next") + "[c]) {\n"
+           "    for (c = " + n("first") + "[n]; c != 0; c = " + n("next") + "[c]) {\n"
            "        const double share = total != 0 ? " + weight + " / total : 1.0 / (double)count;\n"
            "        sum += " + n("part") + "(in, c, p * share, " + arguments + ");\n"
            "    }\n"
@@ -1721,18 +1804,26 @@ class Writer {
     const std::string I = index_;
     const std::string members = number(model_.members.size());
     const std::string portion = storedOf(n("portions"), n("denominators"), portionStore_, portions_, "e");
-    out_ += "\n/* What the distribution of leaf n gives class k. */\n"
-            "static inline double " + n("portion") + "(size_t n, int k) {\n"
-            "    size_t e;\n"
-            "    for (e = " + n("starts") + "[n]; e < " + n("starts") + "[n + 1]; ++e) {\n"
-            "        if ((int)" + n("kinds") + "[e] == k) return " + portion + ";\n"
-            "    }\n"
-            "    return 0;\n"
-            "}\n";
+    out_ += "\n/* What the distribution of leaf l (0..) gives class k. */\n"
+            "static inline double " + n("portion") + "(size_t l, int k) {\n";
+    if (ownClassParts_) {
+      out_ += "    const size_t e = l;\n"
+              "    return (int)" + n("answers") + "[l] == k + 1 ? " + portion + " : 0;\n"
+              "}\n";
+    } else {
+      const std::string start = partsPerLeaf_ == 0 ? n("starts") + "[l]" : "l * " + number(partsPerLeaf_);
+      const std::string end = partsPerLeaf_ == 0 ? n("starts") + "[l + 1]" : "(l + 1) * " + number(partsPerLeaf_);
+      out_ += "    size_t e;\n"
+              "    for (e = " + start + "; e < " + end + "; ++e) {\n"
+              "        if ((int)" + n("kinds") + "[e] == k) return " + portion + ";\n"
+              "    }\n"
+              "    return 0;\n"
+              "}\n";
+    }
     const std::string scoresOf =
         layout_.scored.empty() ? std::string()
-                               : "        if (scores && " + n("scored") + "[n] != 0) return p * " + n("scores") + "[" +
-                                     n("scored") + "[n] - 1][k];\n";
+                               : "        if (scores && " + n("scored") + "[" + leafOf("n") + "] != 0) return p * " +
+                                     n("scores") + "[" + n("scored") + "[" + leafOf("n") + "] - 1][k];\n";
     out_ += "\n/* What the subtree of node n gives class k for a row of path weight p: at the\n"
             " * leaf reached, p times its distribution (its class scores, when `scores` and\n"
             " * it has them); where the row's value is missing, the sum of what each child\n"
@@ -1742,8 +1833,8 @@ class Writer {
             sumLocals() +
             (layout_.scored.empty() ? "    (void)scores;\n" : "") +
             "    n = " + n("reach") + "(in, n, tolerance);\n"
-            "    if (" + n("steps") + "[n] == 0) {\n" + scoresOf +
-            "        return p * " + n("portion") + "(n, k);\n"
+            "    if (" + isLeaf("n") + ") {\n" + scoresOf +
+            "        return p * " + n("portion") + "(" + leafOf("n") + ", k);\n"
             "    }\n" +
             sumOfChildren("k, scores, tolerance") + "}\n";
     out_ += "\n/* What tree m gives each class for *in, in class-code order. */\n"
@@ -1756,8 +1847,8 @@ class Writer {
             "    for (k = 0; k < " + k() + "; ++k) {\n"
             "        if (refused) {\n"
             "            probability[k] = 0;\n"
-            "        } else if (" + n("steps") + "[n] == 0) {\n"
-            "            probability[k] = " + n("portion") + "(n, k);\n"
+            "        } else if (" + isLeaf("n") + ") {\n"
+            "            probability[k] = " + n("portion") + "(" + leafOf("n") + ", k);\n"
             "        } else {\n"
             "            probability[k] = t->spread ? " + n("part") + "(in, n, 1.0, k, 0, t->tolerance) : 0;\n"
             "        }\n"
@@ -1772,7 +1863,7 @@ class Writer {
             "    int best = 0;\n"
             "    int k;\n"
             "    if (t->whole && " + n("incomplete") + "(in)) return 0;\n"
-            "    if (" + n("steps") + "[n] == 0) return (int)" + n("args") + "[n];\n"
+            "    if (" + isLeaf("n") + ") return (int)" + n("answers") + "[" + leafOf("n") + "];\n"
             "    if (!t->spread) return 0;\n"
             "    best_sum = " + n("part") + "(in, n, 1.0, 0, 1, t->tolerance);\n"
             "    for (k = 1; k < " + k() + "; ++k) {\n"
@@ -1898,8 +1989,8 @@ class Writer {
 
   // The number of the leaf at node n: its printed number, or what its
   // linear model gives the row.
-  std::string leafNumber() const {
-    const std::string row = n("args") + "[n]";
+  std::string leafNumber(const std::string& v) const {
+    const std::string row = leafOf(v);
     const std::string outcome = numberOf(n("outcomes"), known_.outcomes, row);
     if (layout_.models.empty()) return outcome;
     return "(" + n("linked") + "[" + row + "] != 0 ? " + n("linear") + "(in, (" + index_ + ")(" + n("linked") + "[" + row +
@@ -1909,7 +2000,7 @@ class Writer {
   void writeNumberFunctions() {
     const std::string I = index_;
     if (!layout_.models.empty()) writeLinear();
-    const std::string leafValue = leafNumber();
+    const std::string leafValue = leafNumber("n");
     out_ += "\n/* What the subtree of node n gives a row of path weight p: at the leaf\n"
             " * reached, p times its number; where the row's value is missing, the sum of\n"
             " * what each child gives with p times the child's share, child by child. */\n"
@@ -1917,14 +2008,14 @@ class Writer {
             " n, double p, double tolerance) {\n" +
             sumLocals() +
             "    n = " + n("reach") + "(in, n, tolerance);\n"
-            "    if (" + n("steps") + "[n] == 0) return p * " + leafValue + ";\n" +
+            "    if (" + isLeaf("n") + ") return p * " + leafValue + ";\n" +
             sumOfChildren("tolerance") + "}\n";
     out_ += "\n/* The number tree m gives *in; NAN where a missing value leaves it none. */\n"
             "static inline double " + n("estimate") + "(const struct " + n("input") + " *in, " + I + " m) {\n"
             "    const struct " + n("member") + " *t = &" + n("members") + "[m];\n"
             "    const " + I + " n = " + n("reach") + "(in, t->root, t->tolerance);\n"
             "    if (t->whole && " + n("incomplete") + "(in)) return (double)NAN;\n"
-            "    if (" + n("steps") + "[n] == 0) return " + leafValue + ";\n"
+            "    if (" + isLeaf("n") + ") return " + leafValue + ";\n"
             "    return t->spread ? " + n("part") + "(in, n, 1.0, t->tolerance) : (double)NAN;\n"
             "}\n";
     const std::string members = number(model_.members.size());
@@ -1965,7 +2056,7 @@ class Writer {
 
   // Whether NAME_walk needs the tree's split tolerance: for a scan, or a
   // `<= t` whose tolerance could not be made a threshold of its own.
-  bool walkTakesTolerance() const { return anyTolerance() && (known_.scan || known_.tolerant); }
+  bool walkTakesTolerance() const { return anyTolerance() && (known_.any(kTests) || known_.tolerant); }
 
   template <typename Value, typename Append>
   void writeHotArray(const std::string& type, const std::string& name, const std::vector<Value>& values,
@@ -2022,24 +2113,30 @@ class Writer {
             "}\n";
   }
 
+  // The reference of a leaf's first row, as text: leaf l is reference
+  // firstLeaf() + l.
+  std::string firstLeaf() const { return number(known_.inner + 1); }
+  std::string isLeaf(const std::string& v) const { return v + " > " + number(known_.inner); }
+  std::string leafOf(const std::string& v) const { return v + " - " + firstLeaf(); }
+
   void writeKnownTables() {
     const KnownPlan& plan = known_;
-    std::vector<std::size_t> steps(plan.steps.begin(), plan.steps.end());
-    writeIndexArray(n("steps"), steps,
-                    "Per node, how a row with the value known goes on: 0 a leaf; 1 to the next\n"
-                    " * node when value <= threshold, else to the link; 2 the other way; 3 and 4 the\n"
-                    " * same with value < threshold; 5 the child of the value's code in " + n("kids") + ";\n"
-                    " * 6 the node's tests one after another; 7 the child of the value's code\n"
-                    " * found in " + n("named") + ".");
-    writeIndexArray(n("args"), plan.args,
-                    leafAnswerIsItsRow(model_)
-                        ? "Per node: a leaf's row among the leaves; an inner node's row in " + n("tested") + "."
-                        : "Per node: a leaf's class (0: none); an inner node's row in " + n("tested") + ".");
-    if (plan.tested.empty()) return;
+    if (plan.inner == 0) return;
     // Where the value lies in the row, not the attribute's number: one load
     // fewer on every level.
-    out_ += "\n/* Per inner node: where the value its tests read lies in struct " + n("input") + ". */\nstatic const " +
-            narrowType(16 * model_.attributes.size() + 16) + " " + n("tested") + "[" + number(plan.tested.size()) + "] = {";
+    std::string groups = groupText();
+    groups.replace(groups.size() - 2, 1, ".");
+    // A member is a double or an int: 8 bytes a member hold the row where
+    // doubles take 8 bytes or fewer, and a compile error stops the header
+    // where they would not fit.
+    const std::string offsetType = narrowType(8 * model_.attributes.size() + 8);
+    const std::string largest = offsetType == "uint8_t" ? "255" : offsetType == "uint16_t" ? "65535" : "4294967295";
+    out_ += "\n/* Where a member of struct " + n("input") + " lies fits in " + offsetType + ". */\n"
+            "typedef char " + n("fits") + "[sizeof(struct " + n("input") + ") <= " + largest + "u ? 1 : -1];\n";
+    out_ += "\n/* Per inner node (reference 1 first): where the value its tests read lies in\n"
+            " * struct " + n("input") + ". References above " + number(plan.inner) + " are the leaves; of the\n"
+            " * others,\n" + groups +
+            " */\nstatic const " + offsetType + " " + n("tested") + "[" + number(plan.tested.size()) + "] = {";
     for (std::size_t i = 0; i < plan.tested.size(); ++i) {
       out_ += i % 4 == 0 ? "\n    " : " ";
       out_ += "offsetof(struct " + n("input") + ", " + members_[plan.tested[i]] + ")";
@@ -2047,23 +2144,44 @@ class Writer {
       if (i % 4 == 3) flushIfLarge();
     }
     out_ += "\n};\n";
-    if (plan.numeric || plan.byCode || plan.byList) {
-      writeIndexArray(n("links"), plan.links,
-                      "Per inner node: the child of the other side of its threshold, or where its\n"
-                      " * codes' children start in " + n("kids") + ".");
+    if (plan.numeric() > 0) {
+      writeNumberArray(n("thresholds"), plan.thresholds, "Per numeric inner node: the threshold.");
+      writeIndexArray(n("below"), plan.below, "Per numeric inner node: the child of a value below the threshold.");
+      writeIndexArray(n("above"), plan.above, "Per numeric inner node: the child of the others.");
     }
-    if (plan.numeric) writeNumberArray(n("thresholds"), plan.thresholds, "Per inner node of a threshold: the threshold.");
-    if (plan.byCode) {
+    if (plan.any(kTable) || plan.any(kList)) {
+      writeIndexArray(n("links"), plan.links,
+                      "Per inner node by a table or list of codes: where its codes' children\n"
+                      " * start in " + n("kids") + " or " + n("named") + ".");
+    }
+    if (plan.any(kTable)) {
       writeIndexArray(n("kids"), plan.kids,
-                      "Per node of steps 5: how many values the attribute prints, then the child\n"
+                      "Per node by a table: how many values the attribute prints, then the child\n"
                       " * of every code none of its tests names, then the child of each code; 0: none.");
     }
-    if (plan.byList) {
-      writeIndexArray(n("named"), plan.named, "Per node of steps 7: the codes its tests name, then 0.");
+    if (plan.any(kList)) {
+      writeIndexArray(n("named"), plan.named, "Per node by a list: the codes its tests name, then 0.");
       writeIndexArray(n("chosen"), plan.chosen,
-                      "Per node of steps 7: the child of each of those codes, then the child of\n"
+                      "Per node by a list: the child of each of those codes, then the child of\n"
                       " * every other code; 0: none.");
     }
+  }
+
+  // The comment's lines on the groups of references of inner nodes.
+  std::string groupText() const {
+    const std::string what[kGroups] = {
+        "to " + n("below") + " when value < threshold, else to " + n("above"),
+        "to " + n("below") + " when value <= threshold, else to " + n("above"),
+        "to the child of the value's code in " + n("kids"), "to the child of the value's code found in " + n("named"),
+        "by the node's tests one after another"};
+    std::string text;
+    std::size_t start = 1;
+    for (std::size_t g = 0; g < kGroups; ++g) {
+      if (!known_.any(static_cast<KnownGroup>(g))) continue;
+      text += " * " + number(start) + ".." + number(known_.ends[g]) + " go on " + what[g] + ";\n";
+      start = known_.ends[g] + 1;
+    }
+    return text;
   }
 
   // NAME_walk: the leaf a row reaches with every value on its way known.
@@ -2071,15 +2189,15 @@ class Writer {
     const KnownPlan& plan = known_;
     const bool tolerance = walkTakesTolerance();
     const std::string toleranceParameter = tolerance ? ", double tolerance" : "";
-    if (plan.scan) {
+    if (plan.any(kTests)) {
       const bool numeric = anyAttribute(true);
       const bool nominal = anyAttribute(false);
-      out_ += "\n/* The child of node n that a row takes, as " + n("branch") + " finds it; 0 when a\n"
+      out_ += "\n/* The child of node v that a row takes, as " + n("branch") + " finds it; 0 when a\n"
               " * value one of its tests reads is missing. */\n"
-              "static inline size_t " + n("pick") + "(const struct " + n("input") + " *in, size_t n" +
+              "static inline size_t " + n("pick") + "(const struct " + n("input") + " *in, size_t v" +
               toleranceParameter + ") {\n"
               "    " + index_ + " c;\n"
-              "    for (c = (" + index_ + ")(n + 1); c != 0; c = " + n("next") + "[c]) {\n"
+              "    for (c = " + n("first") + "[v]; c != 0; c = " + n("next") + "[c]) {\n"
               "        const " + index_ + " a = (" + index_ + ")(" + n("nodes") + "[c].attribute - 1);\n"
               "        if (" + n("nodes") + "[c].test == 7) continue;\n";
       if (numeric && nominal) {
@@ -2091,68 +2209,78 @@ class Writer {
         out_ += "        if (" + readCode("a") + " == 0) return 0;\n";
       }
       out_ += "    }\n"
-              "    return " + n("branch") + "(in, (" + index_ + ")n, " + (tolerance ? "tolerance" : "0.0") + ");\n"
+              "    return " + n("branch") + "(in, (" + index_ + ")v, " + (tolerance ? "tolerance" : "0.0") + ");\n"
               "}\n";
     }
-    out_ += "\n/* The node of the leaf a row reaches from node n with every value on its way\n"
-            " * known, or the inner node where it stops: at the first value missing, or\n"
-            " * known and taken by no branch. */\n"
-            "static inline size_t " + n("walk") + "(const struct " + n("input") + " *in, size_t n" +
+    out_ += "\n/* The leaf a row reaches from node v with every value on its way known, or\n"
+            " * the inner node where it stops: at the first value missing, or known and\n"
+            " * taken by no branch. */\n"
+            "static inline size_t " + n("walk") + "(const struct " + n("input") + " *in, size_t v" +
             toleranceParameter + ") {\n";
-    if (plan.tested.empty()) {
-      out_ += "    (void)in;\n    return n;\n}\n";
+    if (plan.inner == 0) {
+      out_ += "    (void)in;\n    return v;\n}\n";
       return;
     }
     out_ += "    for (;;) {\n"
-            "        const unsigned step = " + n("steps") + "[n];\n";
-    // A node of steps 6 needs no row of its own.
-    if (plan.numeric || plan.byCode || plan.byList) out_ += "        const size_t i = " + n("args") + "[n];\n";
-    out_ += "        if (step == 0) return n;\n";
-    if (plan.numeric) {
-      const std::string t = numberOf(n("thresholds"), plan.thresholds, "i");
-      out_ += "        if (step <= 4) {\n"
-              "            const double v = *(const double *)((const char *)in + " + n("tested") + "[i]);\n"
-              "            int low;\n"
-              "            if (isnan(v)) return n;\n"
-              "            low = step <= 2 ? v <= " + t + (plan.tolerant ? " || v - " + t + " < tolerance" : "") +
-              " : v < " + t + ";\n"
-              "            n = low == (int)(step & 1u) ? n + 1 : (size_t)" + n("links") + "[i];\n"
+            "        if (" + isLeaf("v") + ") return v;\n";
+    // Each group but the last is told by its last reference.
+    std::size_t last = kGroups;
+    while (!plan.any(static_cast<KnownGroup>(last - 1))) --last;
+    const auto open = [&](KnownGroup g) {
+      return g + 1 == last ? std::string("        {\n") : "        if (v <= " + number(plan.ends[g]) + ") {\n";
+    };
+    const std::string t = numberOf(n("thresholds"), plan.thresholds, "v - 1");
+    const std::string value = "*(const double *)((const char *)in + " + n("tested") + "[v - 1])";
+    const std::string code = "*(const int *)((const char *)in + " + n("tested") + "[v - 1])";
+    const std::string link = n("links") + "[v - " + number(plan.numeric() + 1) + "]";
+    if (plan.any(kBelow)) {
+      out_ += open(kBelow) +
+              "            const double x = " + value + ";\n"
+              "            if (isnan(x)) return v;\n"
+              "            v = x < " + t + " ? " + n("below") + "[v - 1] : " + n("above") + "[v - 1];\n"
               "            continue;\n"
               "        }\n";
     }
-    if (plan.byCode) {
-      out_ += "        if (step == 5) {\n"
-              "            const size_t k = " + n("links") + "[i];\n"
-              "            const int code = *(const int *)((const char *)in + " + n("tested") + "[i]);\n"
+    if (plan.any(kAtMost)) {
+      out_ += open(kAtMost) +
+              "            const double x = " + value + ";\n"
+              "            if (isnan(x)) return v;\n"
+              "            v = x <= " + t + (plan.tolerant ? " || x - " + t + " < tolerance" : "") + " ? " + n("below") +
+              "[v - 1] : " + n("above") + "[v - 1];\n"
+              "            continue;\n"
+              "        }\n";
+    }
+    if (plan.any(kTable)) {
+      out_ += open(kTable) +
+              "            const size_t k = " + link + ";\n"
+              "            const int code = " + code + ";\n"
               "            const unsigned u = (unsigned)code;\n"
               "            size_t c;\n"
-              "            if (code == 0) return n;\n"
+              "            if (code == 0) return v;\n"
               "            c = " + n("kids") + "[k + 1 + (u <= " + n("kids") + "[k] ? u : 0u)];\n"
-              "            if (c == 0) return n;\n"
-              "            n = c;\n"
+              "            if (c == 0) return v;\n"
+              "            v = c;\n"
               "            continue;\n"
               "        }\n";
     }
-    if (plan.byList) {
-      out_ += "        if (step == 7) {\n"
-              "            const int code = *(const int *)((const char *)in + " + n("tested") + "[i]);\n"
+    if (plan.any(kList)) {
+      out_ += open(kList) +
+              "            const int code = " + code + ";\n"
               "            const unsigned u = (unsigned)code;\n"
-              "            size_t j = " + n("links") + "[i];\n"
-              "            if (code == 0) return n;\n"
+              "            size_t j = " + link + ";\n"
+              "            if (code == 0) return v;\n"
               "            while (" + n("named") + "[j] != 0 && " + n("named") + "[j] != u) ++j;\n"
-              "            if (" + n("chosen") + "[j] == 0) return n;\n"
-              "            n = " + n("chosen") + "[j];\n"
+              "            if (" + n("chosen") + "[j] == 0) return v;\n"
+              "            v = " + n("chosen") + "[j];\n"
               "            continue;\n"
               "        }\n";
     }
-    if (plan.scan) {
-      out_ += "        {\n"
-              "            const size_t c = " + n("pick") + "(in, n" + (tolerance ? ", tolerance" : "") + ");\n"
-              "            if (c == 0) return n;\n"
-              "            n = c;\n"
+    if (plan.any(kTests)) {
+      out_ += open(kTests) +
+              "            const size_t c = " + n("pick") + "(in, v" + (tolerance ? ", tolerance" : "") + ");\n"
+              "            if (c == 0) return v;\n"
+              "            v = c;\n"
               "        }\n";
-    } else {
-      out_ += "        return n;\n";
     }
     out_ += "    }\n}\n";
   }
@@ -2162,7 +2290,7 @@ class Writer {
   std::string walkOf(const std::string& member) const {
     const bool tolerance = walkTakesTolerance();
     if (model_.members.size() == 1) {
-      return n("walk") + "(in, 0" + (tolerance ? ", " + doubleText(model_.members[0].splitTolerance) : "") + ")";
+      return n("walk") + "(in, " + number(root(0)) + (tolerance ? ", " + doubleText(model_.members[0].splitTolerance) : "") + ")";
     }
     return n("walk") + "(in, " + n("members") + "[" + member + "].root" + (tolerance ? ", " + n("members") + "[" + member + "].tolerance" : "") + ")";
   }
@@ -2185,23 +2313,23 @@ class Writer {
                              "static inline int " + n("classify_known") + "(const struct " + n("input") + " *in) {\n";
     if (model_.combination == Combination::Single) {
       out_ += head +
-              "    const size_t n = " + walkOf("0") + ";\n"
-              "    if (" + n("steps") + "[n] != 0" + orRefused() + ") return 0;\n"
-              "    return (int)" + n("args") + "[n];\n"
+              "    const size_t v = " + walkOf("0") + ";\n"
+              "    if (!(" + isLeaf("v") + ")" + orRefused() + ") return 0;\n"
+              "    return (int)" + n("answers") + "[" + leafOf("v") + "];\n"
               "}\n";
       return;
     }
     if (model_.combination == Combination::Vote && model_.members.size() == 1) {
       // The first largest of the leaf's distribution; 0 when none is above 0.
       out_ += head +
-              "    const size_t n = " + walkOf("0") + ";\n"
+              "    const size_t v = " + walkOf("0") + ";\n"
               "    double best_part;\n"
               "    int best = 0;\n"
               "    int k;\n"
-              "    if (" + n("steps") + "[n] != 0" + orRefused() + ") return 0;\n"
-              "    best_part = " + n("portion") + "(n, 0);\n"
+              "    if (!(" + isLeaf("v") + ")" + orRefused() + ") return 0;\n"
+              "    best_part = " + n("portion") + "(" + leafOf("v") + ", 0);\n"
               "    for (k = 1; k < " + K + "; ++k) {\n"
-              "        const double part = " + n("portion") + "(n, k);\n"
+              "        const double part = " + n("portion") + "(" + leafOf("v") + ", k);\n"
               "        if (part > best_part) {\n"
               "            best = k;\n"
               "            best_part = part;\n"
@@ -2214,10 +2342,10 @@ class Writer {
     if (model_.combination == Combination::Vote) {
       out_ += "\n/* The class tree m votes for *in (0: none); -1 at a missing value on its way. */\n"
               "static inline int " + n("ballot") + "(const struct " + n("input") + " *in, size_t m) {\n"
-              "    const size_t n = " + walkOf("m") + ";\n"
-              "    if (" + n("steps") + "[n] != 0) return -1;\n"
+              "    const size_t v = " + walkOf("m") + ";\n"
+              "    if (!(" + isLeaf("v") + ")) return -1;\n"
               "    if (" + refusedOf("m") + ") return 0;\n"
-              "    return (int)" + n("args") + "[n];\n"
+              "    return (int)" + n("answers") + "[" + leafOf("v") + "];\n"
               "}\n";
       // The arithmetic of NAME_distribution and NAME_classify, step for step.
       out_ += head +
@@ -2260,10 +2388,10 @@ class Writer {
             "    int k;\n"
             "    for (k = 0; k < " + K + "; ++k) probability[k] = 0;\n"
             "    for (m = 0; m < " + members + "; ++m) {\n"
-            "        const size_t n = " + walkOf("m") + ";\n"
+            "        const size_t v = " + walkOf("m") + ";\n"
             "        const int refused = " + refusedOf("m") + ";\n"
-            "        if (" + n("steps") + "[n] != 0) return 0;\n"
-            "        for (k = 0; k < " + K + "; ++k) probability[k] += refused ? 0 : " + n("portion") + "(n, k);\n"
+            "        if (!(" + isLeaf("v") + ")) return 0;\n"
+            "        for (k = 0; k < " + K + "; ++k) probability[k] += refused ? 0 : " + n("portion") + "(" + leafOf("v") + ", k);\n"
             "    }\n"
             "    for (k = 0; k < " + K + "; ++k) total += probability[k];\n"
             "    for (k = 0; k < " + K + "; ++k) probability[k] = fabs(total) < 1e-6 ? 0 : probability[k] / total;\n"
@@ -2275,13 +2403,13 @@ class Writer {
   }
 
   void writeKnownNumberFunctions() {
-    const std::string value = leafNumber();
+    const std::string value = leafNumber("v");
     out_ += "\n/* The number tree m gives *in with every value on its way known; NAN at the\n"
             " * first one missing. */\n"
             "static inline double " + n("guess") + "(const struct " + n("input") + " *in, size_t m) {\n"
-            "    const size_t n = " + walkOf("m") + ";\n";
+            "    const size_t v = " + walkOf("m") + ";\n";
     if (model_.members.size() == 1) out_ += "    (void)m;\n";
-    out_ += "    if (" + n("steps") + "[n] != 0" + orRefused() + ") return (double)NAN;\n"
+    out_ += "    if (!(" + isLeaf("v") + ")" + orRefused() + ") return (double)NAN;\n"
             "    return " + value + ";\n"
             "}\n";
     const std::string members = number(model_.members.size());
@@ -2309,6 +2437,8 @@ class Writer {
   NumberStore weightStore_;
   std::vector<double> portions_;  // the parts of the leaves' distributions
   NumberStore portionStore_;
+  std::size_t partsPerLeaf_ = 0;  // every leaf's number of parts where they have as many; 0: not
+  bool ownClassParts_ = false;    // one part a leaf, for its own class
 };
 
 }  // namespace

@@ -319,8 +319,8 @@ TEST(ModelHeaderTest, SpreadSumsTheLeavesPartsWhereUnansweredOrRefusedGivesNone)
 }
 
 // The header holds the nodes' weights and the leaves' distributions in the
-// fewest bytes that read back exactly: whole numbers, tenths, ratios,
-// floats, doubles. Each case makes one of them the table's form (checked in
+// fewest bytes that read back exactly: whole numbers (the few large ones
+// apart), tenths, ratios, floats, doubles. Each case makes one of them the table's form (checked in
 // the header) and answers a row missing everything, whose distribution goes
 // through every weight and every leaf, to the last bit.
 TEST(ModelHeaderTest, WeightsAndDistributionsReadBackExactlyInEveryForm) {
@@ -337,8 +337,10 @@ TEST(ModelHeaderTest, WeightsAndDistributionsReadBackExactlyInEveryForm) {
        "uint8_t tree_weights[", "uint8_t tree_denominators["},
       {"weights in tenths, parts as floats", {5.5, 4.1, 5, 2.5, 3}, {{1 - tiny, tiny}, {0.5, 0.5}, {1, 0}, {0.25, 0.75}},
        "uint8_t tree_weights[", "float tree_portions["},
-      {"large whole weights, parts as doubles", {70000, 4, 5, 2, 3},
-       {{0.1 + 0.2, 0.7}, {0.2, 0.8}, {0.8, 0.2}, {0.4, 0.6}}, "uint32_t tree_weights[", "double tree_portions["},
+      {"a large whole weight apart, parts as doubles", {70000, 4, 5, 2, 3},
+       {{0.1 + 0.2, 0.7}, {0.2, 0.8}, {0.8, 0.2}, {0.4, 0.6}}, "uint32_t tree_heft[", "double tree_portions["},
+      {"large whole weights", {70000, 80000, 90000, 2, 3}, {{0.9, 0.1}, {0.2, 0.8}, {0.8, 0.2}, {0.4, 0.6}},
+       "uint32_t tree_weights[", "Each times 10."},
       {"weights of no short form, parts in tenths", {1.0 / 3, 4, 5, 2, 3}, {{0.9, 0.1}, {0.2, 0.8}, {0.8, 0.2}, {0.4, 0.6}},
        "double tree_weights[", "Each times 10."},
       {"children of no weight share equally", {5, 4, 5, 0, 0}, {{1, 0}, {0, 1}, {1, 0}, {0, 1}},
@@ -964,7 +966,7 @@ TEST(ModelHeaderTest, KnownEntryPointLinksNoTableOfMissingValues) {
                            "tree_denominators", "tree_part", "tree_branch"}) {
     EXPECT_EQ(built.out.find(cold), std::string::npos) << cold << "\n" << built.out;
   }
-  EXPECT_NE(built.out.find("tree_steps"), std::string::npos) << built.out;
+  EXPECT_NE(built.out.find("tree_answers"), std::string::npos) << built.out;
   const RunResult ran = runCaptured(in + kC99.command + " -o program main.o -lm && ./program");
   EXPECT_EQ(ran.status, 1);  // overcast: yes
 }
