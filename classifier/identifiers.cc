@@ -146,7 +146,7 @@ const std::vector<std::string_view>& HeaderNames::fixedTails() {
   // class_name hold a '_', and neither "count" nor "name" is a tail.
   static const std::vector<std::string_view> tails = {
       "input", "clear", "set", "class_count", "distribution", "classify", "class_name", "predict",
-      "attribute", "attributes", "names", "values", "classes", "node", "nodes", "first", "next", "tests", "answers", "below", "above", "codes",
+      "attribute", "attributes", "names", "values", "classes", "node", "nodes", "orders", "families", "family", "sibling", "tests", "answers", "below", "above", "codes",
       "weights", "divisors", "heavy", "heft", "heaviness", "starts", "kinds", "portions", "denominators", "portion", "scored", "scores", "member", "members", "model", "models", "term", "terms",
       "find", "parse", "holds", "branch", "reach", "part", "answer", "vote", "estimate", "linear",
       "incomplete", "classify_known", "predict_known", "walk", "pick", "ballot", "guess", "steps", "args",

@@ -452,6 +452,10 @@ enum KnownStep : unsigned {
 // table of codes, by a list of codes, a scan), so that a reference tells
 // its step; then the leaves, in the order of the nodes. A walk reads only
 // the arrays of inner nodes, and a leaf costs nothing until it is reached.
+// In each group the nodes whose children the walk's own arrays list in
+// their printed order come first (a numeric node of two children, codes
+// each with a child of its own in the order of the codes): only the others
+// have a list of their children in a table of their own.
 enum KnownGroup : std::size_t { kBelow, kAtMost, kTable, kList, kTests, kGroups };
 
 struct KnownPlan {
@@ -459,20 +463,34 @@ struct KnownPlan {
   std::vector<std::size_t> rows;      // per reference - 1: its node of the layout
   std::size_t inner = 0;              // the number of inner nodes
   std::size_t ends[kGroups] = {};     // the last reference of each group
+  std::size_t implied[kGroups] = {};  // and of the nodes in it whose children the walk's arrays list
   std::vector<std::size_t> tested;    // per inner node: the attribute (written as where it lies in the row)
   std::vector<double> thresholds;     // per numeric step
   std::vector<std::size_t> below;     // per numeric step: the child where the value is below the threshold
   std::vector<std::size_t> above;     // and the other
+  std::vector<std::size_t> orders;    // per numeric step: 1 where the child below is printed first
   std::vector<std::size_t> links;     // per step by a table or list: where its codes' children start
   std::vector<std::size_t> kids;      // per table step: the number of codes, then the child of each (0: other codes), 0: none
   std::vector<std::size_t> named;     // per list step: the codes its tests name, then 0
   std::vector<std::size_t> chosen;    // and the child of each, then the child of every other code
+  std::vector<std::size_t> families;  // per other inner node: where its children start in `family`, then the end
+  std::vector<std::size_t> family;    // their children, in the order printed
   std::vector<std::size_t> answers;   // per leaf of a tree of classes: its class (0: none)
   std::vector<double> outcomes;       // per leaf of a tree of numbers: its number
   std::vector<std::size_t> linked;    // and 1 + its linear model (0: none)
   bool tolerant = false;  // a `<= t` step whose split tolerance stays a subtraction
-  bool any(KnownGroup g) const { return ends[g] > (g == 0 ? 0 : ends[g - 1]); }
+  std::size_t start(std::size_t g) const { return g == 0 ? 1 : ends[g - 1] + 1; }
+  bool any(KnownGroup g) const { return ends[g] >= start(g); }
+  bool anyImplied(KnownGroup g) const { return implied[g] >= start(g); }
+  bool anyListed(KnownGroup g) const { return ends[g] > implied[g]; }
   std::size_t numeric() const { return ends[kAtMost]; }
+  // Where the children of the listed nodes of group g start in `families`:
+  // at reference - this.
+  std::size_t familyOffset(std::size_t g) const {
+    std::size_t before = 0;
+    for (std::size_t e = 0; e < g; ++e) before += ends[e] - implied[e];
+    return implied[g] + 1 - before;
+  }
 };
 
 // The children of node i that a known value can take: every one but the
@@ -591,16 +609,19 @@ KnownPlan planKnown(const Model& model) {
     std::size_t node, offset, member;
     unsigned step;
     double threshold;
+    std::vector<std::size_t> kids;  // of a table or a list: the child of each code, in the layout's rows
+    std::vector<std::size_t> codes;  // of a list: the codes named
   };
-  std::vector<Inner> groups[kGroups];
+  std::vector<Inner> groups[kGroups][2];  // [group][0: implied, 1: listed]
   std::vector<std::size_t> leafRows;
   std::size_t offset = 0;
   for (std::size_t m = 0; m < model.members.size(); ++m) {
     const Tree& tree = model.members[m];
+    const std::vector<Node>& nodes = tree.nodes;
     std::size_t before = 0;  // the linear models are numbered across the members, as NAME_models
     for (std::size_t e = 0; e < m; ++e) before += model.members[e].linearModels.size();
-    for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
-      const Node& node = tree.nodes[i];
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const Node& node = nodes[i];
       if (node.leaf) {
         leafRows.push_back(offset + i);
         if (model.predictsNumber) {
@@ -611,17 +632,34 @@ KnownPlan planKnown(const Model& model) {
         }
         continue;
       }
-      Inner row{i, offset, m, knownStep(model, tree.nodes, i), 0};
+      Inner row{i, offset, m, knownStep(model, nodes, i), 0, {}, {}};
+      std::vector<std::size_t> children;
+      for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) children.push_back(offset + c);
       KnownGroup group = kTests;
+      bool implied = false;
       if (row.step == kByCode) {
         // A table of every code where it is at most twice as long as the
         // list of the codes the tests name.
-        const std::size_t named = namedCodes(tree.nodes, i).size();
-        const std::size_t values = model.attributes[tree.nodes[testedChildren(tree.nodes, i)[0]].attribute].values.size();
-        group = values + 1 <= 2 * (named + 1) ? kTable : kList;
+        row.codes = namedCodes(nodes, i);
+        const std::size_t values = model.attributes[nodes[testedChildren(nodes, i)[0]].attribute].values.size();
+        group = values + 1 <= 2 * (row.codes.size() + 1) ? kTable : kList;
+        const std::size_t last = group == kTable ? values : row.codes.empty() ? 0 : row.codes.back();
+        row.kids = childrenOfCodes(nodes, offset, i, last);
+        // The children, in the order of the codes, each once, none for the
+        // other codes.
+        std::vector<std::size_t> inOrder;
+        if (group == kTable) {
+          for (std::size_t code = 1; code <= values; ++code) {
+            if (row.kids[code] != 0) inOrder.push_back(row.kids[code]);
+          }
+        } else {
+          for (const std::size_t code : row.codes) inOrder.push_back(row.kids[code]);
+        }
+        implied = row.kids[0] == 0 && inOrder == children;
       } else if (row.step != kScan) {
-        row.threshold = tree.nodes[testedChildren(tree.nodes, i)[0]].number;
+        row.threshold = nodes[testedChildren(nodes, i)[0]].number;
         group = row.step == kLowFirst || row.step == kHighFirst ? kAtMost : kBelow;
+        implied = children.size() == 2;
         if (group == kAtMost && tree.splitTolerance > 0) {
           // `<= t` widened by the tolerance is `< u`.
           const double bound = toleranceBound(row.threshold, tree.splitTolerance);
@@ -633,13 +671,15 @@ KnownPlan planKnown(const Model& model) {
           }
         }
       }
-      groups[group].push_back(row);
+      groups[group][implied ? 0 : 1].push_back(std::move(row));
     }
-    offset += tree.nodes.size();
+    offset += nodes.size();
   }
   plan.refs.assign(offset, 0);
   for (std::size_t g = 0; g < kGroups; ++g) {
-    for (const Inner& row : groups[g]) plan.rows.push_back(row.offset + row.node);
+    for (const Inner& row : groups[g][0]) plan.rows.push_back(row.offset + row.node);
+    plan.implied[g] = plan.rows.size();
+    for (const Inner& row : groups[g][1]) plan.rows.push_back(row.offset + row.node);
     plan.ends[g] = plan.rows.size();
   }
   plan.inner = plan.rows.size();
@@ -648,34 +688,39 @@ KnownPlan planKnown(const Model& model) {
   // A child of the layout's numbering (0: none) as a reference.
   const auto ref = [&](std::size_t layoutRow) { return layoutRow == 0 ? 0 : plan.refs[layoutRow]; };
   for (std::size_t g = 0; g < kGroups; ++g) {
-    for (const Inner& row : groups[g]) {
-      const std::vector<Node>& nodes = model.members[row.member].nodes;
-      const std::vector<std::size_t> tested = testedChildren(nodes, row.node);
-      plan.tested.push_back(tested.empty() ? 0 : nodes[tested[0]].attribute);
-      if (g == kBelow || g == kAtMost) {
-        // The child of `<=` (or `<`), then the other.
-        const bool lowFirst = row.step == kLowFirst || row.step == kBelowFirst;
-        plan.below.push_back(ref(row.offset + (lowFirst ? tested[0] : tested[1])));
-        plan.above.push_back(ref(row.offset + (lowFirst ? tested[1] : tested[0])));
-        plan.thresholds.push_back(row.threshold);
-      } else if (g == kTable) {
-        const std::size_t values = model.attributes[nodes[tested[0]].attribute].values.size();
-        plan.links.push_back(plan.kids.size());
-        plan.kids.push_back(values);
-        for (const std::size_t kid : childrenOfCodes(nodes, row.offset, row.node, values)) plan.kids.push_back(ref(kid));
-      } else if (g == kList) {
-        const std::vector<std::size_t> codes = namedCodes(nodes, row.node);
-        plan.links.push_back(plan.named.size());
-        const std::vector<std::size_t> kids = childrenOfCodes(nodes, row.offset, row.node, codes.empty() ? 0 : codes.back());
-        for (const std::size_t code : codes) {
-          plan.named.push_back(code);
-          plan.chosen.push_back(ref(kids[code]));
+    for (std::size_t part = 0; part < 2; ++part) {
+      for (const Inner& row : groups[g][part]) {
+        const std::vector<Node>& nodes = model.members[row.member].nodes;
+        const std::vector<std::size_t> tested = testedChildren(nodes, row.node);
+        plan.tested.push_back(tested.empty() ? 0 : nodes[tested[0]].attribute);
+        if (part == 1) {
+          plan.families.push_back(plan.family.size());
+          for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end) plan.family.push_back(ref(row.offset + c));
         }
-        plan.named.push_back(0);
-        plan.chosen.push_back(ref(kids[0]));
+        if (g == kBelow || g == kAtMost) {
+          // The child of `<=` (or `<`), then the other.
+          const bool lowFirst = row.step == kLowFirst || row.step == kBelowFirst;
+          plan.below.push_back(ref(row.offset + (lowFirst ? tested[0] : tested[1])));
+          plan.above.push_back(ref(row.offset + (lowFirst ? tested[1] : tested[0])));
+          plan.orders.push_back(lowFirst ? 1 : 0);
+          plan.thresholds.push_back(row.threshold);
+        } else if (g == kTable) {
+          plan.links.push_back(plan.kids.size());
+          plan.kids.push_back(row.kids.size() - 1);
+          for (const std::size_t kid : row.kids) plan.kids.push_back(ref(kid));
+        } else if (g == kList) {
+          plan.links.push_back(plan.named.size());
+          for (const std::size_t code : row.codes) {
+            plan.named.push_back(code);
+            plan.chosen.push_back(ref(row.kids[code]));
+          }
+          plan.named.push_back(0);
+          plan.chosen.push_back(ref(row.kids[0]));
+        }
       }
     }
   }
+  plan.families.push_back(plan.family.size());
   return plan;
 }
 
@@ -838,10 +883,11 @@ class Writer {
             "#pragma GCC optimize(\"fp-contract=off\")\n#endif\n";
     writeClear();
     writeSet();
+    writeKnownTables();
+    writeSibling();
     writeWalk();
     // The walk with every value known comes first: NAME_reach goes on from
     // where it stops, through the node table only where a value is missing.
-    writeKnownTables();
     writeKnownWalk();
     writeReach();
     if (model_.predictsNumber) {
@@ -1250,9 +1296,20 @@ class Writer {
       writeCodeTable();
       return;
     }
+    // A row a node, its printed line beside it.
+    rowComments_.assign(1, std::string());
+    for (std::size_t v = 1; v < refs; ++v) {
+      const NodeRow& row = rowOf(v);
+      std::string what = row.node->printed.empty() ? std::string("the root") : row.node->printed;
+      if (model_.members.size() > 1) what = "tree " + number(row.member + 1) + ": " + what;
+      rowComments_.push_back(std::move(what));
+    }
     writeStoredNumbers(n("weights"), n("divisors"), weightStore_, weights_,
-                       "Per node: its weight, which shares a row whose value is missing at the\n"
-                       " * parent among the children: a child's weight / the sum of theirs.");
+                       "Per node (by reference, 0 none; the leaves from " + number(known_.inner + 1) +
+                           "): its weight, which shares a row\n"
+                           " * whose value is missing at the parent among the children: a child's weight\n"
+                           " * / the sum of theirs. The comment is its printed line.");
+    rowComments_.clear();
     const std::string testText =
         "1: the code is one of the codes; 2: it is known and none of them;\n"
         " * 3: value <= its number; 4: >; 5: <; 6: >=; 7: the value is missing; 0: none.";
@@ -1278,26 +1335,7 @@ class Writer {
       for (std::size_t v = 1; v < refs; ++v) codes.push_back(rowOf(v).test);
       writeIndexArray(n("tests"), codes, "Per node: the test that leads to it. Test " + testText);
     }
-    std::vector<std::size_t> first = {0};
-    for (std::size_t v = 1; v <= known_.inner; ++v) first.push_back(refOf(known_.rows[v - 1] + 1));
-    writeIndexArray(n("first"), first, "Per inner node: its first child.");
-    out_ += "\n/* Per node: its next sibling (0: none); the comment is its printed line. */\n"
-            "static const " + narrowType(refs) + " " + n("next") + "[" + number(refs) + "] = {\n    0,\n";
-    for (std::size_t v = 1; v < refs; ++v) {
-      const NodeRow& row = rowOf(v);
-      if (v == known_.inner + 1) out_ += "    /* the leaves */\n";
-      out_ += "    ";
-      appendNumber(out_, refOf(row.next));
-      const bool last = v + 1 == refs;
-      if (!last) out_ += ',';
-      std::string what = row.node->printed.empty() ? std::string("the root") : row.node->printed;
-      if (model_.members.size() > 1) what = "tree " + number(row.member + 1) + ": " + what;
-      out_ += last ? "  " : " ";
-      appendComment(out_, what);
-      out_ += '\n';
-      flushIfLarge();
-    }
-    out_ += "};\n";
+    writeFamilies();
     writeCodeTable();
   }
 
@@ -1712,7 +1750,8 @@ class Writer {
             " n, double tolerance) {\n"
             "    " + I + " missing = 0;\n"
             "    " + I + " c;\n"
-            "    for (c = " + n("first") + "[n]; c != 0; c = " + n("next") + "[c]) {\n"
+            "    size_t at = 0;\n"
+            "    for (c = " + n("sibling") + "(n, &at); c != 0; c = " + n("sibling") + "(n, &at)) {\n"
             "        if (" + n("nodes") + "[c].test == 7) {\n"
             "            missing = c;\n"
             "        } else if (" + n("holds") + "(in, &" + n("nodes") + "[c], tolerance)) {\n"
@@ -1740,7 +1779,8 @@ class Writer {
       out_ += "    (void)n;\n    (void)missing;\n    (void)c;\n    return 0;\n}\n";
       return;
     }
-    out_ += "    for (c = " + n("first") + "[n]; c != 0; c = " + n("next") + "[c]) {\n"
+    out_ += "    size_t at = 0;\n"
+            "    for (c = " + n("sibling") + "(n, &at); c != 0; c = " + n("sibling") + "(n, &at)) {\n"
             "        if (" + testOf("c") + " == 7) missing = c;\n"
             "    }\n"
             "    return missing;\n"
@@ -1784,16 +1824,19 @@ class Writer {
   // all one leaf never gets there (and has no row after a root for a
   // compiler to find out of range).
   std::string sumLocals() const {
-    return anyTest() ? "    double sum = 0;\n    double total = 0;\n    size_t count = 0;\n    " + index_ + " c;\n" : "";
+    return anyTest() ? "    double sum = 0;\n    double total = 0;\n    size_t count = 0;\n    size_t at = 0;\n    " + index_ +
+                           " c;\n"
+                     : "";
   }
   std::string sumOfChildren(const std::string& arguments) const {
     if (!anyTest()) return "    return 0;\n";
     const std::string weight = storedOf(n("weights"), n("divisors"), weightStore_, weights_, "c");
-    return "    for (c = " + n("first") + "[n]; c != 0; c = " + n("next") + "[c]) {\n"
+    const std::string each = "    for (c = " + n("sibling") + "(n, &at); c != 0; c = " + n("sibling") + "(n, &at)) {\n";
+    return each +
            "        total += " + weight + ";\n"
            "        ++count;\n"
            "    }\n"
-           "    for (c = " + n("first") + "[n]; c != 0; c = " + n("next") + "[c]) {\n"
+           "    at = 0;\n" + each +
            "        const double share = total != 0 ? " + weight + " / total : 1.0 / (double)count;\n"
            "        sum += " + n("part") + "(in, c, p * share, " + arguments + ");\n"
            "    }\n"
@@ -2064,11 +2107,16 @@ class Writer {
     out_ += "\n/* " + what + " */\nstatic const " + type + " " + name + "[" +
             number(std::max<std::size_t>(values.size(), 1)) + "] = {";
     if (values.empty()) out_ += "0 /* none */";
+    const bool commented = rowComments_.size() == values.size() && !values.empty();
     for (std::size_t i = 0; i < values.size(); ++i) {
-      out_ += i % 16 == 0 ? "\n    " : " ";
+      out_ += commented || i % 16 == 0 ? "\n    " : " ";
       append(values[i]);
       if (i + 1 < values.size()) out_ += ',';
-      if (i % 16 == 15) flushIfLarge();
+      if (commented && !rowComments_[i].empty()) {
+        out_ += i + 1 < values.size() ? " " : "  ";
+        appendComment(out_, rowComments_[i]);
+      }
+      if (commented || i % 16 == 15) flushIfLarge();
     }
     out_ += "\n};\n";
   }
@@ -2167,6 +2215,91 @@ class Writer {
     }
   }
 
+  // How the cold walk finds a node's children: for the nodes the walk's
+  // arrays list, from those, in the order printed; for the others, from a
+  // table of their children.
+  void writeFamilies() {
+    const KnownPlan& plan = known_;
+    if (plan.anyImplied(kBelow) || plan.anyImplied(kAtMost)) {
+      std::vector<std::size_t> bits((plan.numeric() + 7) / 8, 0);
+      for (std::size_t i = 0; i < plan.numeric(); ++i) bits[i / 8] |= plan.orders[i] << (i % 8);
+      writeIndexArray(n("orders"), bits,
+                      "Per numeric inner node, a bit each (reference 1 the lowest of the first byte):\n"
+                      " * 1 where its child below the threshold is printed first.");
+    }
+    bool listed = false;
+    for (std::size_t g = 0; g < kGroups; ++g) listed = listed || plan.anyListed(static_cast<KnownGroup>(g));
+    if (!listed) return;
+    writeIndexArray(n("families"), plan.families,
+                    "Per inner node whose children the walk's arrays do not list, in the order of\n"
+                    " * the references: where its children start in " + n("family") + ", then the end.");
+    writeIndexArray(n("family"), plan.family, "Those nodes' children, in the order printed.");
+  }
+
+  // NAME_sibling: the children of an inner node one after another.
+  void writeSibling() {
+    const KnownPlan& plan = known_;
+    if (!anyTest()) return;
+    const std::string I = index_;
+    const std::string link = n("links") + "[v - " + number(plan.numeric() + 1) + "]";
+    const auto range = [](std::size_t first, std::size_t last) {
+      return first == last ? "v == " + number(first) : "(v >= " + number(first) + " && v <= " + number(last) + ")";
+    };
+    out_ += "\n/* The child of inner node v after the *at before it, in the order printed;\n"
+            " * 0 after the last. *at (0 for the first) goes on. */\n"
+            "static inline " + I + " " + n("sibling") + "(size_t v, size_t *at) {\n";
+    std::vector<std::string> numeric;
+    for (const KnownGroup g : {kBelow, kAtMost}) {
+      if (plan.anyImplied(g)) numeric.push_back(range(plan.start(g), plan.implied[g]));
+    }
+    if (!numeric.empty()) {
+      out_ += "    if (" + numeric[0] + (numeric.size() > 1 ? " || " + numeric[1] : "") + ") {\n"
+              "        const size_t j = (*at)++;\n"
+              "        const unsigned below_first = (" + n("orders") + "[(v - 1) >> 3] >> ((v - 1) & 7u)) & 1u;\n"
+              "        if (j > 1) return 0;\n"
+              "        return (j == 0) == (below_first != 0) ? " + n("below") + "[v - 1] : " + n("above") + "[v - 1];\n"
+              "    }\n";
+    }
+    if (plan.anyImplied(kTable)) {
+      out_ += "    if (" + range(plan.start(kTable), plan.implied[kTable]) + ") {\n"
+              "        const size_t k = " + link + ";\n"
+              "        size_t code = *at;\n"
+              "        while (++code <= " + n("kids") + "[k] && " + n("kids") + "[k + 1 + code] == 0) {\n"
+              "        }\n"
+              "        *at = code;\n"
+              "        return code <= " + n("kids") + "[k] ? " + n("kids") + "[k + 1 + code] : 0;\n"
+              "    }\n";
+    }
+    if (plan.anyImplied(kList)) {
+      out_ += "    if (" + range(plan.start(kList), plan.implied[kList]) + ") {\n"
+              "        const size_t j = " + link + " + (*at)++;\n"
+              "        return " + n("named") + "[j] != 0 ? " + n("chosen") + "[j] : 0;\n"
+              "    }\n";
+    }
+    std::vector<std::size_t> listedGroups;
+    for (std::size_t g = 0; g < kGroups; ++g) {
+      if (plan.anyListed(static_cast<KnownGroup>(g))) listedGroups.push_back(g);
+    }
+    if (listedGroups.empty()) {
+      out_ += "    return 0;\n}\n";
+      return;
+    }
+    out_ += "    {\n        size_t f;\n";
+    for (std::size_t i = 0; i < listedGroups.size(); ++i) {
+      const std::size_t g = listedGroups[i];
+      const std::string set = "f = v - " + number(plan.familyOffset(g)) + ";\n";
+      if (i + 1 == listedGroups.size()) {
+        out_ += std::string(i == 0 ? "        " : "        else ") + set;
+      } else {
+        out_ += std::string(i == 0 ? "        if" : "        else if") + " (v <= " + number(plan.ends[g]) + ") " + set;
+      }
+    }
+    out_ += "        if (" + n("families") + "[f] + *at >= " + n("families") + "[f + 1]) return 0;\n"
+            "        return " + n("family") + "[" + n("families") + "[f] + (*at)++];\n"
+            "    }\n"
+            "}\n";
+  }
+
   // The comment's lines on the groups of references of inner nodes.
   std::string groupText() const {
     const std::string what[kGroups] = {
@@ -2197,7 +2330,8 @@ class Writer {
               "static inline size_t " + n("pick") + "(const struct " + n("input") + " *in, size_t v" +
               toleranceParameter + ") {\n"
               "    " + index_ + " c;\n"
-              "    for (c = " + n("first") + "[v]; c != 0; c = " + n("next") + "[c]) {\n"
+              "    size_t at = 0;\n"
+              "    for (c = " + n("sibling") + "(v, &at); c != 0; c = " + n("sibling") + "(v, &at)) {\n"
               "        const " + index_ + " a = (" + index_ + ")(" + n("nodes") + "[c].attribute - 1);\n"
               "        if (" + n("nodes") + "[c].test == 7) continue;\n";
       if (numeric && nominal) {
@@ -2437,6 +2571,7 @@ class Writer {
   NumberStore weightStore_;
   std::vector<double> portions_;  // the parts of the leaves' distributions
   NumberStore portionStore_;
+  std::vector<std::string> rowComments_;  // where set, a comment for each row of the next array
   std::size_t partsPerLeaf_ = 0;  // every leaf's number of parts where they have as many; 0: not
   bool ownClassParts_ = false;    // one part a leaf, for its own class
 };
