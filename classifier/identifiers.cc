@@ -146,11 +146,13 @@ const std::vector<std::string_view>& HeaderNames::fixedTails() {
   // class_name hold a '_', and neither "count" nor "name" is a tail.
   static const std::vector<std::string_view> tails = {
       "input", "clear", "set", "class_count", "distribution", "classify", "class_name", "predict",
-      "attribute", "attributes", "names", "values", "classes", "node", "nodes", "orders", "families", "family", "sibling", "tests", "answers", "below", "above", "codes",
-      "weights", "divisors", "heavy", "heft", "heaviness", "starts", "kinds", "portions", "denominators", "portion", "scored", "scores", "member", "members", "model", "models", "term", "terms",
+      "attribute", "attributes", "names", "values", "classes", "node", "nodes", "codes", "tests",
+      "weights", "shares", "divisors", "heavy", "heft", "heaviness", "orders", "families", "family", "sibling",
+      "answers", "starts", "kinds", "portions", "denominators", "portion", "scored", "scores",
+      "member", "members", "model", "models", "term", "terms",
       "find", "parse", "holds", "branch", "reach", "part", "answer", "vote", "estimate", "linear",
-      "incomplete", "classify_known", "predict_known", "walk", "pick", "ballot", "guess", "steps", "args",
-      "tested", "fits", "links", "thresholds", "kids", "outcomes", "linked", "named",
+      "incomplete", "classify_known", "predict_known", "walk", "pick", "ballot", "guess",
+      "tested", "fits", "below", "above", "links", "thresholds", "kids", "outcomes", "linked", "named",
       "chosen", "widen", "numbers"};
   return tails;
 }

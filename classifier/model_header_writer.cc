@@ -291,7 +291,7 @@ void checkModel(const Model& model) {
 // The tables, laid out from the model: every member's nodes one after
 // another, and what the rows point into.
 
-// A node's row. Numbers of tests and leaves: see the node table's comment.
+// A node's row. Numbers of tests: see the comment of the header's tests.
 struct NodeRow {
   double number = 0;
   double share = 0;
@@ -817,9 +817,10 @@ std::size_t largestOf(const std::vector<std::size_t>& values) {
   return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-// `ratios`: whether a numerator and a denominator a number may be tried;
-// `escapes`: whether wholes of 16 bits with the larger ones apart may.
-NumberStore storeNumbers(const std::vector<double>& numbers, bool ratios, bool escapes) {
+// `divide`: whether forms read by a division may be tried (wholes over 10,
+// 100 or 1000, ratios); `escapes`: whether wholes of 16 bits with the larger
+// ones apart may.
+NumberStore storeNumbers(const std::vector<double>& numbers, bool divide, bool escapes) {
   NumberStore best;
   best.bytes = 8 * numbers.size();
   const auto consider = [&](NumberStore candidate) {
@@ -833,12 +834,12 @@ NumberStore storeNumbers(const std::vector<double>& numbers, bool ratios, bool e
   if (wholesOver(numbers, 1, wholes)) wholesOf(1, wholes);
   if (fitsFloat(numbers)) consider(NumberStore{NumberStore::Floats, 1, {}, {}, {}, {}, 4 * numbers.size()});
   for (const double divisor : {10.0, 100.0, 1000.0}) {
-    if (wholesOver(numbers, divisor, wholes)) {
+    if (divide && wholesOver(numbers, divisor, wholes)) {
       wholesOf(divisor, wholes);
       break;
     }
   }
-  if (ratios && best.bytes > 2 * numbers.size()) {
+  if (divide && best.bytes > 2 * numbers.size()) {
     NumberStore s{NumberStore::Ratios, 1, {}, {}, {}, {}, 0};
     for (const double x : numbers) {
       std::size_t p = 0, q = 1;
@@ -887,7 +888,7 @@ class Writer {
     writeSibling();
     writeWalk();
     // The walk with every value known comes first: NAME_reach goes on from
-    // where it stops, through the node table only where a value is missing.
+    // where it stops, through the cold tables only where a value is missing.
     writeKnownWalk();
     writeReach();
     if (model_.predictsNumber) {
@@ -1076,7 +1077,7 @@ class Writer {
     const std::string none = classes() ? n("classify") + " gives 0 and " + n("distribution") + " all 0"
                                        : n("predict") + " gives NAN";
     const std::string spread =
-        "the row goes down every branch, each with its share of the training weight (in the node table), and the "
+        "the row goes down every branch, each with its share of the training weight (in " + n("weights") + "), and the "
         "parts of the leaves it reaches are summed, child by child";
     const std::string unanswered = "there is no answer: " + none;
     const std::size_t spreading = membersThat(MissingValues::Spread);
@@ -1254,24 +1255,54 @@ class Writer {
     out_ += "};\n";
   }
 
-  // The node table's numbers and shares, each an array of its own (of
-  // floats where every value reads back the same through one), so that the
-  // rows hold no padding and a header of no numeric attribute no numbers.
   // The layout's row of reference v (1..), and a member's root.
   const NodeRow& rowOf(std::size_t v) const { return layout_.nodes[known_.rows[v - 1]]; }
   std::size_t root(std::size_t member) const { return known_.refs[layout_.roots[member]]; }
   std::size_t refOf(std::size_t layoutRow) const { return layoutRow == 0 ? 0 : known_.refs[layoutRow]; }
 
-  // The node tables' columns by reference, 0 first (no node).
+  // The node tables' columns by reference, 0 first (no node), and the parts
+  // of the leaves' distributions.
   void planNodeColumns() {
     numbers_.push_back(0);
     weights_.push_back(0);
+    shares_.push_back(0);
     for (std::size_t v = 1; v <= known_.rows.size(); ++v) {
       const NodeRow& row = rowOf(v);
       numbers_.push_back(row.number);
       weights_.push_back(row.depth == 0 ? 0.0 : row.node->weight);
+      shares_.push_back(row.share);
     }
-    weightStore_ = storeNumbers(weights_, false, true);
+    if (classes()) planParts();
+    // The nodes' weights, each share their quotient at run time, and parts
+    // read by a division where that saves more than the division's code
+    // (about 1.6 KB on a Cortex-M0+), or where the model divides anyway;
+    // else the shares themselves.
+    const NumberStore weights = storeNumbers(weights_, true, true);
+    const NumberStore shares = storeNumbers(shares_, false, true);
+    const NumberStore parts = storeNumbers(portions_, true, false);
+    const NumberStore plainParts = storeNumbers(portions_, false, false);
+    const bool dividesAnyway = model_.combination == Combination::Mean ||
+                               (model_.combination == Combination::Vote && model_.members.size() > 1);
+    const std::size_t kept = shares.bytes + plainParts.bytes;
+    const std::size_t dividing = weights.bytes + parts.bytes;
+    divide_ = dividesAnyway || (dividing < kept && kept - dividing >= 1024);
+    weightStore_ = divide_ ? weights : shares;
+    portionStore_ = divide_ ? parts : plainParts;
+  }
+
+  // Each leaf's distribution, without its zeros: most leaves give most
+  // classes nothing.
+  void planParts() {
+    for (const LeafRow& leaf : layout_.leaves) {
+      starts_.push_back(kinds_.size());
+      const std::vector<double>& d = leaf.node->distribution;
+      for (std::size_t k = 0; k < d.size(); ++k) {
+        if (d[k] == 0 && !std::signbit(d[k])) continue;
+        kinds_.push_back(k);
+        portions_.push_back(d[k]);
+      }
+    }
+    starts_.push_back(kinds_.size());
   }
 
   bool anyMissingTest() const {
@@ -1304,11 +1335,18 @@ class Writer {
       if (model_.members.size() > 1) what = "tree " + number(row.member + 1) + ": " + what;
       rowComments_.push_back(std::move(what));
     }
-    writeStoredNumbers(n("weights"), n("divisors"), weightStore_, weights_,
-                       "Per node (by reference, 0 none; the leaves from " + number(known_.inner + 1) +
-                           "): its weight, which shares a row\n"
-                           " * whose value is missing at the parent among the children: a child's weight\n"
-                           " * / the sum of theirs. The comment is its printed line.");
+    const std::string nodes = "Per node (by reference, 0 none; the leaves from " + number(known_.inner + 1) + "): ";
+    if (divide_) {
+      writeStoredNumbers(n("weights"), n("divisors"), weightStore_, weights_,
+                         nodes + "its weight, which shares a row\n"
+                                 " * whose value is missing at the parent among the children: a child's weight\n"
+                                 " * / the sum of theirs. The comment is its printed line.");
+    } else {
+      writeStoredNumbers(n("shares"), n("divisors"), weightStore_, shares_,
+                         nodes + "the part of a row whose value is\n"
+                                 " * missing at the parent that comes here: its weight / the siblings' weights.\n"
+                                 " * The comment is its printed line.");
+    }
     rowComments_.clear();
     const std::string testText =
         "1: the code is one of the codes; 2: it is known and none of them;\n"
@@ -1374,22 +1412,9 @@ class Writer {
       }
       return;
     }
-    // Each leaf's distribution, without its zeros: most leaves give most
-    // classes nothing.
-    std::vector<std::size_t> starts, kinds;
-    std::vector<double> portions;
-    for (const LeafRow& leaf : layout_.leaves) {
-      starts.push_back(kinds.size());
-      const std::vector<double>& d = leaf.node->distribution;
-      for (std::size_t k = 0; k < d.size(); ++k) {
-        if (d[k] == 0 && !std::signbit(d[k])) continue;
-        kinds.push_back(k);
-        portions.push_back(d[k]);
-      }
-    }
-    starts.push_back(kinds.size());
-    portionStore_ = storeNumbers(portions, true, false);
-    portions_ = portions;
+    const std::vector<std::size_t>& starts = starts_;
+    const std::vector<std::size_t>& kinds = kinds_;
+    const std::vector<double>& portions = portions_;
     // Where every leaf has as many parts, no table of where they start; where
     // each has one, for its own class, no table of their classes either.
     partsPerLeaf_ = 0;
@@ -1536,9 +1561,9 @@ class Writer {
 
   void writeMemberTable() {
     const std::size_t members = model_.members.size();
-    out_ += "\n/* Per tree: its tie margin, split tolerance and vote weight, its root's row in\n"
-            " * " + n("nodes") + ", and 1 when a row whose value is missing goes down every\n"
-            " * branch (0: no answer). */\n"
+    out_ += "\n/* Per tree: its tie margin, split tolerance and vote weight, its root's\n"
+            " * reference, and 1 when a row whose value is missing goes down every branch\n"
+            " * (0: no answer). */\n"
             "static const struct " + n("member") + " {\n"
             "    double tie_margin;\n"
             "    double tolerance;\n"
@@ -1764,7 +1789,7 @@ class Writer {
 
   // Where NAME_walk steps every node itself, it stops only where the value
   // is missing or where a known value has no child, not even one for missing
-  // values: what remains for the node table is the child for missing values.
+  // values: what remains for the cold tables is the child for missing values.
   void writeMissingBranch() {
     const std::string I = index_;
     out_ += "\n/* The child of node n that a row takes where " + n("walk") + " stops at n: the\n"
@@ -1824,14 +1849,21 @@ class Writer {
   // all one leaf never gets there (and has no row after a root for a
   // compiler to find out of range).
   std::string sumLocals() const {
-    return anyTest() ? "    double sum = 0;\n    double total = 0;\n    size_t count = 0;\n    size_t at = 0;\n    " + index_ +
-                           " c;\n"
-                     : "";
+    if (!anyTest()) return "";
+    return std::string("    double sum = 0;\n") + (divide_ ? "    double total = 0;\n    size_t count = 0;\n" : "") +
+           "    size_t at = 0;\n    " + index_ + " c;\n";
   }
   std::string sumOfChildren(const std::string& arguments) const {
     if (!anyTest()) return "    return 0;\n";
-    const std::string weight = storedOf(n("weights"), n("divisors"), weightStore_, weights_, "c");
     const std::string each = "    for (c = " + n("sibling") + "(n, &at); c != 0; c = " + n("sibling") + "(n, &at)) {\n";
+    if (!divide_) {
+      return each +
+             "        sum += " + n("part") + "(in, c, p * " + storedOf(n("shares"), n("divisors"), weightStore_, shares_, "c") +
+             ", " + arguments + ");\n"
+             "    }\n"
+             "    return sum;\n";
+    }
+    const std::string weight = storedOf(n("weights"), n("divisors"), weightStore_, weights_, "c");
     return each +
            "        total += " + weight + ";\n"
            "        ++count;\n"
@@ -2181,9 +2213,8 @@ class Writer {
     const std::string largest = offsetType == "uint8_t" ? "255" : offsetType == "uint16_t" ? "65535" : "4294967295";
     out_ += "\n/* Where a member of struct " + n("input") + " lies fits in " + offsetType + ". */\n"
             "typedef char " + n("fits") + "[sizeof(struct " + n("input") + ") <= " + largest + "u ? 1 : -1];\n";
-    out_ += "\n/* Per inner node (reference 1 first): where the value its tests read lies in\n"
-            " * struct " + n("input") + ". References above " + number(plan.inner) + " are the leaves; of the\n"
-            " * others,\n" + groups +
+    out_ += "\n/* Per inner node (references 1.." + number(plan.inner) + "; those above are the leaves): where\n"
+            " * the value its tests read lies in struct " + n("input") + ". References\n" + groups +
             " */\nstatic const " + offsetType + " " + n("tested") + "[" + number(plan.tested.size()) + "] = {";
     for (std::size_t i = 0; i < plan.tested.size(); ++i) {
       out_ += i % 4 == 0 ? "\n    " : " ";
@@ -2243,7 +2274,8 @@ class Writer {
     const std::string I = index_;
     const std::string link = n("links") + "[v - " + number(plan.numeric() + 1) + "]";
     const auto range = [](std::size_t first, std::size_t last) {
-      return first == last ? "v == " + number(first) : "(v >= " + number(first) + " && v <= " + number(last) + ")";
+      if (first == last) return "v == " + number(first);
+      return first == 1 ? "v <= " + number(last) : "(v >= " + number(first) + " && v <= " + number(last) + ")";
     };
     out_ += "\n/* The child of inner node v after the *at before it, in the order printed;\n"
             " * 0 after the last. *at (0 for the first) goes on. */\n"
@@ -2569,7 +2601,10 @@ class Writer {
   std::vector<double> numbers_;  // the scanned tests' numbers, and the nodes' weights
   std::vector<double> weights_;
   NumberStore weightStore_;
+  std::vector<double> shares_;    // each node's share of its parent's row
+  bool divide_ = false;           // weights in place of the shares, read by a division
   std::vector<double> portions_;  // the parts of the leaves' distributions
+  std::vector<std::size_t> kinds_, starts_;  // their classes, and where each leaf's start
   NumberStore portionStore_;
   std::vector<std::string> rowComments_;  // where set, a comment for each row of the next array
   std::size_t partsPerLeaf_ = 0;  // every leaf's number of parts where they have as many; 0: not

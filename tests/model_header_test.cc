@@ -320,9 +320,12 @@ TEST(ModelHeaderTest, SpreadSumsTheLeavesPartsWhereUnansweredOrRefusedGivesNone)
 
 // The header holds the nodes' weights and the leaves' distributions in the
 // fewest bytes that read back exactly: whole numbers (the few large ones
-// apart), tenths, ratios, floats, doubles. Each case makes one of them the table's form (checked in
-// the header) and answers a row missing everything, whose distribution goes
-// through every weight and every leaf, to the last bit.
+// apart), tenths, ratios, floats, doubles. Forms read by a division are for
+// models that divide anyway (here an average of one tree) or large enough
+// to pay for the division's code; a small single tree keeps its shares.
+// Each case makes one form a table's (checked in the header) and answers a
+// row missing everything, whose distribution goes through every weight and
+// every leaf, to the last bit.
 TEST(ModelHeaderTest, WeightsAndDistributionsReadBackExactlyInEveryForm) {
   struct Case {
     const char* what;
@@ -341,12 +344,15 @@ TEST(ModelHeaderTest, WeightsAndDistributionsReadBackExactlyInEveryForm) {
        {{0.1 + 0.2, 0.7}, {0.2, 0.8}, {0.8, 0.2}, {0.4, 0.6}}, "uint32_t tree_heft[", "double tree_portions["},
       {"large whole weights", {70000, 80000, 90000, 2, 3}, {{0.9, 0.1}, {0.2, 0.8}, {0.8, 0.2}, {0.4, 0.6}},
        "uint32_t tree_weights[", "Each times 10."},
-      {"weights of no short form, parts in tenths", {1.0 / 3, 4, 5, 2, 3}, {{0.9, 0.1}, {0.2, 0.8}, {0.8, 0.2}, {0.4, 0.6}},
+      {"weights of no short form, parts in tenths", {0.1 + 0.2, 4, 5, 2, 3}, {{0.9, 0.1}, {0.2, 0.8}, {0.8, 0.2}, {0.4, 0.6}},
        "double tree_weights[", "Each times 10."},
+      {"weights as ratios", {1.0 / 3, 4, 5, 2, 3}, {{0.9, 0.1}, {0.2, 0.8}, {0.8, 0.2}, {0.4, 0.6}},
+       "uint8_t tree_divisors[", "Each times 10."},
       {"children of no weight share equally", {5, 4, 5, 0, 0}, {{1, 0}, {0, 1}, {1, 0}, {0, 1}},
        "uint8_t tree_weights[", "uint8_t tree_portions["},
   };
   const std::vector<std::string> classes = {"yes", "no"};
+  const std::vector<Attribute> attributes = {nominal("outlook", {"sunny", "overcast", "rainy"}), numeric("humidity")};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<double>& w = c.weights;
@@ -356,13 +362,16 @@ TEST(ModelHeaderTest, WeightsAndDistributionsReadBackExactlyInEveryForm) {
                               {2, classLeaf(numberTest(1, Split::Greater, 75, w[4]), c.leaves[1], 2)},
                               {1, classLeaf(codeTest(0, Split::In, {2}, w[1]), c.leaves[2], 1)},
                               {1, classLeaf(codeTest(0, Split::In, {3}, w[2]), c.leaves[3], 2)}});
-    const Model model =
-        classModel({nominal("outlook", {"sunny", "overcast", "rainy"}), numeric("humidity")}, classes, {tree});
+    const Model model = classModel(attributes, classes, {tree}, Combination::Mean);
     const std::string header = writeModelHeader(model, "tree", "hand.txt");
     EXPECT_NE(header.find(c.weightTable), std::string::npos) << header;
     EXPECT_NE(header.find(c.partTable), std::string::npos) << header;
+    const std::string single = writeModelHeader(classModel(attributes, classes, {tree}), "tree", "hand.txt");
+    EXPECT_NE(single.find(" tree_shares["), std::string::npos) << single;
+    EXPECT_EQ(single.find(" tree_weights["), std::string::npos) << single;
     // Each share is its weight over its siblings' (1 / their count when those
-    // weigh nothing); each leaf gives its path weight times its part.
+    // weigh nothing); each leaf gives its path weight times its part; the
+    // average of one tree is its distribution over its sum.
     const double outlook = w[0] + w[1] + w[2];
     const double humidity = w[3] + w[4];
     const double low = humidity != 0 ? w[3] / humidity : 0.5, high = humidity != 0 ? w[4] / humidity : 0.5;
@@ -372,10 +381,13 @@ TEST(ModelHeaderTest, WeightsAndDistributionsReadBackExactlyInEveryForm) {
       everywhere.push_back(((sunny * low) * c.leaves[0][k] + (sunny * high) * c.leaves[1][k]) +
                            (w[1] / outlook) * c.leaves[2][k] + (w[2] / outlook) * c.leaves[3][k]);
     }
-    const int best = everywhere[1] - everywhere[0] > 0 ? 2 : 1;
+    const double total = everywhere[0] + everywhere[1];
+    const std::vector<double> mean = {everywhere[0] / total, everywhere[1] / total};
+    const double leafTotal = c.leaves[0][0] + c.leaves[0][1];
+    const std::vector<double> leaf = {c.leaves[0][0] / leafTotal, c.leaves[0][1] / leafTotal};
     expectAnswers(model, {{{"outlook", "?"}, {"humidity", "?"}}, {{"outlook", "sunny"}, {"humidity", "70"}}},
-                  {classAnswer("11", best, classes, everywhere),
-                   classAnswer("11", 1, classes, c.leaves[0])});
+                  {classAnswer("11", mean[1] > mean[0] ? 2 : 1, classes, mean),
+                   classAnswer("11", leaf[1] > leaf[0] ? 2 : 1, classes, leaf)});
   }
 }
 
