@@ -603,14 +603,40 @@ std::vector<std::size_t> namedCodes(const std::vector<Node>& nodes, std::size_t 
   return codes;
 }
 
+// Whether the children of inner node i (its row: offset + i) are, in the
+// order printed, the children of its codes in the order of the codes, each
+// once, with none for the codes its tests do not name: of every code up to
+// `values` (a table), else of the codes named (a list).
+bool childrenInCodeOrder(const std::vector<Node>& nodes, std::size_t offset, std::size_t i, std::size_t values,
+                         const std::vector<std::size_t>& codes) {
+  const std::vector<std::size_t> kids =
+      childrenOfCodes(nodes, offset, i, values != 0 ? values : codes.empty() ? 0 : codes.back());
+  if (kids[0] != 0) return false;
+  std::size_t c = i + 1;
+  const auto next = [&](std::size_t kid) {
+    if (kid == 0) return values != 0;  // a code of a table that no test names
+    if (c >= nodes[i].end || offset + c != kid) return false;
+    c = nodes[c].end;
+    return true;
+  };
+  if (values != 0) {
+    for (std::size_t code = 1; code <= values; ++code) {
+      if (!next(kids[code])) return false;
+    }
+  } else {
+    for (const std::size_t code : codes) {
+      if (!next(kids[code])) return false;
+    }
+  }
+  return c == nodes[i].end;
+}
+
 KnownPlan planKnown(const Model& model) {
   KnownPlan plan;
   struct Inner {
     std::size_t node, offset, member;
     unsigned step;
     double threshold;
-    std::vector<std::size_t> kids;  // of a table or a list: the child of each code, in the layout's rows
-    std::vector<std::size_t> codes;  // of a list: the codes named
   };
   std::vector<Inner> groups[kGroups][2];  // [group][0: implied, 1: listed]
   std::vector<std::size_t> leafRows;
@@ -632,34 +658,22 @@ KnownPlan planKnown(const Model& model) {
         }
         continue;
       }
-      Inner row{i, offset, m, knownStep(model, nodes, i), 0, {}, {}};
-      std::vector<std::size_t> children;
-      for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) children.push_back(offset + c);
+      Inner row{i, offset, m, knownStep(model, nodes, i), 0};
       KnownGroup group = kTests;
       bool implied = false;
       if (row.step == kByCode) {
         // A table of every code where it is at most twice as long as the
         // list of the codes the tests name.
-        row.codes = namedCodes(nodes, i);
+        const std::vector<std::size_t> codes = namedCodes(nodes, i);
         const std::size_t values = model.attributes[nodes[testedChildren(nodes, i)[0]].attribute].values.size();
-        group = values + 1 <= 2 * (row.codes.size() + 1) ? kTable : kList;
-        const std::size_t last = group == kTable ? values : row.codes.empty() ? 0 : row.codes.back();
-        row.kids = childrenOfCodes(nodes, offset, i, last);
-        // The children, in the order of the codes, each once, none for the
-        // other codes.
-        std::vector<std::size_t> inOrder;
-        if (group == kTable) {
-          for (std::size_t code = 1; code <= values; ++code) {
-            if (row.kids[code] != 0) inOrder.push_back(row.kids[code]);
-          }
-        } else {
-          for (const std::size_t code : row.codes) inOrder.push_back(row.kids[code]);
-        }
-        implied = row.kids[0] == 0 && inOrder == children;
+        group = values + 1 <= 2 * (codes.size() + 1) ? kTable : kList;
+        implied = childrenInCodeOrder(nodes, offset, i, group == kTable ? values : 0, codes);
       } else if (row.step != kScan) {
         row.threshold = nodes[testedChildren(nodes, i)[0]].number;
         group = row.step == kLowFirst || row.step == kHighFirst ? kAtMost : kBelow;
-        implied = children.size() == 2;
+        std::size_t children = 0;
+        for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) ++children;
+        implied = children == 2;
         if (group == kAtMost && tree.splitTolerance > 0) {
           // `<= t` widened by the tolerance is `< u`.
           const double bound = toleranceBound(row.threshold, tree.splitTolerance);
@@ -705,17 +719,21 @@ KnownPlan planKnown(const Model& model) {
           plan.orders.push_back(lowFirst ? 1 : 0);
           plan.thresholds.push_back(row.threshold);
         } else if (g == kTable) {
+          const std::size_t values = model.attributes[nodes[tested[0]].attribute].values.size();
           plan.links.push_back(plan.kids.size());
-          plan.kids.push_back(row.kids.size() - 1);
-          for (const std::size_t kid : row.kids) plan.kids.push_back(ref(kid));
+          plan.kids.push_back(values);
+          for (const std::size_t kid : childrenOfCodes(nodes, row.offset, row.node, values)) plan.kids.push_back(ref(kid));
         } else if (g == kList) {
+          const std::vector<std::size_t> codes = namedCodes(nodes, row.node);
+          const std::vector<std::size_t> kids =
+              childrenOfCodes(nodes, row.offset, row.node, codes.empty() ? 0 : codes.back());
           plan.links.push_back(plan.named.size());
-          for (const std::size_t code : row.codes) {
+          for (const std::size_t code : codes) {
             plan.named.push_back(code);
-            plan.chosen.push_back(ref(row.kids[code]));
+            plan.chosen.push_back(ref(kids[code]));
           }
           plan.named.push_back(0);
-          plan.chosen.push_back(ref(row.kids[0]));
+          plan.chosen.push_back(ref(kids[0]));
         }
       }
     }
