@@ -197,13 +197,19 @@ std::optional<std::size_t> sharedAttribute(const Tree& tree, const std::vector<s
   return attribute;
 }
 
-std::string nodeId(std::size_t member, std::size_t index) {
-  return "m" + std::to_string(member) + "n" + std::to_string(index);
+// Appended piece by piece: gcc 12 warns of an overlap (falsely) in
+// "m" + std::to_string(...) at -O2.
+std::string memberId(std::size_t member, const char* kind, std::size_t index) {
+  std::string id = "m";
+  id += std::to_string(member);
+  id += kind;
+  id += std::to_string(index);
+  return id;
 }
 
-std::string linearModelId(std::size_t member, std::size_t index) {
-  return "m" + std::to_string(member) + "lm" + std::to_string(index);
-}
+std::string nodeId(std::size_t member, std::size_t index) { return memberId(member, "n", index); }
+
+std::string linearModelId(std::size_t member, std::size_t index) { return memberId(member, "lm", index); }
 
 // Where the node was printed, for its tooltip; empty for a root that is no
 // printed line.
