@@ -298,7 +298,6 @@ struct NodeRow {
   std::size_t next = 0;
   std::size_t codes = 0;
   std::size_t count = 0;
-  std::size_t leaf = 0;
   std::size_t attribute = 0;
   unsigned test = 0;
   std::size_t depth = 0;
@@ -323,7 +322,6 @@ unsigned testCode(Test test) {
 struct LeafRow {
   const Node* node = nullptr;
   std::size_t scores = 0;  // 1 + its row of the scores table; 0: none
-  std::size_t model = 0;   // 1 + its row of the linear models; 0: none
 };
 
 struct TermRow {
@@ -375,7 +373,6 @@ void layOutMember(Layout& layout, const Model& model, std::size_t member) {
   const Tree& tree = model.members[member];
   const std::vector<Node>& nodes = tree.nodes;
   const std::size_t offset = layout.nodes.size();
-  const std::size_t firstModel = layout.models.size();
   layout.roots.push_back(offset);
   for (const LinearModel& linear : tree.linearModels) {
     layout.models.push_back({&linear, member, layout.terms.size()});
@@ -406,9 +403,7 @@ void layOutMember(Layout& layout, const Model& model, std::size_t member) {
         layout.scored.push_back(&node);
         leaf.scores = layout.scored.size();
       }
-      if (node.linearModel != 0) leaf.model = firstModel + node.linearModel;
       layout.leaves.push_back(leaf);
-      row.leaf = layout.leaves.size();
     } else {
       open.push_back(node.end);
     }
