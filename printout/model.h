@@ -25,6 +25,13 @@ struct Attribute {
   /// value" (`!=`, a value set's complement, an indicator that is 0). When
   /// false, such a value is not valid for the attribute.
   bool otherValues = false;
+  /// The attribute's 1-based column in the data set when the order of the
+  /// data set's columns is known (a run's `Attributes:` list, or a data set
+  /// given by the user); 0 when it is not.
+  std::size_t column = 0;
+  /// Whether `values` are every value the data set declares, in its order
+  /// (value code k is the declared value of 0-based index k - 1).
+  bool valuesDeclared = false;
 };
 
 /// How a node is reached from its parent.
@@ -144,6 +151,14 @@ struct Model {
   double constant = 0;          ///< of Combination::Additive
   double shrinkage = 1;         ///< of Combination::Additive
   std::string kind;             ///< what the printout is, in words (for the header's first comment)
+  /// The data set's column names in order, the class's included, when that
+  /// order is known (see Attribute::column); empty when it is not.
+  std::vector<std::string> columns;
+  std::size_t classColumn = 0;  ///< the class's 1-based column in `columns`; 0 when unknown
+  /// What the printout could not fix and the header therefore assumes or
+  /// estimates, one sentence each (printed precision, options not shown,
+  /// error mass of no named class): stated in the header's first comment.
+  std::vector<std::string> caveats;
 };
 
 }  // namespace quorvane::printout

@@ -511,7 +511,7 @@ Tree readTreePrintout(const Lines& lines, std::size_t& at, const ReadOptions& op
   throw InputError(at + 1, 1, std::string(kNoModel));
 }
 
-ReadResult readModel(std::string_view text) {
+ReadResult readModel(std::string_view text, const ReadFacts& /*facts*/) {
   ReadResult result;
   try {
     const Lines lines(text);
