@@ -2,7 +2,7 @@
 // predicts a number) as the tree learner's printout does, or with --dot the
 // model as a Graphviz graph.
 //
-//   quorvane-classifier [--name NAME] [-o HEADER] [--dot] [PRINTOUT]
+//   quorvane-classifier [--name NAME] [--options TEXT] [--data FILE] [-o HEADER] [--dot] [PRINTOUT]
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -26,6 +26,7 @@
 #include "common/exit_status.h"
 #include "common/file_replacement.h"
 #include "common/messages.h"
+#include "printout/data_set.h"
 #include "printout/lines.h"
 #include "printout/model_reader.h"
 
@@ -35,7 +36,8 @@ namespace {
 constexpr const char* kProgram = "quorvane-classifier";
 
 constexpr std::string_view kHelp =
-    "Usage: quorvane-classifier [--name NAME] [-o HEADER] [--dot] [PRINTOUT]\n"
+    "Usage: quorvane-classifier [--name NAME] [--options TEXT] [--data FILE] [-o HEADER]\n"
+    "                           [--dot] [PRINTOUT]\n"
     "Write a C header that classifies (or predicts a number) as the tree model in\n"
     "PRINTOUT does. With no PRINTOUT, or when PRINTOUT is -, read standard input.\n"
     "\n"
@@ -43,10 +45,19 @@ constexpr std::string_view kHelp =
     "      --name NAME      begin every identifier of the header with NAME (default:\n"
     "                       PRINTOUT's base name up to its first '.', made an\n"
     "                       identifier; 'model' for standard input)\n"
+    "      --options TEXT   the learner's options, read as the printout's 'Options:'\n"
+    "                       line would be (for a model cut out without them)\n"
+    "      --data FILE      the data set the model was trained on: its classes,\n"
+    "                       values and columns in their declared order, and the\n"
+    "                       values that printed rounding is checked against\n"
     "      --dot            write the model as a Graphviz graph (DOT) instead of a\n"
     "                       header, to HEADER or standard output\n"
     "      --help           print this help and exit\n"
     "      --version        print the version and exit\n"
+    "\n"
+    "Where the printout cannot fix an answer (options not shown, numbers rounded\n"
+    "in print, misclassified rows of no named class), a warning names it at its\n"
+    "line, and the header's first comment states it.\n"
     "\n"
     "Exit status: 0 on success, 1 on an error in the printout or a failure to read\n"
     "or write, 2 on a wrong command line.\n"
@@ -62,6 +73,8 @@ struct Options {
   bool toFile = false;
   bool dot = false;  // the model as a graph instead of a header
   std::string input = "-";
+  std::optional<std::string> learnerOptions;  // --options
+  std::string data;                           // --data; empty: none
 };
 
 // The printout, open for reading: standard input for "-", which stays open.
@@ -140,8 +153,10 @@ std::string nameProblem(std::string_view name) {
 
 // Parses the command line; returns -1 to go on, or the status to exit with.
 int parseOptions(int argc, char** argv, Options& options) {
-  enum { kName = 256, kDot, kHelpOption, kVersion };
+  enum { kName = 256, kDot, kHelpOption, kVersion, kLearnerOptions, kData };
   static const option kLong[] = {{"name", required_argument, nullptr, kName},
+                                 {"options", required_argument, nullptr, kLearnerOptions},
+                                 {"data", required_argument, nullptr, kData},
                                  {"output", required_argument, nullptr, 'o'},
                                  {"dot", no_argument, nullptr, kDot},
                                  {"help", no_argument, nullptr, kHelpOption},
@@ -167,6 +182,16 @@ int parseOptions(int argc, char** argv, Options& options) {
         break;
       case kDot:
         options.dot = true;
+        break;
+      case kLearnerOptions:
+        options.learnerOptions = optarg;
+        break;
+      case kData:
+        options.data = optarg;
+        if (options.data.empty()) {
+          reportUsageError(kProgram, "option '--data' requires a file name");
+          return ExitUsage;
+        }
         break;
       case kHelpOption:
         if (const std::error_code error = writeChunks({kHelp}, stdout)) {
@@ -216,9 +241,17 @@ int parseOptions(int argc, char** argv, Options& options) {
 // line end), with the source named as every message names a file: made
 // here, whichever reader found the error, so that a name that holds a line
 // feed never splits the line.
-std::string diagnosticLine(const std::string& source, const printout::Diagnostic& d) {
-  return quoteFileName(source) + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) +
-         ": error: " + d.message;
+std::string diagnosticLine(const std::string& source, const printout::Diagnostic& d,
+                           std::string_view severity = "error") {
+  return quoteFileName(source) + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": " +
+         std::string(severity) + ": " + d.message;
+}
+
+void reportDiagnostics(const std::string& source, const std::vector<printout::Diagnostic>& diagnostics,
+                       std::string_view severity) {
+  std::string lines;
+  for (const printout::Diagnostic& d : diagnostics) lines.append(diagnosticLine(source, d, severity)).append("\n");
+  if (!lines.empty()) reportLines(lines);
 }
 
 // Reads the printout into `text`; `input` tells which file it is, so that
@@ -266,22 +299,53 @@ int writeOutput(const Options& options, const std::vector<std::string_view>& chu
   return ExitSuccess;
 }
 
+// Reads the data set --data names into `data`. Returns -1 to go on, or the
+// status to exit with.
+int readDataFile(const std::string& path, printout::DataSet& data) {
+  std::error_code error;
+  std::string text;
+  {
+    const Input file(path, error);
+    if (!error) error = readAll(file.file(), text);
+  }
+  if (error) {
+    reportError(kProgram, "cannot read " + quoteFileName(path), error.message());
+    return ExitFailure;
+  }
+  try {
+    data = printout::readDataSet(text);
+  } catch (const printout::InputError& fault) {
+    reportDiagnostics(path, {fault.diagnostic()}, "error");
+    return ExitFailure;
+  }
+  return -1;
+}
+
 int run(const Options& options) {
   const bool standardInput = options.input == "-";
   std::optional<FileIdentity> input;
   printout::ReadResult read;
+  printout::DataSet data;
+  printout::ReadFacts facts;
+  if (!options.data.empty()) {
+    if (const int status = readDataFile(options.data, data); status >= 0) return status;
+    facts.data = &data;
+  }
+  if (options.learnerOptions) {
+    facts.options = *options.learnerOptions;
+    facts.optionsGiven = true;
+  }
   {
     std::string text;
     if (const int status = readInput(options, text, input); status >= 0) return status;
-    read = printout::readModel(text);
+    read = printout::readModel(text, facts);
   }
+  const std::string source = standardInput ? "<stdin>" : options.input;
   if (!read.errors.empty()) {
-    const std::string source = standardInput ? "<stdin>" : options.input;
-    std::string lines;
-    for (const printout::Diagnostic& d : read.errors) lines.append(diagnosticLine(source, d)).append("\n");
-    reportLines(lines);
+    reportDiagnostics(source, read.errors, "error");
     return ExitFailure;
   }
+  reportDiagnostics(source, read.warnings, "warning");
   const std::string sourceName = standardInput ? "standard input" : options.input;
   if (options.dot) {
     const std::string graph = classifier::writeDot(read.model, sourceName);

@@ -96,6 +96,43 @@ std::size_t columnIn(const Lines& lines, std::size_t lineNumber, std::string_vie
   return found == std::string_view::npos ? 1 : found + 1;
 }
 
+constexpr std::string_view kFilteredThrough = " on data filtered through ";
+
+/// Filters that only remove attributes: a tree of the attributes left
+/// computes on the data's own values.
+bool removesAttributesOnly(std::string_view filterClass) {
+  const std::size_t dot = filterClass.rfind('.');
+  const std::string_view name = dot == std::string_view::npos ? filterClass : filterClass.substr(dot + 1);
+  return name == "Remove" || name == "RemoveByName" || name == "RemoveType" || name == "RemoveUseless";
+}
+
+/// Refuses, at the filter's name, a filter that changes the values the tree
+/// sees: the printout does not hold its parameters (a centre, a scale, cut
+/// points), so no header could apply it.
+void checkFilterRemovesOnly(const Lines& lines, std::size_t at) {
+  const std::string_view line = lines.at(at);
+  const std::size_t through = line.find(kFilteredThrough);
+  if (through == std::string_view::npos) {
+    throw InputError(at + 1, 1, "expected the wrapped learner's '... on data filtered through FILTER', not " +
+                                    quoted(line));
+  }
+  std::string_view filter = trimmed(line.substr(through + kFilteredThrough.size()));
+  const std::string_view filterClass = filter.substr(0, filter.find_first_of(" \t"));
+  if (filterClass.empty()) failAt(lines, at, line.substr(line.size()), "the wrapped learner names no filter");
+  if (removesAttributesOnly(filterClass)) return;
+  failAt(lines, at, filterClass,
+         "the learner is wrapped in the filter " + quoted(filterClass) +
+             ", which changes the values before the tree sees them, and the printout does not hold the filter's "
+             "parameters: only a learner whose filter removes attributes can be read");
+}
+
+std::string formatShrinkage(double shrinkage) {
+  std::string text = std::to_string(shrinkage);
+  while (text.size() > 1 && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
 /// An attribute of a wrapped member's filtered header.
 struct HeaderAttribute {
   std::string name;
@@ -229,10 +266,30 @@ class EnsembleReader {
     expectEndOfModel();
     // Blank lines after the last line read are no part of the ensemble.
     while (at_ > titleLine_ && lines_.blankAt(at_ - 1)) --at_;
-    if (!declaredClasses_.empty()) declareClassOrder(model_, declaredClasses_);
+    declareClasses();
+  }
+
+  /// A wrapped learner alone, not in an ensemble.
+  Tree readWrapped() {
+    const std::size_t start = at_;
+    std::vector<HeaderAttribute> header = readFilteredHeader();
+    Tree tree = readTreePrintout(lines_, at_, options_, builder_);
+    if (at_ == start) throw InputError(start + 1, 1, "no model read at this line");
+    checkAgainstHeader(tree, header, start);
+    model_.members.push_back(std::move(tree));
+    declareClasses();
+    Tree read = std::move(model_.members.back());
+    model_.members.pop_back();
+    return read;
   }
 
  private:
+  void declareClasses() {
+    if (declaredClasses_.empty()) return;
+    declareClassOrder(model_, declaredClasses_);
+    builder_.markClassesDeclared();
+  }
+
   void skipBlanks() {
     while (lines_.blankAt(at_)) ++at_;
   }
@@ -338,15 +395,12 @@ class EnsembleReader {
     }
   }
 
-  bool isWrapped() const {
-    std::size_t next = at_ + 1;
-    while (lines_.blankAt(next)) ++next;
-    return withoutTrailingBlanks(lines_.at(next)) == kFilteredHeader;
-  }
+  bool isWrapped() const { return startsWrappedLearner(lines_, at_); }
 
   /// From the line naming the wrapped learner to `Classifier Model`; at_ is
   /// left at the member's first line.
   std::vector<HeaderAttribute> readFilteredHeader() {
+    checkFilterRemovesOnly(lines_, at_);
     ++at_;
     skipBlanks();
     ++at_;  // `Filtered Header`
@@ -429,6 +483,7 @@ class EnsembleReader {
     if (chosen == nullptr) {
       throw InputError(start + 1, 1, "the member's filtered header declares no attribute that holds its classes");
     }
+    for (const std::string& value : chosen->values) checkName(value, chosen->line, columnIn(lines_, chosen->line, value));
     if (declaredClasses_.empty()) {
       declaredClasses_ = chosen->values;
       declaredLine_ = chosen->line;
@@ -517,6 +572,8 @@ class EnsembleReader {
     if (!model_.predictsNumber) throw InputError(titleLine_, 1, "an additive ensemble of trees that predict classes");
     model_.combination = Combination::Additive;
     model_.shrinkage = options_.shrinkage;
+    warnOptionAssumed(options_, "shrinkage", "the shrinkage is taken as " + formatShrinkage(options_.shrinkage) +
+                                                 ", as without -S");
     model_.weights.clear();
     model_.kind = "an ensemble: a constant plus " + std::to_string(count) + " trees' predictions times a shrinkage";
   }
@@ -571,6 +628,16 @@ class EnsembleReader {
 }  // namespace
 
 bool startsEnsemble(const Lines& lines, std::size_t at) { return layoutOf(lines.at(at)) != Layout::None; }
+
+bool startsWrappedLearner(const Lines& lines, std::size_t at) {
+  std::size_t next = at + 1;
+  while (lines.blankAt(next)) ++next;
+  return lines.at(next) == kFilteredHeader;
+}
+
+Tree readWrappedLearner(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder) {
+  return EnsembleReader(lines, at, options, builder).readWrapped();
+}
 
 void readEnsemble(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder) {
   EnsembleReader(lines, at, options, builder).read();

@@ -20,7 +20,9 @@ Lines::Lines(std::string_view text) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines_.push_back(line);
+    // Spaces and tabs at a line's end mean nothing in any layout, and an
+    // editor may have stripped them: the readers never see them.
+    lines_.push_back(withoutTrailingBlanks(line));
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }

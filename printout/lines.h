@@ -36,7 +36,8 @@ class InputError : public std::runtime_error {
 };
 
 /// The lines of a printout: a UTF-8 byte-order mark at the start is dropped,
-/// lines end at LF, and a CR before the LF is no part of the line. Line i
+/// lines end at LF, and a CR before the LF, and spaces and tabs before that,
+/// are no part of the line. Line i
 /// (from 0) is line number i + 1 in messages.
 class Lines {
  public:

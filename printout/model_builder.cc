@@ -5,19 +5,16 @@
 #include <utility>
 
 namespace quorvane::printout {
-namespace {
 
 // A name goes into the header as a C string: it must fit one, and hold no
 // byte that would end it early.
-void checkSize(std::string_view text, std::size_t line, std::size_t column) {
+void checkName(std::string_view text, std::size_t line, std::size_t column) {
   if (text.size() > kMaxTextSize) throw InputError(line, column, "text longer than 4000 bytes");
   const std::size_t nul = text.find('\0');
   if (nul != std::string_view::npos) {
     throw InputError(line, column + nul, "NUL byte in a name: a C string cannot hold it");
   }
 }
-
-}  // namespace
 
 std::size_t ModelBuilder::TextCodes::find(std::string_view text, const std::vector<std::string>& texts) const {
   if (slots_.empty()) return 0;
@@ -67,7 +64,7 @@ std::size_t ModelBuilder::attribute(std::string_view name, bool numeric, std::si
                                     std::size_t column) {
   const std::size_t code = attributeCodes_.find(name, attributeNames_);
   if (code == 0) {
-    checkSize(name, line, nameColumn);
+    checkName(name, line, nameColumn);
     attributeNames_.emplace_back(name);
     attributeCodes_.add(name, attributeNames_.size());
     model_.attributes.push_back({std::string(name), numeric, {}, false});
@@ -87,7 +84,7 @@ std::size_t ModelBuilder::valueCode(std::size_t attribute, std::string_view valu
   std::vector<std::string>& values = model_.attributes[attribute].values;
   const std::size_t code = valueCodes_[attribute].find(value, values);
   if (code != 0) return code;
-  checkSize(value, line, column);
+  checkName(value, line, column);
   values.emplace_back(value);
   valueCodes_[attribute].add(value, values.size());
   return values.size();
@@ -98,7 +95,7 @@ void ModelBuilder::allowOtherValues(std::size_t attribute) { model_.attributes[a
 std::size_t ModelBuilder::classCode(std::string_view name, std::size_t line, std::size_t column) {
   const std::size_t code = classCodes_.find(name, model_.classes);
   if (code != 0) return code;
-  checkSize(name, line, column);
+  checkName(name, line, column);
   model_.classes.emplace_back(name);
   classCodes_.add(name, model_.classes.size());
   return model_.classes.size();

@@ -39,6 +39,11 @@ class ModelBuilder {
   /// than kMaxTextSize.
   std::size_t classCode(std::string_view name, std::size_t line, std::size_t column);
 
+  /// Records that the printout declares the classes and their order (a
+  /// confusion matrix, a filtered header, a stump's distributions).
+  void markClassesDeclared() { classesDeclared_ = true; }
+  bool classesDeclared() const { return classesDeclared_; }
+
   const Model& model() const { return model_; }
   Model& model() { return model_; }
 
@@ -68,7 +73,12 @@ class ModelBuilder {
   TextCodes attributeCodes_;
   std::vector<TextCodes> valueCodes_;
   TextCodes classCodes_;
+  bool classesDeclared_ = false;
 };
+
+/// Throws InputError at `line` and `column` when `text` cannot be a name in
+/// a header: longer than kMaxTextSize, or holding a NUL byte.
+void checkName(std::string_view text, std::size_t line, std::size_t column);
 
 /// Renumbers the classes of `model` so that those of `declared` come first,
 /// in that order, and the others after them in their present order: the

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "printout/caveats.h"
 #include "printout/model_builder.h"
 #include "printout/readers.h"
 
@@ -101,8 +102,10 @@ constexpr std::string_view kConstant = " predicts class value: ";
 
 bool isConstantModel(std::string_view line) { return line.find(kConstant) != std::string_view::npos; }
 
+// A stump: its title and a blank line, or cut out from its first fixed line.
 bool isStump(const Lines& lines, std::size_t at) {
-  return lines.blankAt(at + 1) && trimmed(lines.at(at + 2)) == "Classifications";
+  if (!lines.blankAt(at + 1)) return false;
+  return lines.at(at + 2) == "Classifications" || (lines.at(at) == "Classifications" && !isBlank(lines.at(at + 2)));
 }
 
 // `(1)` after the level markers: a splitter node of an alternating tree.
@@ -149,7 +152,7 @@ Family familyOfTree(const Lines& lines, std::size_t first) {
     if (markerSpaces == 0) markerSpaces = marked.markerSpaces;
     const std::string_view content = marked.content;
     // `CHMIN >  7.5 : ` above its branches, leaves `LM1 (165/12.903%)`.
-    if (endsWith(content, " : ") || endsWith(content, "%)")) return Family::ModelTree;
+    if (endsWith(content, " :") || endsWith(content, "%)")) return Family::ModelTree;
     if (!content.empty() && (content.back() == ')' || content.back() == ']')) {
       const std::size_t open = content.rfind(content.back() == ')' ? '(' : '[');
       if (content.back() == ']' || (open != std::string_view::npos && open > 0 && content[open - 1] == ' ')) {
@@ -273,9 +276,30 @@ void readOptions(std::string_view text, ReadOptions& options) {
   }
 }
 
+// `Attributes:   17` and then each column's name on a line of its own,
+// indented; returns the index of the last name's line. A list that does not
+// hold as many names as it counts is no list of the columns, and is left.
+std::size_t readAttributeList(const Lines& lines, std::size_t at, std::vector<std::string>& columns) {
+  const std::optional<std::size_t> count = readCount(trimmed(lines[at].substr(11)));
+  if (!count) return at;
+  std::vector<std::string> names;
+  std::size_t i = at + 1;
+  for (; i < lines.size() && names.size() < *count; ++i) {
+    const std::string_view line = lines[i];
+    if (line.empty() || (line[0] != ' ' && line[0] != '\t') || isBlank(line)) break;
+    const std::string_view name = trimmed(line);
+    checkName(name, i + 1, Lines::columnOf(line, name));
+    names.emplace_back(name);
+  }
+  if (names.size() != *count) return at;
+  columns = std::move(names);
+  return i - 1;
+}
+
 // The run's information: `Scheme:` (the learner and its options) up to
 // `=== Classifier model ... ===`. Returns the line after that.
-std::size_t readRunInformation(const Lines& lines, std::size_t at, ReadOptions& options) {
+std::size_t readRunInformation(const Lines& lines, std::size_t at, ReadOptions& options,
+                               std::vector<std::string>& columns) {
   const std::size_t start = at;
   for (++at; at < lines.size(); ++at) {
     const std::string_view line = lines[at];
@@ -283,7 +307,9 @@ std::size_t readRunInformation(const Lines& lines, std::size_t at, ReadOptions& 
       std::string_view scheme = trimmed(line.substr(7));
       const std::size_t learner = scheme.find_first_of(" \t");
       readOptions(learner == std::string_view::npos ? std::string_view() : scheme.substr(learner), options);
+      options.optionsShown = true;
     }
+    if (startsWith(line, "Attributes:")) at = readAttributeList(lines, at, columns);
     if (startsWith(line, "=== Classifier model") && endsWith(trimmed(line), "===")) return at + 1;
   }
   throw InputError(start + 1, 1, "the run information has no '=== Classifier model ... ===' line before the model");
@@ -291,7 +317,7 @@ std::size_t readRunInformation(const Lines& lines, std::size_t at, ReadOptions& 
 
 // Blank lines, an `Options:` line, a run's information and the heading of
 // its model before the model.
-std::size_t skipPreamble(const Lines& lines, ReadOptions& options) {
+std::size_t skipPreamble(const Lines& lines, ReadOptions& options, std::vector<std::string>& columns) {
   std::size_t at = 0;
   for (;;) {
     at = skipBlank(lines, at);
@@ -299,9 +325,10 @@ std::size_t skipPreamble(const Lines& lines, ReadOptions& options) {
     const std::string_view line = lines[at];
     if (startsWith(line, "Options:")) {
       readOptions(line.substr(8), options);
+      options.optionsShown = true;
       ++at;
     } else if (trimmed(line) == "=== Run information ===") {
-      at = readRunInformation(lines, at, options);
+      at = readRunInformation(lines, at, options, columns);
     } else if (startsWith(line, "=== Classifier model") && endsWith(trimmed(line), "===")) {
       // The model cut out of a run's output from its heading on.
       ++at;
@@ -337,6 +364,8 @@ struct Matrix {
   std::size_t line = 0;
 };
 
+// Every class name of the matrix is checked at its line, whether or not the
+// model turns out to be one of classes: it may name a header's class.
 Matrix firstMatrix(const Lines& lines, std::size_t at) {
   Matrix matrix;
   for (std::size_t i = at; i < lines.size(); ++i) {
@@ -345,6 +374,7 @@ Matrix firstMatrix(const Lines& lines, std::size_t at) {
       if (!matrix.classes.empty()) break;
       continue;
     }
+    checkName(*name, i + 1, Lines::columnOf(lines[i], *name));
     if (matrix.classes.empty()) matrix.line = i + 1;
     if (std::find(matrix.classes.begin(), matrix.classes.end(), *name) == matrix.classes.end()) {
       matrix.classes.emplace_back(*name);
@@ -464,10 +494,37 @@ void checkModel(const Model& model) {
   }
 }
 
-void readWholeModel(const Lines& lines, Model& model) {
+// The user's options replace any the printout shows.
+void useGivenOptions(const ReadFacts& facts, ReadOptions& options) {
+  if (!facts.optionsGiven) return;
+  Warnings* const warnings = options.warnings;
+  options = ReadOptions();
+  options.warnings = warnings;
+  readOptions(facts.options, options);
+  options.optionsShown = true;
+}
+
+// A model of classes whose printout declares no class order numbers them as
+// met, and knows no class that no leaf names.
+void warnUndeclaredClasses(const Model& model, const ModelBuilder& builder, std::size_t modelLine,
+                           Warnings& warnings) {
+  if (model.predictsNumber || builder.classesDeclared()) return;
+  warnings.add("class order", modelLine, 1,
+               "the printout declares no class order (no confusion matrix): the classes are numbered as the model "
+               "names them, and a class that no leaf names is not in the header; give the data set with --data, or "
+               "the whole printout",
+               "The printout declared no class order: classes are numbered as the model names them, and a class "
+               "no leaf names is not among them.");
+}
+
+void readWholeModel(const Lines& lines, const ReadFacts& facts, Model& model, Warnings& warnings) {
   ReadOptions options;
-  std::size_t at = skipPreamble(lines, options);
+  options.warnings = &warnings;
+  std::vector<std::string> columns;
+  std::size_t at = skipPreamble(lines, options, columns);
   if (at >= lines.size()) throw InputError(1, 1, std::string(kNoModel));
+  useGivenOptions(facts, options);
+  options.modelLine = at + 1;
   options.target = evaluationTarget(lines);
   const Matrix matrix = firstMatrix(lines, at);
   ModelBuilder builder(model);
@@ -476,12 +533,16 @@ void readWholeModel(const Lines& lines, Model& model) {
     for (const std::string& name : matrix.classes) builder.classCode(name, matrix.line, 1);
   }
   std::optional<Family> family;
+  refuseRuleModels(lines, at);
   if (startsEnsemble(lines, at)) {
     readEnsemble(lines, at, options, builder);
   } else {
     try {
-      family = familyAt(lines, at);
-      model.members.push_back(readTreePrintout(lines, at, options, builder));
+      const bool wrapped = startsWrappedLearner(lines, at);
+      Tree tree = wrapped ? readWrappedLearner(lines, at, options, builder) : Tree();
+      family = familyAt(lines, wrapped ? tree.line - 1 : at);
+      if (!wrapped) tree = readTreePrintout(lines, at, options, builder);
+      model.members.push_back(std::move(tree));
     } catch (const NoModelFound&) {
       throw InputError(1, 1, std::string(kNoModel));
     }
@@ -491,9 +552,18 @@ void readWholeModel(const Lines& lines, Model& model) {
   if (model.predictsNumber && !matrix.classes.empty()) {
     throw InputError(matrix.line, 1, "a confusion matrix after a model that predicts a number");
   }
+  if (!model.predictsNumber && !matrix.classes.empty()) builder.markClassesDeclared();
   declareClassOrder(model, model.predictsNumber ? std::vector<std::string>() : matrix.classes);
   checkModel(model);
   if (model.kind.empty()) model.kind = family ? familyWords(*family, model) : ensembleWords(model);
+  useColumnOrder(columns, model);
+  if (facts.data != nullptr) {
+    applyDataSet(*facts.data, lines, model);
+    builder.markClassesDeclared();
+  }
+  warnUndeclaredClasses(model, builder, options.modelLine, warnings);
+  shareUnplacedErrors(model, warnings);
+  checkPrintedPrecision(model, lines, facts.data, warnings);
 }
 
 }  // namespace
@@ -511,11 +581,37 @@ Tree readTreePrintout(const Lines& lines, std::size_t& at, const ReadOptions& op
   throw InputError(at + 1, 1, std::string(kNoModel));
 }
 
-ReadResult readModel(std::string_view text, const ReadFacts& /*facts*/) {
+void Warnings::add(std::string_view kind, std::size_t line, std::size_t column, std::string message,
+                   std::string caveat) {
+  if (has(kind)) return;
+  kinds_.emplace_back(kind);
+  diagnostics_.push_back({line, column, std::move(message)});
+  caveats_.push_back(std::move(caveat));
+}
+
+bool Warnings::has(std::string_view kind) const {
+  return std::find(kinds_.begin(), kinds_.end(), kind) != kinds_.end();
+}
+
+void warnOptionAssumed(const ReadOptions& options, std::string_view kind, const std::string& assumption) {
+  if (options.optionsShown || options.warnings == nullptr) return;
+  options.warnings->add(kind, options.modelLine, 1,
+                        "the printout shows no options (no 'Options:' or 'Scheme:' line): " + assumption +
+                            "; give the learner's options with --options, or the whole printout",
+                        "The printout showed no options: " + assumption + ".");
+}
+
+ReadResult readModel(std::string_view text, const ReadFacts& facts) {
   ReadResult result;
+  Warnings warnings;
   try {
+    refuseOtherInputs(text);
     const Lines lines(text);
-    readWholeModel(lines, result.model);
+    readWholeModel(lines, facts, result.model, warnings);
+    result.warnings = warnings.diagnostics();
+    std::stable_sort(result.warnings.begin(), result.warnings.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+    result.model.caveats = warnings.caveats();
   } catch (const InputError& error) {
     result.model = Model();
     result.errors.push_back(error.diagnostic());

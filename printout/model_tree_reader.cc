@@ -442,16 +442,18 @@ class ModelTreeReader {
       throw InputError(lineNumber, 1,
                        "linear model " + std::to_string(model.number) + " ends without its intercept");
     }
-    if (line.front() != '\t') {
+    // A tab, or the spaces an editor expanded it to.
+    if (line.front() != '\t' && line.front() != ' ') {
       throw InputError(lineNumber, 1, "expected a term of linear model " + std::to_string(model.number) +
                                           ": a tab, then the coefficient, not " + quoted(line));
     }
-    const std::string_view body = line.substr(1);
+    const std::string_view body = line.substr(line.find_first_not_of(" \t"));
+    const std::size_t bodyColumn = Lines::columnOf(line, body);
     // Later terms and the intercept print `+ ` or `- ` and the magnitude; the
     // first term prints its number with its own sign.
     const bool signPrinted = startsWith(body, "+ ") || startsWith(body, "- ");
     if (!signPrinted && !first) {
-      throw InputError(lineNumber, 2, "expected '+ ' or '- ' before the coefficient, not " + quoted(body));
+      throw InputError(lineNumber, bodyColumn, "expected '+ ' or '- ' before the coefficient, not " + quoted(body));
     }
     const std::string_view rest = signPrinted ? body.substr(2) : body;
     const std::size_t star = rest.find(" * ");
@@ -463,7 +465,7 @@ class ModelTreeReader {
     const double value = body.front() == '-' && signPrinted ? -magnitude : magnitude;
     if (star == std::string_view::npos) {
       if (!signPrinted) {
-        throw InputError(lineNumber, 2, "expected '+ ' or '- ' before the intercept, or ' * ' and a term after " +
+        throw InputError(lineNumber, bodyColumn, "expected '+ ' or '- ' before the intercept, or ' * ' and a term after " +
                                             quoted(numberText));
       }
       model.intercept = value;

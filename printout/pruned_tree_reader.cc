@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "printout/caveats.h"
 #include "printout/readers.h"
 
 namespace quorvane::printout {
@@ -855,6 +856,14 @@ class PrunedTreeReader {
         node.distribution = scaled(from, classes, total);
       }
       node.classCode = colon ? printed[l] : firstLargest(node.distribution);
+      // The errors are of the classes other than the printed one.
+      if (shareUnplaced(node.distribution, printed[l] - 1)) {
+        shareUnplaced(node.classScores, printed[l] - 1);
+        warnUnplacedErrors(options_.warnings, leaf.line, classes);
+      }
+    }
+    if (colon && !options_.laplace) {
+      warnOptionAssumed(options_, "laplace", "the leaves are read as counts, as without -A (Laplace-smoothed leaves)");
     }
     if (colon) {
       tree_.tieMargin = 1e-6;

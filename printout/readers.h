@@ -11,12 +11,33 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "printout/lines.h"
 #include "printout/model.h"
 #include "printout/model_builder.h"
 
 namespace quorvane::printout {
+
+/// What a read warns of: where the printout cannot fix an answer. One
+/// warning a kind, at the first line that shows it, with the caveat that
+/// kind puts in the header's first comment.
+class Warnings {
+ public:
+  /// Records a warning of `kind` at `line` and `column`, and its caveat,
+  /// unless one of that kind is recorded already.
+  void add(std::string_view kind, std::size_t line, std::size_t column, std::string message, std::string caveat);
+  /// Whether a warning of `kind` is recorded.
+  bool has(std::string_view kind) const;
+  const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
+  const std::vector<std::string>& caveats() const { return caveats_; }
+
+ private:
+  std::vector<std::string> kinds_;
+  std::vector<Diagnostic> diagnostics_;
+  std::vector<std::string> caveats_;
+};
 
 /// What the text around the model tells the readers.
 struct ReadOptions {
@@ -30,7 +51,18 @@ struct ReadOptions {
   /// "Correlation coefficient": a number); Unknown when nothing tells, and a
   /// reader then decides by what its leaves hold.
   enum class Target { Unknown, Classes, Number } target = Target::Unknown;
+  /// Whether the learner's options are known (an `Options:` or `Scheme:`
+  /// line, or the user's): when not, the defaults above are assumptions,
+  /// which a reader that relies on one warns of at `modelLine`.
+  bool optionsShown = false;
+  std::size_t modelLine = 1;
+  /// Where the readers record their warnings; never null during a read.
+  Warnings* warnings = nullptr;
 };
+
+/// Warns, once, that the printout shows no options and that `assumption`
+/// is taken, unless the options are shown.
+void warnOptionAssumed(const ReadOptions& options, std::string_view kind, const std::string& assumption);
 
 /// One tree printout of any single-tree layout (families A to D, the
 /// regression tree and the model tree), found by its look at `at`: a title
@@ -63,6 +95,25 @@ Tree readModelTree(const Lines& lines, std::size_t& at, const ReadOptions& optio
 /// Whether the part at `at` is an ensemble's title (the fixed lines that
 /// open one: `All the base classifiers: `, `AdaBoostM1: ...`, ...).
 bool startsEnsemble(const Lines& lines, std::size_t at);
+
+/// Refuses, saying what it is, an input that is no printout: an empty one, a
+/// saved model in binary form, a compressed file.
+void refuseOtherInputs(std::string_view text);
+
+/// Refuses, at the line that shows it and naming its kind, a rule model (a
+/// rule list, ripple-down rules, a decision list, one-attribute rules, ...)
+/// in the part that starts at `at`.
+void refuseRuleModels(const Lines& lines, std::size_t at);
+
+/// Whether the part at `at` is a learner wrapped in a filter: a line that
+/// names the learner and the filter (`... on data filtered through F`), then
+/// `Filtered Header`.
+bool startsWrappedLearner(const Lines& lines, std::size_t at);
+
+/// A learner wrapped in a filter, at its naming line: the filter must only
+/// remove attributes (else a refusal that names it), the filtered header
+/// declares the classes, and the learner's printout follows.
+Tree readWrappedLearner(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
 
 /// An ensemble: its title, its members (each read with readTreePrintout,
 /// wrapped or not) and its trailer. Fills the model's members, combination,

@@ -121,7 +121,8 @@ void readTests(const Lines& lines, const Branch (&branches)[kBranches], ModelBui
 // tab.
 std::vector<std::string_view> tabParts(const Lines& lines, std::size_t index, std::string_view what) {
   const std::string_view line = lines.at(index);
-  if (index >= lines.size() || line.empty() || line.back() != '\t') {
+  // The last part's tab is at the line's end, where an editor may strip it.
+  if (index >= lines.size() || line.empty()) {
     failAtLine(lines, index, "expected the " + std::string(what) + ", each followed by a tab");
   }
   std::vector<std::string_view> parts;
@@ -130,6 +131,7 @@ std::vector<std::string_view> tabParts(const Lines& lines, std::size_t index, st
     const std::size_t tab = rest.find('\t');
     if (tab == 0) failAt(lines, index, rest, "an empty part between two tabs");
     parts.push_back(rest.substr(0, tab));
+    if (tab == std::string_view::npos) break;
     rest.remove_prefix(tab + 1);
   }
   return parts;

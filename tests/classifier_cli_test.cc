@@ -26,7 +26,11 @@ using testing::shellQuote;
 using testing::TempDir;
 
 const char kTry[] = "Try 'quorvane-classifier --help' for more information.\n";
-const char kSmall[] = "outlook = sunny: no (3.0)\noutlook = rainy: yes (2.0)\n";
+// A whole printout, its options and class order shown: one that warns of
+// nothing.
+const char kSmall[] =
+    "Options: -C 0.25 -M 2\n\noutlook = sunny: no (3.0)\noutlook = rainy: yes (2.0)\n\n"
+    "=== Confusion Matrix ===\n\n a b   <-- classified as\n 3 0 | a = no\n 0 2 | b = yes\n";
 const char kOldHeader[] = "/* a header from before */\n";
 
 // The names in `dir`, sorted, separated by spaces.
@@ -119,9 +123,11 @@ std::vector<DiagnosticCase> diagnosticCases() {
        {"2:10: error: 'one' is not a number"}},
       {"an error on every line: the first", manyErrors,
        {"2:1: error: test on 'b2' beside tests on 'a': the tests of one node share one attribute"}},
-      {"an empty input", "", {noModel}},
+      {"an empty input", "", {"1:1: error: an empty input: no printout"}},
       {"a title, a rule and no tree", "pruned tree\n------------------\n\nNumber of Leaves  : \t0\n", {noModel}},
-      {"only blank lines", "\n\n\n", {noModel}},
+      {"only blank lines", "\n \n\t\n", {"1:1: error: an empty input: no printout"}},
+      {"a saved model, not its printout", std::string("\xAC\xED\0\x05sr\0\x1Dmodel", 13),
+       {"1:1: error: a binary model file (a saved model), not the model's printout: print the model as text"}},
   };
 }
 
@@ -170,9 +176,11 @@ TEST_F(ClassifierCliTest, DiagnosticsNameThePrintoutAsGiven) {
 TEST_F(ClassifierCliTest, TextsOfFourThousandBytesAreRead) {
   const std::string longest(4000, 'x');
   work.write("t.txt", longest + " = " + longest + ": " + longest + " (1.0)\n");
-  const RunResult result = run({"t.txt"});
+  const RunResult result = run({"--options", "", "t.txt"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
+  // A tree cut out alone declares no class order: that warning alone.
+  EXPECT_EQ(result.err.find(": error:"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("t.txt:1:1: warning: the printout declares no class order"), std::string::npos);
   EXPECT_NE(result.out.find("struct t_input"), std::string::npos);
 }
 
@@ -343,7 +351,7 @@ TEST_F(ClassifierCliTest, StandardOutputOntoThePrintoutIsRefused) {
   EXPECT_EQ(work.read("copy.txt"), kSmall + run({"--name", "m", "t.txt"}).out);
   result = run({"/dev/null"}, "", " >/dev/null");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "/dev/null:1:1: error: no model found: the input holds no tree printout\n");
+  EXPECT_EQ(result.err, "/dev/null:1:1: error: an empty input: no printout\n");
 }
 
 TEST_F(ClassifierCliTest, HelpAndVersion) {
@@ -353,7 +361,7 @@ TEST_F(ClassifierCliTest, HelpAndVersion) {
     const RunResult result = run(args);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("Usage: quorvane-classifier [--name NAME] [-o HEADER] [--dot] [PRINTOUT]\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("Usage: quorvane-classifier [--name NAME] [--options TEXT] [--data FILE] [-o HEADER]\n", 0), 0u) << result.out;
     for (const char* option : {"-o, --output HEADER", "--name NAME", "--dot", "--help", "--version", "standard input"}) {
       EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
@@ -663,13 +671,18 @@ TEST_F(ClassifierCliTest, AWriteThatFailsPartWayLeavesTheOldHeader) {
   const auto before = snapshot(work);
   const std::string command = "cd " + shellQuote(work.path().string()) + " && trap '' XFSZ; ulimit -f 1000; " +
                               shellQuote(QUORVANE_CLASSIFIER_BINARY);
+  // The generated printout's warnings come first; the failure is the last line.
+  const auto lastLine = [](const std::string& err) {
+    const std::size_t start = err.size() < 2 ? 0 : err.rfind('\n', err.size() - 2);
+    return start == std::string::npos ? err : err.substr(start + 1);
+  };
   RunResult result = runCaptured(command + " -o out.h big.txt");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quorvane-classifier: cannot write out.h: File too large\n");
+  EXPECT_EQ(lastLine(result.err), "quorvane-classifier: cannot write out.h: File too large\n");
   EXPECT_EQ(snapshot(work), before);
   result = runCaptured(command + " big.txt >/dev/full");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quorvane-classifier: cannot write standard output: No space left on device\n");
+  EXPECT_EQ(lastLine(result.err), "quorvane-classifier: cannot write standard output: No space left on device\n");
 }
 
 // What `dot -Tsvg` draws of `graph`: the SVG, empty (and a failure) when dot

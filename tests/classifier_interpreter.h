@@ -22,7 +22,8 @@
 //
 // What a leaf gives: its printed class W - E (plus HW - HE) and, in a tree of
 // two classes, the other class E (plus HE), each over the leaf's weight W
-// (plus HW); with more classes the errors go to no class. A leaf of no weight
+// (plus HW); with more classes the errors go to no class named, and are split
+// equally among the leaf's other classes. A leaf of no weight
 // gives what its nearest enclosing node of some weight holds in all, over
 // that node's weight, or, when no node holds any, its printed class alone.
 //
@@ -526,6 +527,21 @@ class Model {
         }
         b.classCode = static_cast<int>(best) + 1;
       }
+      shareRest(b.distribution, classIndex(b.leafClass));
+    }
+  }
+
+  // With more than two classes, what the counts give no class (a leaf's
+  // errors) is split equally among the classes but the leaf's own, so that
+  // the distribution sums to 1.
+  void shareRest(std::vector<double>& distribution, std::size_t own) const {
+    if (distribution.size() <= 2) return;
+    double sum = 0;
+    for (const double p : distribution) sum += p;
+    const double rest = 1 - sum;
+    if (sum <= 0 || rest <= 1e-9) return;
+    for (std::size_t k = 0; k < distribution.size(); ++k) {
+      if (k != own) distribution[k] += rest / static_cast<double>(distribution.size() - 1);
     }
   }
 

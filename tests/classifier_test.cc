@@ -168,6 +168,12 @@ struct Check {
   std::vector<std::string> disagreements;
 };
 
+std::ptrdiff_t countOf(const std::string& text, const std::string& part) {
+  std::ptrdiff_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 // Writes the header of `printout` with the program, compiles a driver that
 // runs `rows` through it and compares every answer with the interpreter's.
 Check checkPrintout(const std::string& printout, const std::vector<Row>& rows, const CheckOptions& options = {}) {
@@ -182,7 +188,11 @@ Check checkPrintout(const std::string& printout, const std::vector<Row>& rows, c
   const std::string in = "cd " + shellQuote(dir.path().string()) + " && ";
   const std::string header = options.prefix + ".h";
   const RunResult made = runCaptured(in + shellQuote(gClassifier) + " --name " + options.prefix + " -o " + header + " tree.txt");
-  if (made.status != 0 || !made.err.empty() || !made.out.empty()) {
+  // Warnings of what the printout cannot fix may come; nothing else may.
+  const bool onlyWarnings = made.err.find(": error:") == std::string::npos &&
+                            std::count(made.err.begin(), made.err.end(), '\n') ==
+                                countOf(made.err, ": warning: ");
+  if (made.status != 0 || !onlyWarnings || !made.out.empty()) {
     check.failure = "quorvane-classifier exited " + std::to_string(made.status) + ":\n" + made.err + made.out;
     return check;
   }
@@ -473,9 +483,10 @@ TEST(FixtureTest, KnownAnswers) {
        "all missing: no 5/14 * 0.8 + 5/14 * 2/5, yes the rest"},
       // numeric.txt: three classes, so a leaf's errors go to no class.
       {"numeric", numeric, {{"petalwidth", "0.6"}}, "Iris-setosa", {1, 0, 0}, "<= holds at the split"},
-      {"numeric", numeric, {{"petalwidth", "1.6"}, {"petallength", "5"}}, "Iris-versicolor", {0, 2.0 / 3, 0},
-       "three levels down to (3.0/1.0)"},
-      {"numeric", numeric, {{"petalwidth", "1.6"}}, "Iris-versicolor", {0, 48.0 / 54 * (47.0 / 48) + 6.0 / 54 * (2.0 / 3), 0},
+      {"numeric", numeric, {{"petalwidth", "1.6"}, {"petallength", "5"}}, "Iris-versicolor", {1.0 / 6, 2.0 / 3, 1.0 / 6},
+       "three levels down to (3.0/1.0), its 1 error split between the other two classes"},
+      {"numeric", numeric, {{"petalwidth", "1.6"}}, "Iris-versicolor",
+       {1.0 / 36, 48.0 / 54 * (47.0 / 48) + 6.0 / 54 * (2.0 / 3), 1.0 / 36},
        "petallength missing: W 48 and 3 + 3 share it"},
       {"number_forms", fixture("number_forms.txt"), {{"x", "-0.25"}}, "low", {1, 0, 0}, "a negative split"},
       {"number_forms", fixture("number_forms.txt"), {{"x", "0"}, {"y", "1e-4"}, {"z", "3"}}, "mid", {0, 1, 0},
@@ -486,7 +497,7 @@ TEST(FixtureTest, KnownAnswers) {
        "the one leaf; its one class gets (9 - 5) / 9, the errors no class"},
       // The held-out layout: the brackets count in what a leaf gives.
       {"bracketed_iris", fixture("bracketed_iris.txt"), {{"petallength", "2.45"}, {"petalwidth", "1"}},
-       "Iris-versicolor", {0, (29.0 + 13) / 45, 0}, ">= holds at the split; (30/1) [15/2]"},
+       "Iris-versicolor", {1.5 / 45, (29.0 + 13) / 45, 1.5 / 45}, ">= holds at the split; (30/1) [15/2]"},
       {"held-out changes", kHeldOutChanges, {{"checking", "low"}, {"duration", "30"}}, "good", {3.0 / 5, 2.0 / 5},
        "bad (2/0) [3/3]: the held-out errors outweigh it, good 0 + 3 of 5"},
       {"held-out changes", kHeldOutChanges, {{"checking", "none"}}, "bad", {1.0 / 8, 7.0 / 8}, "bad (6/1) [2/0]"},
@@ -509,7 +520,7 @@ TEST(FixtureTest, KnownAnswers) {
       {"tie_matrix_order", fixture("tie_matrix_order.txt"), {{"windy", "FALSE"}}, "yes", {0.75, 0.25},
        "outlook missing: half of (2.0/1.0), half of rainy's yes"},
       {"matrix_three_classes", fixture("matrix_three_classes.txt"), {{"petalwidth", "1"}}, "Iris-versicolor",
-       {0, 0.49, 0.48}, "halves of (50.0/1.0) and (50.0/2.0); errors go to no class among three"},
+       {0.015, 0.5, 0.485}, "halves of (50.0/1.0) and (50.0/2.0); errors split between the two other classes"},
       {"matrix_lacks_class", fixture("matrix_lacks_class.txt"), {}, "go", {1.0 / 3, 1.0 / 3, 1.0 / 3},
        "three equal thirds: go is first in the matrix"},
       {"matrix_lacks_class", fixture("matrix_lacks_class.txt"), {{"colour", "amber"}}, "wait", {0, 0, 1},

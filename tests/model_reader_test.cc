@@ -186,10 +186,11 @@ TEST(PrunedTreeReader, LaplaceEmptyLeafSmoothsItsParentsWeightsOverTheDeclaredCl
   const Node& low = nodeOn(model.members[0], 10);
   EXPECT_DOUBLE_EQ(low.weight, 0.0);
   EXPECT_EQ(low.classCode, 1u);
-  // The parent: yes 1.5, no 3 (the 0.5 errors of a tree of three classes
-  // belong to no class the printout names), weight 5.
-  expectShares(low.distribution, {2.5 / 8.0, 4.0 / 8.0, 1.0 / 8.0});
-  expectShares(low.classScores, {1.5 / 5.0, 3.0 / 5.0, 0.0});
+  // The parent: yes 1.5, no 3, weight 5; the 0.5 errors of a tree of three
+  // classes belong to no class the printout names, and are split between the
+  // leaf's two other classes.
+  expectShares(low.distribution, {2.5 / 8.0, 4.25 / 8.0, 1.25 / 8.0});
+  expectShares(low.classScores, {1.5 / 5.0, 3.25 / 5.0, 0.25 / 5.0});
 }
 
 TEST(PrunedTreeReader, LaplaceFromTheSchemeLineOfARunsInformation) {
@@ -251,11 +252,11 @@ TEST(PrunedTreeReader, GraftedLeavesAnswerWithTheRowsFromElsewhere) {
   EXPECT_DOUBLE_EQ(graft.weight, 0.01);
   EXPECT_DOUBLE_EQ(nodeOn(tree, 12).weight, 3.0);
   // `(0.0|19.0/2.0)`: virginica 17 of 19; the 2 others are of no class a
-  // tree of three classes names.
-  expectShares(nodeOn(tree, 21).distribution, {0.0, 0.0, 17.0 / 19.0});
+  // tree of three classes names, and are split between the other two.
+  expectShares(nodeOn(tree, 21).distribution, {1.0 / 19.0, 1.0 / 19.0, 17.0 / 19.0});
   EXPECT_EQ(nodeOn(tree, 21).classCode, virginica);
   // The other side of that graft answers with its own `(3.0/1.0)`.
-  expectShares(nodeOn(tree, 20).distribution, {0.0, 2.0 / 3.0, 0.0});
+  expectShares(nodeOn(tree, 20).distribution, {1.0 / 6.0, 2.0 / 3.0, 1.0 / 6.0});
   EXPECT_DOUBLE_EQ(nodeOn(tree, 20).weight, 3.0);
   // Elsewhere the shares are the sums of A below: 0 + 0 + 3 and 0 + 3 + 0 + 0 + 0.
   EXPECT_DOUBLE_EQ(nodeOn(tree, 9).weight, 6.0);
@@ -600,8 +601,8 @@ TEST(ModelReader, RefusesDamagedPrintoutsAtTheirLine) {
        "ErrorTree\n============\n\nx < 2 : a (3/0) [1/0]\nx >= 2 : b (4/1)\n\nSize of the tree : 3\n", 5, 12,
        "held-out counts '[HW/HE]' on some leaves only"},
       {"more errors than weight", "a = x: yes (1.0/2.0)\na = y: no (1.0)\n", 1, 12, "more errors than weight"},
-      {"an empty input", "", 1, 1, "no model found"},
-      {"only blank lines", "\n\n \n", 1, 1, "no model found"},
+      {"an empty input", "", 1, 1, "an empty input"},
+      {"only blank lines", "\n\n \n", 1, 1, "an empty input"},
       {"options and nothing else", "\nOptions: -A \n\n", 1, 1, "no model found"},
       {"a title and its rule without a tree", "\nPrunedTree pruned tree\n------------------\n\nNumber of Leaves  : \t0\n",
        1, 1, "no model found"},

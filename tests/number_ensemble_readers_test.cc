@@ -391,9 +391,10 @@ TEST(ModelTreeReader, RefusesRuleListsAndDamagedTreesAtTheirLine) {
       {"no target", withLine(m5, 24, "class"), 24, 1, "TARGET ="},
       {"a coefficient that is no number", withLine(m5, 18, "\t+ 0.0O29 * MMAX "), 18, 4, "not a number"},
       {"the printout ends after the tree", firstLines(m5, 13), 13, 1, "before its linear models"},
-      // The end of the input is reported after its last line's last byte.
-      {"the printout ends inside a model", firstLines(m5, 18), 18, 18, "inside linear model 1"},
-      {"the printout ends inside the tree", firstLines(m5, 8), 8, 25, "ends inside the model tree"},
+      // The end of the input is reported after its last line's last byte
+      // that is not a trailing blank.
+      {"the printout ends inside a model", firstLines(m5, 18), 18, 17, "inside linear model 1"},
+      {"the printout ends inside the tree", firstLines(m5, 8), 8, 24, "ends inside the model tree"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

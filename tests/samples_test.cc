@@ -1,6 +1,7 @@
 // The learners' own printouts of tests/fixtures/samples, end to end through
 // the built quorvane-classifier in a temporary directory:
-// - each one it must read exits 0 with nothing on standard error, and its
+// - each one it must read exits 0 with nothing on standard error but the
+//   warnings of what its printout cannot fix, each at its line, and its
 //   header compiles as C99 and as C++ and answers chosen rows as the learner
 //   does: class, distribution or number, each worked out by hand from the
 //   printed numbers in the comment beside the row (never copied from what
@@ -160,16 +161,18 @@ std::vector<Row> laborBinaryRows() {
 std::vector<Row> irisPrunedRows() {
   return {
       classRow({{"petalwidth", "0.2"}}, "Iris-setosa", {1, 0, 0}),
-      // <= 1.7, > 4.9, > 1.5: versicolor (3.0/1.0): 2/3.
-      classRow({{"petalwidth", "1.6"}, {"petallength", "5.5"}}, "Iris-versicolor", {0, 2 / 3.0, 0}),
+      // <= 1.7, > 4.9, > 1.5: versicolor (3.0/1.0): 2/3, and the 1/3 of no
+      // class named split between the two others.
+      classRow({{"petalwidth", "1.6"}, {"petallength", "5.5"}}, "Iris-versicolor", {1 / 6.0, 2 / 3.0, 1 / 6.0}),
       // <= 1.5: virginica (3.0).
       classRow({{"petalwidth", "1.4"}, {"petallength", "5.5"}}, "Iris-virginica", {0, 0, 1}),
-      // > 1.7: virginica (46.0/1.0): 45/46.
-      classRow({{"petalwidth", "2"}}, "Iris-virginica", {0, 0, 45 / 46.0}),
+      // > 1.7: virginica (46.0/1.0): 45/46, 1/92 to each other class.
+      classRow({{"petalwidth", "2"}}, "Iris-virginica", {1 / 92.0, 1 / 92.0, 45 / 46.0}),
       // petallength missing: versicolor (48.0/1.0) with 48/54 of the weight,
       // the subtree of 3 + 3 with 6/54, where 1.0 <= 1.5 reaches virginica
-      // (3.0): versicolor 48/54 * 47/48 = 47/54, virginica 6/54.
-      classRow({{"petalwidth", "1.0"}}, "Iris-versicolor", {0, 47 / 54.0, 6 / 54.0}),
+      // (3.0): versicolor 48/54 * 47/48 = 47/54, virginica 6/54 + 48/54 *
+      // 1/96, setosa 48/54 * 1/96.
+      classRow({{"petalwidth", "1.0"}}, "Iris-versicolor", {1 / 108.0, 47 / 54.0, 13 / 108.0}),
   };
 }
 
@@ -203,19 +206,21 @@ std::vector<Row> irisGraftRows() {
       // <= 1.5, > 1.35, sepallength > 5.95: virginica (3.0), the other side.
       classRow({{"petalwidth", "1.4"}, {"petallength", "5.0"}, {"sepallength", "6.0"}}, "Iris-virginica", {0, 0, 1}),
       // > 1.5, <= 5.85, <= 7.25, sepalwidth > 2.65, > 3.05: virginica
-      // (0.0|19.0/2.0): (19 - 2) / 19, the 2 not placed among three classes.
+      // (0.0|19.0/2.0): (19 - 2) / 19, the 2 of no class named split
+      // between the two others.
       classRow({{"petalwidth", "1.6"}, {"petallength", "5.0"}, {"sepallength", "6.0"}, {"sepalwidth", "3.2"}},
-               "Iris-virginica", {0, 0, 17 / 19.0}),
+               "Iris-virginica", {1 / 19.0, 1 / 19.0, 17 / 19.0}),
       // sepalwidth <= 3.05: versicolor (3.0/1.0), the other side: 2/3.
       classRow({{"petalwidth", "1.6"}, {"petallength", "5.0"}, {"sepallength", "6.0"}, {"sepalwidth", "2.9"}},
-               "Iris-versicolor", {0, 2 / 3.0, 0}),
+               "Iris-versicolor", {1 / 6.0, 2 / 3.0, 1 / 6.0}),
       // sepallength missing at the grafted test of (0.0|25.0) and (3.0):
       // shares 0.01 and 3 of 3.01.
       classRow({{"petalwidth", "1.4"}, {"petallength", "5.0"}}, "Iris-virginica", {0, 0.01 / 3.01, 3 / 3.01}),
       // petallength missing at the test it was grown with: (48.0/1.0) weighs
       // 48, the subtree the sum of its A, 3 + 3 = 6; there 1.0 reaches
-      // versicolor (0.0|28.0): versicolor 48/54 * 47/48 + 6/54 = 53/54.
-      classRow({{"petalwidth", "1.0"}}, "Iris-versicolor", {0, 53 / 54.0, 0}),
+      // versicolor (0.0|28.0): versicolor 48/54 * 47/48 + 6/54 = 53/54, the
+      // others 48/54 * 1/96 each.
+      classRow({{"petalwidth", "1.0"}}, "Iris-versicolor", {1 / 108.0, 53 / 54.0, 1 / 108.0}),
   };
 }
 
@@ -479,27 +484,31 @@ std::vector<Row> cpuVendorRows() {
 // --- ensembles --------------------------------------------------------------
 
 // Bagging of three pruned trees: the members' distributions summed, then
-// divided by the sum.
+// divided by the sum, 3: each leaf's share of no class named is split among
+// its other classes, so that every member's distribution sums to 1.
 std::vector<Row> irisBaggingRows() {
   return {
       classRow({{"petalwidth", "0.2"}, {"petallength", "1.4"}}, "Iris-setosa", {1, 0, 0}),
-      // versicolor (53.0), (40.0/1.0) and (45.0): 1 + 39/40 + 1, divided by
-      // itself (a division by 3 would give 0.99).
-      classRow({{"petalwidth", "1.3"}, {"petallength", "4.0"}, {"sepalwidth", "2.8"}}, "Iris-versicolor", {0, 1, 0}),
+      // versicolor (53.0), (40.0/1.0) and (45.0): (1 + 39/40 + 1) / 3 =
+      // 0.991667 as the learner gives, not 1.
+      classRow({{"petalwidth", "1.3"}, {"petallength", "4.0"}, {"sepalwidth", "2.8"}}, "Iris-versicolor",
+               {1 / 240.0, (1 + 39 / 40.0 + 1) / 3, 1 / 240.0}),
       // virginica (45.0) and (51.0/2.0), the third versicolor (4.0):
-      // versicolor 1, virginica 1 + 49/51, of 2 + 49/51.
+      // virginica (1 + 49/51) / 3, versicolor (1/51 + 1) / 3.
       classRow({{"petalwidth", "1.65"}, {"petallength", "5.5"}, {"sepalwidth", "3.0"}}, "Iris-virginica",
-               {0, 1 / (2 + 49 / 51.0), (1 + 49 / 51.0) / (2 + 49 / 51.0)}),
+               {1 / 153.0, (1 / 51.0 + 1) / 3, (1 + 49 / 51.0) / 3}),
       // virginica (4.0/1.0) 0.75, versicolor (40.0/1.0) 0.975, virginica
-      // (10.0/1.0) 0.9: of 2.625.
-      classRow({{"petalwidth", "1.5"}, {"petallength", "5.5"}}, "Iris-virginica", {0, 0.975 / 2.625, 1.65 / 2.625}),
+      // (10.0/1.0) 0.9, each with its rest split between the other two.
+      classRow({{"petalwidth", "1.5"}, {"petallength", "5.5"}}, "Iris-virginica",
+               {(1 / 8.0 + 1 / 80.0 + 1 / 20.0) / 3, (1 / 8.0 + 0.975 + 1 / 20.0) / 3, (0.75 + 1 / 80.0 + 0.9) / 3}),
       // petalwidth missing, petallength 4.0: the first tree [48, 57, 45]/150
-      // (48 | 53 + 4 + 45 at the root, 57 | 45 below), the second
-      // [59, 40 * 39/40, 51 * 49/51]/150, the third [42, 108 * 0.9,
-      // 108 * 0.1]/150 (45 | 3 + 2 below 4.8, sepalwidth 3.0: virginica);
-      // summed [149, 193.2, 104.8]/150, divided by 447/150.
+      // (48 | 53 + 4 + 45 at the root, 57 | 45 below), the second 59/150
+      // setosa, 40/150 of [1/80, 39/40, 1/80] and 51/150 of [1/51, 1/51,
+      // 49/51], the third [42, 108 * 0.9, 108 * 0.1]/150 (45 | 3 + 2 below
+      // 4.8, sepalwidth 3.0: virginica); summed [150.5, 194.2, 105.3]/150,
+      // divided by 3.
       classRow({{"petallength", "4.0"}, {"sepalwidth", "3.0"}}, "Iris-versicolor",
-               {149 / 447.0, 193.2 / 447, 104.8 / 447}),
+               {150.5 / 450, 194.2 / 450, 105.3 / 450}),
   };
 }
 
@@ -507,13 +516,14 @@ std::vector<Row> irisBaggingRows() {
 std::vector<Row> irisBaggingTenRows() {
   // Members 1 to 10: virginica 1, 49/51, versicolor 1, virginica 47/48,
   // versicolor 1, virginica 1, versicolor 6/7, virginica 1, 3/4, 49/52.
-  const double versicolor = 1 + 1 + 6 / 7.0;
-  const double virginica = 1 + 49 / 51.0 + 47 / 48.0 + 1 + 1 + 3 / 4.0 + 49 / 52.0;
+  // Each leaf's rest is split between its two other classes.
+  const double others = 1 / 51.0 + 1 / 96.0 + 1 / 8.0 + 3 / 104.0;  // of the virginica leaves
+  const double versicolor = 1 + 1 + 6 / 7.0 + others;
+  const double virginica = 1 + 49 / 51.0 + 47 / 48.0 + 1 + 1 + 3 / 4.0 + 49 / 52.0 + 1 / 14.0;
   return {
       classRow({{"petalwidth", "0.2"}, {"petallength", "1.4"}}, "Iris-setosa", {1, 0, 0}),
       classRow({{"petalwidth", "1.65"}, {"petallength", "5.0"}, {"sepalwidth", "3.0"}, {"sepallength", "6.0"}},
-               "Iris-virginica",
-               {0, versicolor / (versicolor + virginica), virginica / (versicolor + virginica)}),
+               "Iris-virginica", {(others + 1 / 14.0) / 10, versicolor / 10, virginica / 10}),
   };
 }
 
@@ -554,21 +564,24 @@ std::vector<Row> irisCommitteeRows() {
 // Random subspaces: each member wrapped in a filter, with its own header.
 std::vector<Row> irisSubspaceRows() {
   return {
-      // setosa (50.0), (50.0) and (47.0/1.0): normalized, all setosa.
+      // setosa (50.0), (50.0) and (47.0/1.0): the mean, (2 + 46/47) / 3.
       classRow({{"petalwidth", "0.2"}, {"petallength", "1.4"}, {"sepallength", "5.1"}, {"sepalwidth", "3.5"}},
-               "Iris-setosa", {1, 0, 0}),
+               "Iris-setosa", {(2 + 46 / 47.0) / 3, 1 / 282.0, 1 / 282.0}),
+      // versicolor (48.0/1.0), (45.0/1.0) and (37.0/12.0).
       classRow({{"petalwidth", "1.4"}, {"petallength", "4.5"}, {"sepallength", "6.0"}, {"sepalwidth", "2.9"}},
-               "Iris-versicolor", {0, 1, 0}),
+               "Iris-versicolor",
+               {(1 / 96.0 + 1 / 90.0 + 6 / 37.0) / 3, (47 / 48.0 + 44 / 45.0 + 25 / 37.0) / 3,
+                (1 / 96.0 + 1 / 90.0 + 6 / 37.0) / 3}),
       // versicolor (3.0/1.0) 2/3, virginica (55.0/6.0) 49/55 and
       // (49.0/14.0) 35/49.
       classRow({{"petalwidth", "1.6"}, {"petallength", "5.0"}, {"sepallength", "6.5"}, {"sepalwidth", "3.0"}},
                "Iris-virginica",
-               {0, (2 / 3.0) / (2 / 3.0 + 49 / 55.0 + 35 / 49.0),
-                (49 / 55.0 + 35 / 49.0) / (2 / 3.0 + 49 / 55.0 + 35 / 49.0)}),
+               {(1 / 6.0 + 3 / 55.0 + 1 / 7.0) / 3, (2 / 3.0 + 3 / 55.0 + 1 / 7.0) / 3,
+                (1 / 6.0 + 49 / 55.0 + 35 / 49.0) / 3}),
       // sepalwidth missing in the third: 12 | 47 of versicolor (12.0/2.0) and
-      // setosa (47.0/1.0): [46, 10, 0]/59; with two setosa 1s, of 174/59.
+      // setosa (47.0/1.0): [47, 10.5, 1.5]/59; with two setosa 1s, of 3.
       classRow({{"petalwidth", "0.3"}, {"petallength", "1.5"}, {"sepallength", "5.0"}}, "Iris-setosa",
-               {164 / 174.0, 10 / 174.0, 0}),
+               {(2 + 47 / 59.0) / 3, 10.5 / 59 / 3, 1.5 / 59 / 3}),
   };
 }
 
@@ -577,16 +590,16 @@ std::vector<Row> irisDiverseRows() {
   // Each member's leaf for the second row, in order: versicolor (3.0/1.0),
   // (2.0), virginica (20.0/9.0), (2.0), versicolor (7.0/1.0), virginica
   // (33.0/13.0), (6.0/1.0), versicolor (4.0/1.0), (103.0/30.0), (2.0).
-  const double versicolor = 2 / 3.0 + 1 + 6 / 7.0 + 3 / 4.0 + 73 / 103.0 + 1;
-  const double virginica = 11 / 20.0 + 1 + 20 / 33.0 + 5 / 6.0;
+  // Each leaf's rest split between its two other classes.
+  const double versicolor = 2 / 3.0 + 1 + 6 / 7.0 + 3 / 4.0 + 73 / 103.0 + 1 + 9 / 40.0 + 13 / 66.0 + 1 / 12.0;
+  const double virginica = 11 / 20.0 + 1 + 20 / 33.0 + 5 / 6.0 + 1 / 6.0 + 1 / 14.0 + 1 / 8.0 + 15 / 103.0;
+  const double setosa = 1 / 6.0 + 9 / 40.0 + 1 / 14.0 + 13 / 66.0 + 1 / 12.0 + 1 / 8.0 + 15 / 103.0;
   return {
-      // Every member reaches a setosa leaf, several (W/E) with E > 0: the
-      // sum divided by itself.
+      // Every member reaches a setosa leaf, several (W/E) with E > 0.
       classRow({{"petalwidth", "0.2"}, {"petallength", "1.4"}, {"sepallength", "5.1"}, {"sepalwidth", "3.5"}},
-               "Iris-setosa", {1, 0, 0}),
+               "Iris-setosa", {kUntold, kUntold, kUntold}),
       classRow({{"petalwidth", "1.6"}, {"petallength", "5.0"}, {"sepallength", "6.0"}, {"sepalwidth", "3.0"}},
-               "Iris-versicolor",
-               {0, versicolor / (versicolor + virginica), virginica / (versicolor + virginica)}),
+               "Iris-versicolor", {setosa / 10, versicolor / 10, virginica / 10}),
   };
 }
 
@@ -896,12 +909,75 @@ const Compiler kCompilers[] = {
 
 std::string in(const TempDir& dir) { return "cd " + shellQuote(dir.path().string()) + " && "; }
 
+// A warning a sample must give: at its line, with a word of its message.
+struct Warned {
+  std::size_t line;
+  std::string says;
+};
+
+// What each sample cannot fix and must warn of; a sample not here must
+// warn of nothing. Each warning is the one of its kind at its first line.
+std::vector<Warned> expectedWarnings(const std::string& name) {
+  // The options cut away with the rest of the output (no `Options:` line).
+  const Warned laplace{2, "no options"};
+  static const std::vector<std::pair<std::string, std::vector<Warned>>> table = {
+      {"single/labor.pruned.txt", {laplace, {5, "counts are printed with 2 decimals"}}},
+      {"single/labor.pruneda.txt", {{7, "counts are printed with 2 decimals"}}},
+      {"single/labor.prunedb.txt", {{7, "counts are printed with 2 decimals"}}},
+      // `(W/E)` leaves of three classes: E is of no class named.
+      {"single/iris.prunedb.txt", {{10, "misclassified rows"}}},
+      {"single/labor.graft.txt", {laplace, {5, "counts are printed with 2 decimals"}}},
+      {"single/iris.graft.txt", {laplace, {8, "misclassified rows"}}},
+      {"single/iris.graft.bomcrlf.txt", {laplace, {8, "misclassified rows"}}},
+      // Cut out without the confusion matrix that declares the classes.
+      {"single/iris.cart.cut.txt", {{1, "no class order"}}},
+      {"single/iris.cart.cuttitle.txt", {{1, "no class order"}}},
+      {"single/labor.cart.txt", {{4, "counts are printed with 2 decimals"}}},
+      {"single/labor.cart.explorer.txt", {{30, "counts are printed with 2 decimals"}}},
+      {"single/labor.bf.txt", {{5, "counts are printed with 2 decimals"}}},
+      {"single/labor.errtree.txt", {{9, "counts are printed with 2 decimals"}}},
+      {"single/labor.rnd.txt", {{10, "counts are printed with 2 decimals"}}},
+      {"number/cpu.errtree.txt", {{7, "values are printed with 2 decimals"}}},
+      {"number/cpu.errtreeLeaf.txt", {{7, "values are printed with 2 decimals"}}},
+      {"number/labor.wage1.errtree.txt", {{6, "values are printed with 2 decimals"}}},
+      {"number/cpu.m5.txt", {{16, "coefficients are printed with 4 decimals"}}},
+      {"number/cpu.m5U.txt", {{17, "coefficients are printed with 4 decimals"}}},
+      {"number/cpu.m5R.txt", {{28, "coefficients are printed with 4 decimals"}}},
+      {"number/cpu.with.vendor.m5.txt", {{10, "coefficients are printed with 4 decimals"}}},
+      {"number/cpu.bag.txt", {{15, "values are printed with 2 decimals"}}},
+      {"number/cpu.addrepS.txt", {{21, "values are printed with 2 decimals"}}},
+      {"ensemble/iris.bag-pruned-3.txt", {{13, "misclassified rows"}}},
+      {"ensemble/iris.bag-pruned-10-oob.txt", {{13, "misclassified rows"}}},
+      {"ensemble/iris.rss-pruned-3.txt", {{25, "misclassified rows"}}},
+      {"ensemble/iris.dec-pruned.txt", {{12, "misclassified rows"}}},
+      {"ensemble/labor.bag-errtree-3.txt", {{13, "counts are printed with 2 decimals"}}},
+      {"ensemble/iris.ada-pruned-3.txt", {{12, "misclassified rows"}, {28, "counts are printed with 2 decimals"}}},
+      {"ensemble/weather.numeric.mb-errtree-10.txt", {{19, "counts are printed with 2 decimals"}}},
+  };
+  for (const auto& [sample, warnings] : table) {
+    if (sample == name) return warnings;
+  }
+  return {};
+}
+
 // Writes the header of the sample `name` into `dir` as sample.h; empty, or
-// what went wrong: the program must exit 0 and print nothing.
+// what went wrong: the program must exit 0, print nothing on standard output
+// and on standard error exactly the sample's warnings.
 std::string writeHeader(const TempDir& dir, const std::string& name) {
+  const std::string file = fs::path(name).filename().string();
+  dir.write(file, TempDir::readFile(samplePath(name)));
   const RunResult made =
-      runCaptured(in(dir) + shellQuote(QUORVANE_CLASSIFIER_BINARY) + " --name sample -o sample.h " + shellQuote(samplePath(name)));
-  if (made.status != 0 || !made.err.empty() || !made.out.empty()) {
+      runCaptured(in(dir) + shellQuote(QUORVANE_CLASSIFIER_BINARY) + " --name sample -o sample.h " + shellQuote(file));
+  std::istringstream err(made.err);
+  std::string line;
+  bool expected = true;
+  for (const Warned& warned : expectedWarnings(name)) {
+    const std::string located = file + ":" + std::to_string(warned.line) + ":1: warning: ";
+    expected = expected && std::getline(err, line) && line.rfind(located, 0) == 0 &&
+               line.find(warned.says) != std::string::npos;
+  }
+  expected = expected && !std::getline(err, line);
+  if (made.status != 0 || !expected || !made.out.empty()) {
     return "quorvane-classifier exited " + std::to_string(made.status) + "\nstandard error:\n" + made.err +
            "standard output:\n" + made.out;
   }
@@ -985,7 +1061,11 @@ void checkAnswers(const Sample& sample, const std::string& out) {
       }
       total += got[k];
     }
-    EXPECT_LE(total, 1 + row.tolerance) << "the distribution sums to more than 1";
+    if (row.klass.empty()) {
+      EXPECT_LE(total, 1 + row.tolerance) << "the distribution sums to more than 1";
+    } else {
+      EXPECT_NEAR(total, 1, 1e-9) << "the distribution of a row given a class sums to 1";
+    }
   }
   EXPECT_FALSE(std::getline(lines, line)) << "more output than rows: " << line;
 }

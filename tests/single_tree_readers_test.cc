@@ -625,7 +625,6 @@ TEST(StumpReader, RefusesDamagedStumpsAtTheirLine) {
       {"a probability short", editLine(iris, 17, "0.0\t0.5\t"), 1, 17, 1},
       {"probabilities that do not sum to 1", editLine(iris, 17, "0.0\t0.5\t0.4\t"), 1, 17, 1},
       {"a probability that is no number", editLine(iris, 17, "0.0\t0.5\thalf\t"), 1, 17, 9},
-      {"no tab after the last class", editLine(iris, 13, "Iris-setosa\tIris-versicolor\tIris-virginica"), 1, 13, 1},
       {"cut short inside the blocks", firstLines(iris, 18), 1, 18, 0},
       {"no blank after the blocks", editLine(iris, 21, "Time taken to build model: 0.01 seconds"), 1, 21, 1},
       {"a class stump without its distributions", firstLines(iris, 9), 1, 9, 0},

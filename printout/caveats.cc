@@ -1,0 +1,470 @@
+#include "printout/caveats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "printout/model_builder.h"
+
+namespace quorvane::printout {
+namespace {
+
+// The first node of the model that tests `attribute`, as (line, column of
+// the name in that line); (1, 1) when no node prints it.
+std::pair<std::size_t, std::size_t> whereUsed(const Model& model, const Lines& lines, std::size_t attribute,
+                                              std::size_t valueCode = 0) {
+  const std::string& name = model.attributes[attribute].name;
+  const std::string* value = valueCode == 0 ? nullptr : &model.attributes[attribute].values[valueCode - 1];
+  for (const Tree& tree : model.members) {
+    for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
+      const Node& node = tree.nodes[i];
+      if (node.attribute != attribute || node.line == 0) continue;
+      if (value != nullptr && std::find(node.values.begin(), node.values.end(), valueCode) == node.values.end()) {
+        continue;
+      }
+      const std::string_view line = lines.at(node.line - 1);
+      const std::size_t found = line.find(value != nullptr ? *value : name);
+      return {node.line, found == std::string_view::npos ? 1 : found + 1};
+    }
+    for (const LinearModel& linear : tree.linearModels) {
+      for (const Term& term : linear.terms) {
+        if (term.attribute == attribute) return {linear.line == 0 ? 1 : linear.line, 1};
+      }
+    }
+  }
+  return {1, 1};
+}
+
+std::optional<std::size_t> columnNamed(const DataSet& data, const std::string& name) {
+  for (std::size_t c = 0; c < data.columns.size(); ++c) {
+    if (data.columns[c].name == name) return c;
+  }
+  return std::nullopt;
+}
+
+bool usesAsAttribute(const Model& model, const std::string& name) {
+  return std::any_of(model.attributes.begin(), model.attributes.end(),
+                     [&](const Attribute& a) { return a.name == name; });
+}
+
+// The class column: the last one the model does not test that can hold its
+// answers (nominal with every class of the model, or numeric).
+std::size_t classColumnOf(const DataSet& data, const Model& model) {
+  for (std::size_t c = data.columns.size(); c-- > 0;) {
+    const DataColumn& column = data.columns[c];
+    if (usesAsAttribute(model, column.name) || column.numeric != model.predictsNumber) continue;
+    const bool holdsClasses = std::all_of(model.classes.begin(), model.classes.end(), [&](const std::string& k) {
+      return std::find(column.values.begin(), column.values.end(), k) != column.values.end();
+    });
+    if (holdsClasses) return c;
+  }
+  const std::size_t line = model.members.front().line == 0 ? 1 : model.members.front().line;
+  throw InputError(line, 1,
+                   std::string("the data set has no ") +
+                       (model.predictsNumber ? "numeric attribute, apart from those the model tests, for the number "
+                                               "it predicts"
+                                             : "nominal attribute, apart from those the model tests, that declares "
+                                               "every class the model names"));
+}
+
+void remapCodes(std::vector<std::size_t>& codes, const std::vector<std::size_t>& newCode) {
+  for (std::size_t& code : codes) code = newCode[code];
+}
+
+// Gives a nominal attribute the declared values, in declared order.
+void declareValues(Model& model, const Lines& lines, std::size_t a, const DataColumn& column) {
+  Attribute& attribute = model.attributes[a];
+  std::vector<std::size_t> newCode(attribute.values.size() + 2, 0);
+  for (std::size_t k = 0; k < attribute.values.size(); ++k) {
+    const auto found = std::find(column.values.begin(), column.values.end(), attribute.values[k]);
+    if (found == column.values.end()) {
+      const auto [line, at] = whereUsed(model, lines, a, k + 1);
+      throw InputError(line, at,
+                       "the data set declares no value " + quoted(attribute.values[k]) + " of " +
+                           quoted(attribute.name) + " (line " + std::to_string(column.line) + ")");
+    }
+    newCode[k + 1] = static_cast<std::size_t>(found - column.values.begin()) + 1;
+  }
+  for (Tree& tree : model.members) {
+    for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
+      if (tree.nodes[i].attribute == a) remapCodes(tree.nodes[i].values, newCode);
+    }
+    for (LinearModel& linear : tree.linearModels) {
+      for (Term& term : linear.terms) {
+        if (term.attribute == a) remapCodes(term.values, newCode);
+      }
+    }
+  }
+  attribute.values = column.values;
+  attribute.valuesDeclared = true;
+  // Every known value is declared now: none is left for "any other".
+  attribute.otherValues = false;
+}
+
+// The decimals a number is printed with, or nothing when it is printed with
+// an exponent (in full).
+std::optional<std::size_t> decimalsOf(std::string_view text) {
+  if (text.find_first_of("eE") != std::string_view::npos) return std::nullopt;
+  const std::size_t point = text.find('.');
+  return point == std::string_view::npos ? 0 : text.size() - point - 1;
+}
+
+// The first word of `printed` that reads as `number`, without the signs and
+// brackets around it.
+std::optional<std::string_view> printedNumber(std::string_view printed, double number) {
+  std::size_t i = 0;
+  while (i < printed.size()) {
+    while (i < printed.size() && std::string_view(" :()[]/|=<>").find(printed[i]) != std::string_view::npos) ++i;
+    const std::size_t start = i;
+    while (i < printed.size() && std::string_view(" :()[]/|=<>").find(printed[i]) == std::string_view::npos) ++i;
+    const std::string_view word = printed.substr(start, i - start);
+    if (const std::optional<double> value = readNumber(word); value && *value == number) return word;
+  }
+  return std::nullopt;
+}
+
+// Numbers printed with at most this many decimals, some of them with that
+// many, are taken as rounded in print (numbers printed in full carry more).
+constexpr std::size_t kMostRoundedDecimals = 4;
+
+std::string formatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+double halfUnitValue(std::size_t decimals) { return 0.5 * std::pow(10.0, -static_cast<double>(decimals)); }
+
+std::string halfUnit(std::size_t decimals) { return formatNumber(halfUnitValue(decimals)); }
+
+struct Bound {
+  double value = 0;
+  std::size_t line = 0;
+};
+
+// Split points on an attribute that equal an ancestor's on it, or leave a
+// branch no value: the learner's two split points differ where the
+// printout's are equal.
+void checkNestedSplits(const Tree& tree, const Model& model, Warnings& warnings) {
+  // Per node, the interval its numeric ancestors leave for each attribute.
+  struct Interval {
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+    bool lowIncluded = false;
+    bool highIncluded = false;
+    std::size_t lowLine = 0;
+    std::size_t highLine = 0;
+  };
+  std::vector<std::size_t> parents(tree.nodes.size(), 0);
+  for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+    for (std::size_t c = i + 1; c < tree.nodes[i].end; c = tree.nodes[c].end) parents[c] = i;
+  }
+  for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
+    const Node& node = tree.nodes[i];
+    const bool upper = node.test == Test::LessEqual || node.test == Test::Less;
+    const bool lower = node.test == Test::Greater || node.test == Test::GreaterEqual;
+    if (!upper && !lower) continue;
+    Interval interval;
+    for (std::size_t a = parents[i]; a != 0; a = parents[a]) {
+      const Node& ancestor = tree.nodes[a];
+      if (ancestor.attribute != node.attribute) continue;
+      if ((ancestor.test == Test::LessEqual || ancestor.test == Test::Less) && ancestor.number < interval.high) {
+        interval.high = ancestor.number;
+        interval.highIncluded = ancestor.test == Test::LessEqual;
+        interval.highLine = ancestor.line;
+      }
+      if ((ancestor.test == Test::Greater || ancestor.test == Test::GreaterEqual) && ancestor.number > interval.low) {
+        interval.low = ancestor.number;
+        interval.lowIncluded = ancestor.test == Test::GreaterEqual;
+        interval.lowLine = ancestor.line;
+      }
+    }
+    const double t = node.number;
+    const bool equalsBound = (interval.lowLine != 0 && t == interval.low) || (interval.highLine != 0 && t == interval.high);
+    const bool empty = upper ? t < interval.low || (t == interval.low && !(interval.lowIncluded && node.test == Test::LessEqual))
+                             : t > interval.high || (t == interval.high && !(interval.highIncluded && node.test == Test::GreaterEqual));
+    if (!equalsBound && !empty) continue;
+    const std::size_t boundLine = t == interval.low ? interval.lowLine : interval.highLine;
+    const std::string& name = model.attributes[node.attribute].name;
+    warnings.add("nested split points", node.line, 1,
+                 "the split point " + formatNumber(t) + " on " + quoted(name) +
+                     (empty ? " leaves this branch no value" : " is that of line " + std::to_string(boundLine)) +
+                     ": the printout rounds split points, and the learner's differ here; rows near " +
+                     formatNumber(t) + " may be answered otherwise than by the learner",
+                 "Split points are rounded in print: the one at line " + std::to_string(node.line) +
+                     " repeats or contradicts an enclosing one, so rows near it may be answered otherwise than by "
+                     "the learner.");
+    return;
+  }
+}
+
+// The most decimals of the numbers in a role, and whether any is not whole.
+struct Printed {
+  std::size_t decimals = 0;
+  bool inFull = false;  // some number printed with an exponent or more than kMostRoundedDecimals
+  bool fractional = false;
+  std::size_t line = 0;  // of the first number with `decimals` decimals
+  void add(std::string_view text, std::size_t at) {
+    const std::optional<std::size_t> d = decimalsOf(text);
+    if (!d || *d > kMostRoundedDecimals) {
+      inFull = true;
+      return;
+    }
+    const std::optional<double> value = readNumber(text);
+    if (value && *value != std::floor(*value)) fractional = true;
+    if (*d > decimals) {
+      decimals = *d;
+      line = at;
+    } else if (line == 0) {
+      line = at;
+    }
+  }
+  // One decimal is as likely a number printed in full as one rounded.
+  bool rounded() const { return !inFull && fractional && decimals >= 2; }
+};
+
+// The numbers of a leaf's counts: `(W/E)`, `(W)`, `(A|C)`, `[HW/HE]`, `(M/R)`.
+void addCounts(std::string_view printed, std::size_t line, Printed& counts) {
+  const std::size_t open = printed.find_last_of("([");
+  if (open == std::string_view::npos) return;
+  std::size_t start = printed.rfind('(');
+  if (start == std::string_view::npos) start = open;
+  std::string_view rest = printed.substr(start);
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && std::string_view("()[]/| ").find(rest[i]) != std::string_view::npos) ++i;
+    const std::size_t begin = i;
+    while (i < rest.size() && std::string_view("()[]/| ").find(rest[i]) == std::string_view::npos) ++i;
+    const std::string_view word = rest.substr(begin, i - begin);
+    if (!word.empty() && word.back() != '%' && readNumber(word)) counts.add(word, line);
+  }
+}
+
+// The decimals of the coefficients of the linear models printed from
+// `linear.line` on: the block's lines up to its intercept.
+void addCoefficients(const LinearModel& linear, const Lines& lines, Printed& coefficients) {
+  if (linear.line == 0) return;
+  for (std::size_t i = linear.line; i < lines.size() && !isBlank(lines[i]); ++i) {
+    const std::string_view line = lines[i];
+    if (line.empty() || (line[0] != '\t' && line[0] != ' ')) continue;
+    std::string_view body = trimmed(line);
+    if (startsWith(body, "+ ") || startsWith(body, "- ")) body.remove_prefix(2);
+    const std::string_view number = body.substr(0, body.find(' '));
+    if (readNumber(number)) coefficients.add(number, i + 1);
+  }
+}
+
+// The largest magnitude of column `c`'s known values; NAN when it has none.
+double largestMagnitude(const DataSet& data, std::size_t c) {
+  double largest = std::nan("");
+  for (std::size_t r = 0; r < data.rowCount; ++r) {
+    const double v = data.cells[r * data.columns.size() + c];
+    if (!std::isnan(v) && !(std::fabs(v) <= largest)) largest = std::fabs(v);
+  }
+  return largest;
+}
+
+// How much a prediction of `linear` can move when each printed coefficient
+// is off by up to `half`: the sum over its terms of half times the largest
+// magnitude the term's value takes in the data, plus half for the intercept.
+std::optional<double> largestChange(const LinearModel& linear, const Model& model, const DataSet& data, double half) {
+  double change = half;
+  for (const Term& term : linear.terms) {
+    if (!term.values.empty()) {
+      change += half;
+      continue;
+    }
+    const std::optional<std::size_t> c = columnNamed(data, model.attributes[term.attribute].name);
+    if (!c) return std::nullopt;
+    const double largest = largestMagnitude(data, *c);
+    if (!std::isnan(largest)) change += half * largest;
+  }
+  return change;
+}
+
+// The rows of `data` whose value of column `c` lies within `half` of `t`
+// and is not `t`: they may fall on the other side of the learner's split.
+std::size_t rowsNear(const DataSet& data, std::size_t c, double t, double half) {
+  std::size_t rows = 0;
+  for (std::size_t r = 0; r < data.rowCount; ++r) {
+    const double v = data.cells[r * data.columns.size() + c];
+    if (!std::isnan(v) && v != t && std::fabs(v - t) <= half) ++rows;
+  }
+  return rows;
+}
+
+void checkSplitsAgainstData(const Tree& tree, const Model& model, const DataSet& data, Warnings& warnings) {
+  for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
+    const Node& node = tree.nodes[i];
+    if (node.test != Test::LessEqual && node.test != Test::Less && node.test != Test::Greater &&
+        node.test != Test::GreaterEqual) {
+      continue;
+    }
+    const std::optional<std::string_view> text = printedNumber(node.printed, node.number);
+    const std::optional<std::size_t> decimals = text ? decimalsOf(*text) : std::nullopt;
+    if (!decimals || *decimals > 6) continue;
+    const std::string& name = model.attributes[node.attribute].name;
+    const std::optional<std::size_t> c = columnNamed(data, name);
+    if (!c) continue;
+    const std::size_t rows = rowsNear(data, *c, node.number, halfUnitValue(*decimals));
+    if (rows == 0) continue;
+    warnings.add("split points near the data", node.line, 1,
+                 "the split point " + std::string(*text) + " on " + quoted(name) + " is printed with " +
+                     std::to_string(*decimals) + " decimals, and " + std::to_string(rows) +
+                     " rows of the data set lie within " + halfUnit(*decimals) +
+                     " of it: the learner's own split point may send them the other way",
+                 "Split points are rounded in print: rows of the data set within their rounding (the first at line " +
+                     std::to_string(node.line) + ") may be answered otherwise than by the learner.");
+    return;
+  }
+}
+
+}  // namespace
+
+void useColumnOrder(const std::vector<std::string>& columns, Model& model) {
+  if (columns.empty()) return;
+  std::vector<std::size_t> found(model.attributes.size(), 0);
+  for (std::size_t a = 0; a < model.attributes.size(); ++a) {
+    const auto at = std::find(columns.begin(), columns.end(), model.attributes[a].name);
+    if (at == columns.end()) return;
+    found[a] = static_cast<std::size_t>(at - columns.begin()) + 1;
+  }
+  for (std::size_t a = 0; a < model.attributes.size(); ++a) model.attributes[a].column = found[a];
+  model.columns = columns;
+  // The learner's class is the last column unless it says otherwise, which
+  // the list does not show.
+  model.classColumn = usesAsAttribute(model, columns.back()) ? 0 : columns.size();
+}
+
+void applyDataSet(const DataSet& data, const Lines& lines, Model& model) {
+  for (std::size_t a = 0; a < model.attributes.size(); ++a) {
+    const Attribute& attribute = model.attributes[a];
+    const std::optional<std::size_t> c = columnNamed(data, attribute.name);
+    if (!c) {
+      const auto [line, at] = whereUsed(model, lines, a);
+      throw InputError(line, at, "the data set declares no attribute " + quoted(attribute.name));
+    }
+    const DataColumn& column = data.columns[*c];
+    if (column.numeric != attribute.numeric) {
+      const auto [line, at] = whereUsed(model, lines, a);
+      throw InputError(line, at,
+                       "the model uses " + quoted(attribute.name) + " as " +
+                           (attribute.numeric ? "numeric" : "nominal") + ", but the data set declares it " +
+                           (column.numeric ? "numeric" : "nominal") + " (line " + std::to_string(column.line) + ")");
+    }
+    if (!attribute.numeric) declareValues(model, lines, a, column);
+    model.attributes[a].column = *c + 1;
+  }
+  const std::size_t classColumn = classColumnOf(data, model);
+  if (!model.predictsNumber) {
+    for (const std::string& name : data.columns[classColumn].values) {
+      checkName(name, data.columns[classColumn].line, 1);
+    }
+    declareClassOrder(model, data.columns[classColumn].values);
+  }
+  model.columns.clear();
+  for (const DataColumn& column : data.columns) model.columns.push_back(column.name);
+  model.classColumn = classColumn + 1;
+}
+
+bool shareUnplaced(std::vector<double>& parts, std::size_t own) {
+  if (parts.size() <= 2 || own >= parts.size()) return false;
+  double sum = 0;
+  for (const double p : parts) sum += p;
+  const double unplaced = 1 - sum;
+  if (sum <= 0 || unplaced <= 1e-9) return false;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k != own) parts[k] += unplaced / static_cast<double>(parts.size() - 1);
+  }
+  return true;
+}
+
+void warnUnplacedErrors(Warnings* warnings, std::size_t line, std::size_t classes) {
+  if (warnings == nullptr) return;
+  warnings->add("unplaced errors", line == 0 ? 1 : line, 1,
+                "the leaf's misclassified rows are of classes the printout does not name (a model of " +
+                    std::to_string(classes) +
+                    " classes): their share is split equally among the other classes, so the distribution, and the "
+                    "class of a row that reaches several leaves, are estimates",
+                "Leaves print how many of their rows are of other classes but not of which: that share is split "
+                "equally among the other classes, so distributions, and the class of a row that reaches several "
+                "leaves, are estimates.");
+}
+
+void shareUnplacedErrors(Model& model, Warnings& warnings) {
+  if (model.predictsNumber || model.classes.size() <= 2) return;
+  for (Tree& tree : model.members) {
+    for (Node& node : tree.nodes) {
+      if (!node.leaf || node.classCode == 0) continue;
+      const bool shared = shareUnplaced(node.distribution, node.classCode - 1);
+      shareUnplaced(node.classScores, node.classCode - 1);
+      if (shared) warnUnplacedErrors(&warnings, node.line, model.classes.size());
+    }
+  }
+}
+
+void checkPrintedPrecision(const Model& model, const Lines& lines, const DataSet* data, Warnings& warnings) {
+  Printed counts;
+  Printed values;
+  Printed coefficients;
+  for (const Tree& tree : model.members) {
+    checkNestedSplits(tree, model, warnings);
+    if (data != nullptr) checkSplitsAgainstData(tree, model, *data, warnings);
+    for (const Node& node : tree.nodes) {
+      if (!node.leaf || node.line == 0) continue;
+      if (model.predictsNumber && node.linearModel == 0) {
+        if (const auto text = printedNumber(node.printed, node.value)) values.add(*text, node.line);
+      } else if (!model.predictsNumber) {
+        addCounts(node.printed, node.line, counts);
+      }
+    }
+    for (const LinearModel& linear : tree.linearModels) addCoefficients(linear, lines, coefficients);
+  }
+  if (counts.rounded()) {
+    warnings.add("rounded counts", counts.line, 1,
+                 "leaf counts are printed with " + std::to_string(counts.decimals) +
+                     " decimals: the distributions computed from them can differ from the learner's by about " +
+                     halfUnit(counts.decimals) + " a count",
+                 "Leaf counts are printed with " + std::to_string(counts.decimals) +
+                     " decimals: distributions can differ slightly from the learner's.");
+  }
+  if (values.rounded()) {
+    warnings.add("rounded values", values.line, 1,
+                 "leaf values are printed with " + std::to_string(values.decimals) +
+                     " decimals: a prediction can differ from the learner's by up to " + halfUnit(values.decimals) +
+                     " a tree",
+                 "Leaf values are printed with " + std::to_string(values.decimals) +
+                     " decimals: predictions can differ from the learner's by up to " + halfUnit(values.decimals) +
+                     " a tree.");
+  }
+  if (coefficients.rounded()) {
+    std::string bound = "give the data set with --data to bound by how much";
+    if (data != nullptr) {
+      double largest = 0;
+      bool bounded = true;
+      for (const Tree& tree : model.members) {
+        for (const LinearModel& linear : tree.linearModels) {
+          const std::optional<double> change =
+              largestChange(linear, model, *data, halfUnitValue(coefficients.decimals));
+          bounded = bounded && change.has_value();
+          if (change) largest = std::max(largest, *change);
+        }
+      }
+      if (bounded) bound = "on the data set, by up to " + formatNumber(largest);
+    }
+    warnings.add("rounded coefficients", coefficients.line, 1,
+                 "the linear models' coefficients are printed with " + std::to_string(coefficients.decimals) +
+                     " decimals: a prediction can differ from the learner's; " + bound,
+                 "Linear-model coefficients are printed with " + std::to_string(coefficients.decimals) +
+                     " decimals: predictions can differ from the learner's (" + bound + ").");
+  }
+}
+
+}  // namespace quorvane::printout

@@ -1,0 +1,85 @@
+// Inputs that are no tree printout, told by their look so that a refusal
+// says what the input is: an empty input, a saved model in binary form, and
+// the rule models the same learners print.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "printout/readers.h"
+
+namespace quorvane::printout {
+namespace {
+
+bool isRuleOfEquals(std::string_view line) {
+  return line.size() >= 3 && line.find_first_not_of('=') == std::string_view::npos;
+}
+
+// Where a part of a printout ends: the text after a model, or a tree's
+// totals.
+bool endsPart(std::string_view line) {
+  return startsWith(line, "Time taken to build model") || startsWith(line, "=== ") ||
+         startsWith(line, "Number of Leaves") || startsWith(line, "Size of the tree") ||
+         startsWith(line, "Size of the Tree");
+}
+
+struct RuleModel {
+  std::size_t index = 0;  // of the line that shows it
+  std::string kind;
+};
+
+// The kind of rule model that the line at `i` shows, if it shows one.
+std::optional<std::string> ruleModelKind(const Lines& lines, std::size_t i, bool conjunctive) {
+  const std::string_view line = lines[i];
+  if ((startsWith(line, "(") && line.find(") => ") != std::string_view::npos) || startsWith(line, " => ")) {
+    if (conjunctive) return "a single conjunctive rule ('(A = v) => CLASS', its class distributions covered and not)";
+    return "a rule list ('(A <= x) and (B = v) => class=C (W/E)', the first rule that holds answering)";
+  }
+  if (startsWith(line, " ") && startsWith(trimmed(line), "Except (")) {
+    return "ripple-down rules (a default class and 'Except (...) => CLASS' exceptions)";
+  }
+  if (startsWith(line, "If ") &&
+      (line.find(" then ") != std::string_view::npos || startsWith(lines.at(i + 1), "   and "))) {
+    return "'If ... then CLASS' rules";
+  }
+  if (endsWith(line, " AND") && !startsWith(line, "|") && !isBlank(lines.at(i + 1))) {
+    return "a decision list of rules (conditions joined by 'AND', rules apart by blank lines, ': CLASS' last)";
+  }
+  if (startsWith(line, "\t") && line.find("\t-> ") != std::string_view::npos) {
+    return "one-attribute rules ('ATTRIBUTE:', then a value or an interval '-> CLASS' a line)";
+  }
+  if (line == "Decision Table:") return "a decision table";
+  return std::nullopt;
+}
+
+}  // namespace
+
+void refuseOtherInputs(std::string_view text) {
+  if (startsWith(text, "\xAC\xED")) {
+    throw InputError(1, 1, "a binary model file (a saved model), not the model's printout: print the model as text");
+  }
+  if (startsWith(text, "\x1F\x8B") || startsWith(text, "PK\x03\x04")) {
+    throw InputError(1, 1, "a compressed file, not a printout: give the printout as text");
+  }
+  if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    throw InputError(1, 1, "an empty input: no printout");
+  }
+}
+
+void refuseRuleModels(const Lines& lines, std::size_t at) {
+  // A conjunctive rule prints its class distributions below it.
+  bool conjunctive = false;
+  std::size_t end = at;
+  for (; end < lines.size() && !endsPart(lines[end]); ++end) {
+    if (lines[end] == "Class distributions:" && lines.at(end + 1) == "Covered by the rule:") conjunctive = true;
+  }
+  for (std::size_t i = at; i < end; ++i) {
+    if (isRuleOfEquals(lines[i]) || isBlank(lines[i])) continue;
+    if (const std::optional<std::string> kind = ruleModelKind(lines, i, conjunctive)) {
+      throw InputError(i + 1, 1, *kind + ": a rule model, not a tree, which is not read");
+    }
+  }
+}
+
+}  // namespace quorvane::printout
