@@ -328,6 +328,11 @@ void checkSplitsAgainstData(const Tree& tree, const Model& model, const DataSet&
 
 }  // namespace
 
+std::vector<std::string> declaredClasses(const DataSet& data, const Model& model) {
+  const std::size_t c = classColumnOf(data, model);
+  return model.predictsNumber ? std::vector<std::string>() : data.columns[c].values;
+}
+
 void useColumnOrder(const std::vector<std::string>& columns, Model& model) {
   if (columns.empty()) return;
   std::vector<std::size_t> found(model.attributes.size(), 0);

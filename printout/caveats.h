@@ -22,6 +22,11 @@ namespace quorvane::printout {
 /// `columns` is empty or lacks an attribute the model uses.
 void useColumnOrder(const std::vector<std::string>& columns, Model& model);
 
+/// The classes `data` declares for `model` (the values of its class
+/// column), in declared order; empty for a model of a number. Throws as
+/// applyDataSet does when no column can hold the model's answers.
+std::vector<std::string> declaredClasses(const DataSet& data, const Model& model);
+
 /// Makes the model follow `data`: the columns as declared, each nominal
 /// attribute's values and the classes in declared order (every declared
 /// class present). Throws InputError at the model's line that names an

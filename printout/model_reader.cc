@@ -517,7 +517,8 @@ void warnUndeclaredClasses(const Model& model, const ModelBuilder& builder, std:
                "no leaf names is not among them.");
 }
 
-void readWholeModel(const Lines& lines, const ReadFacts& facts, Model& model, Warnings& warnings) {
+void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vector<std::string>& seedClasses,
+                    Model& model, Warnings& warnings) {
   ReadOptions options;
   options.warnings = &warnings;
   std::vector<std::string> columns;
@@ -532,6 +533,7 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, Model& model, Wa
   if (options.target == ReadOptions::Target::Classes) {
     for (const std::string& name : matrix.classes) builder.classCode(name, matrix.line, 1);
   }
+  for (const std::string& name : seedClasses) builder.classCode(name, options.modelLine, 1);
   std::optional<Family> family;
   refuseRuleModels(lines, at);
   if (startsEnsemble(lines, at)) {
@@ -607,7 +609,19 @@ ReadResult readModel(std::string_view text, const ReadFacts& facts) {
   try {
     refuseOtherInputs(text);
     const Lines lines(text);
-    readWholeModel(lines, facts, result.model, warnings);
+    // The readers must know every class the data declares (a leaf's errors
+    // go to the other class only where there are two): a first reading tells
+    // which of the data set's columns holds them.
+    std::vector<std::string> seedClasses;
+    if (facts.data != nullptr) {
+      Model first;
+      Warnings ignored;
+      ReadFacts without = facts;
+      without.data = nullptr;
+      readWholeModel(lines, without, {}, first, ignored);
+      seedClasses = declaredClasses(*facts.data, first);
+    }
+    readWholeModel(lines, facts, seedClasses, result.model, warnings);
     result.warnings = warnings.diagnostics();
     std::stable_sort(result.warnings.begin(), result.warnings.end(),
                      [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });

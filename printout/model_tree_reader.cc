@@ -366,22 +366,21 @@ class ModelTreeReader {
     open.pop_back();
   }
 
-  /// Node::weight: each branch's share of its test's leaf weights (the N of
-  /// `(N/E%)`), as the weights of the tree are printed.
+  /// Node::weight: the rows below each node, the sum of its leaves' N of
+  /// `(N/E%)`, as the tree prints them (a share is a weight over its
+  /// siblings').
   void setBranchShares() {
     std::vector<Node>& nodes = tree_.nodes;
-    std::vector<double> total(nodes.size(), 0.0);
     for (std::size_t i = nodes.size(); i-- > 0;) {
       if (nodes[i].leaf) {
-        total[i] = leafWeights_[i];
+        nodes[i].weight = leafWeights_[i];
         continue;
       }
-      for (std::size_t child = i + 1; child < nodes[i].end; child = nodes[child].end) total[i] += total[child];
+      nodes[i].weight = 0;
       for (std::size_t child = i + 1; child < nodes[i].end; child = nodes[child].end) {
-        nodes[child].weight = total[i] > 0 ? total[child] / total[i] : 0.0;
+        nodes[i].weight += nodes[child].weight;
       }
     }
-    if (!nodes.empty()) nodes[0].weight = 1;
   }
 
   void readLinearModels() {

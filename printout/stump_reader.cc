@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -165,7 +166,12 @@ Block readBlock(const Lines& lines, std::size_t index) {
   }
   double sum = 0;
   for (const std::string_view text : numbers) {
-    const std::optional<double> p = readNumber(text);
+    std::optional<double> p = readNumber(text);
+    // A sum of weights can print a few units in the last place outside
+    // [0, 1]: that is noise of the arithmetic, clamped; more is nonsense.
+    constexpr double kNoise = 4 * std::numeric_limits<double>::epsilon();
+    if (p && *p < 0 && *p >= -kNoise) p = 0.0;
+    if (p && *p > 1 && *p <= 1 + kNoise) p = 1.0;
     if (!p || *p < 0 || *p > 1) failAt(lines, index + 2, text, "expected a probability, found " + quoted(text));
     block.probabilities.push_back(*p);
     sum += *p;

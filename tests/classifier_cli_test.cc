@@ -354,6 +354,43 @@ TEST_F(ClassifierCliTest, StandardOutputOntoThePrintoutIsRefused) {
   EXPECT_EQ(result.err, "/dev/null:1:1: error: an empty input: no printout\n");
 }
 
+// What the printout cannot fix is warned of at its line, the header still
+// written; the user's options and data set silence what they fix. A data
+// set that cannot be read is an error at its own line, and nothing is
+// written.
+TEST_F(ClassifierCliTest, WarningsAtTheirLineAndTheFactsThatSilenceThem) {
+  work.write("t.txt", "outlook = sunny: no (3.0)\noutlook = rainy: yes (2.0/1.0)\n");
+  work.write("w.arff", "@relation w\n@attribute outlook {sunny,overcast,rainy}\n@attribute play {yes,no}\n@data\n");
+  RunResult result = run({"-o", "out.h", "t.txt"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "t.txt:1:1: warning: the printout shows no options (no 'Options:' or 'Scheme:' line): the leaves are read "
+            "as counts, as without -A (Laplace-smoothed leaves); give the learner's options with --options, or the "
+            "whole printout\n"
+            "t.txt:1:1: warning: the printout declares no class order (no confusion matrix): the classes are numbered "
+            "as the model names them, and a class that no leaf names is not in the header; give the data set with "
+            "--data, or the whole printout\n");
+
+  result = run({"--options", "-C 0.25 -M 2", "--data", "w.arff", "-o", "out.h", "t.txt"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  // The declared order: yes before no, and overcast among the values.
+  const std::string declared = work.read("out.h");
+  EXPECT_NE(declared.find("\"yes\",\n    \"no\""), std::string::npos);
+  EXPECT_NE(declared.find("overcast"), std::string::npos);
+
+  work.write("bad.arff", "@relation w\n@attribute outlook {sunny,rainy\n");
+  const auto before = snapshot(work);
+  result = run({"--data", "bad.arff", "-o", "out.h", "t.txt"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.rfind("bad.arff:2:", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find(": error: "), std::string::npos) << result.err;
+  result = run({"--data", "nowhere.arff", "-o", "out.h", "t.txt"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quorvane-classifier: cannot read nowhere.arff: No such file or directory\n");
+  EXPECT_EQ(snapshot(work), before);
+}
+
 TEST_F(ClassifierCliTest, HelpAndVersion) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--help", "t.txt"},
                                                {"t.txt", "--name", "x", "--help"}}) {

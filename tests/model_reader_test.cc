@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -494,6 +495,40 @@ TEST(ModelReader, CutOutTreesGoToTheReaderOfTheirLayout) {
   EXPECT_NE(id3.kind.find("ID3"), std::string::npos) << id3.kind;
 }
 
+// A learner wrapped in a filter that only removes attributes computes on the
+// data's own values: read, alone or as a member, with the filtered header's
+// class order; every other filter is refused at its name.
+TEST(ModelReader, FiltersThatOnlyRemoveAttributesAreRead) {
+  const std::string centred = sample("refuse/iris.center-pruned.txt");
+  const auto filteredBy = [&](const std::string& filter) {
+    std::string text = centred;
+    for (std::size_t at = text.find("toolkit.filters.unsupervised.attribute.Center"); at != std::string::npos;
+         at = text.find("toolkit.filters.unsupervised.attribute.Center", at + 1)) {
+      text.replace(at, std::strlen("toolkit.filters.unsupervised.attribute.Center"), filter);
+    }
+    return text;
+  };
+  for (const char* filter : {"toolkit.filters.unsupervised.attribute.Remove -R 1", "other.package.RemoveUseless"}) {
+    SCOPED_TRACE(filter);
+    const ReadResult read = readModel(filteredBy(filter));
+    ASSERT_TRUE(read.errors.empty()) << read.errors[0].message;
+    EXPECT_EQ(read.model.members.size(), 1u);
+    EXPECT_EQ(read.model.classes, (std::vector<std::string>{"Iris-setosa", "Iris-versicolor", "Iris-virginica"}));
+    EXPECT_EQ(read.model.members[0].nodes[1].number, -0.598667);
+  }
+  for (const char* filter : {"toolkit.filters.unsupervised.attribute.Normalize", "a.b.Discretize -B 10",
+                             "toolkit.filters.unsupervised.attribute.MathExpression -E A"}) {
+    SCOPED_TRACE(filter);
+    const ReadResult read = readModel(filteredBy(filter));
+    ASSERT_EQ(read.errors.size(), 1u);
+    EXPECT_EQ(read.errors[0].line, 4u);
+    EXPECT_EQ(read.errors[0].column, 95u);
+    EXPECT_NE(read.errors[0].message.find(std::string("the filter '") + std::string(filter).substr(0, std::string(filter).find(' '))),
+              std::string::npos)
+        << read.errors[0].message;
+  }
+}
+
 TEST(ModelReader, CallingConventionReadsFromTheTitleThroughTheTotals) {
   const std::string text = sample("single/labor.prunedb.txt");
   const Lines lines(text);
@@ -525,6 +560,8 @@ TEST(ModelReader, RefusesWhatNoHeaderCanCompute) {
       {"iris.logistic.txt", 4, "the leaves name models (LM_1) that a header cannot compute"},
       {"vote.alt.txt", 5, "an alternating decision tree"},
       {"weather.nominal.logitalt.txt", 5, "an alternating decision tree"},
+      {"iris.center-pruned.txt", 4, "wrapped in the filter 'toolkit.filters.unsupervised.attribute.Center'"},
+      {"iris.bag-center-pruned.txt", 6, "wrapped in the filter 'toolkit.filters.unsupervised.attribute.Center'"},
   };
   std::set<std::string> covered;
   for (const Case& c : cases) {

@@ -194,12 +194,12 @@ TEST(ModelTreeReader, ReadsTheTestsLeavesAndModelsOfASmoothedTree) {
   }
   EXPECT_EQ(nodes[1].printed, "CHMIN <= 7.5 : LM1 (165/12.903%)");
 
-  // Shares from the leaves' N: 165 of 165+6+4+11+23 = 209 go left at the
+  // Weights from the leaves' N: 165 of 165+6+4+11+23 = 209 go left at the
   // root; below MMAX <= 28000, 6+4 = 10 of 6+4+11 = 21.
-  EXPECT_DOUBLE_EQ(nodes[1].weight, 165.0 / 209.0);
-  EXPECT_DOUBLE_EQ(nodes[2].weight, 44.0 / 209.0);
-  EXPECT_DOUBLE_EQ(nodes[4].weight, 10.0 / 21.0);
-  EXPECT_DOUBLE_EQ(nodes[5].weight, 6.0 / 10.0);
+  EXPECT_DOUBLE_EQ(nodes[1].weight, 165.0);
+  EXPECT_DOUBLE_EQ(nodes[2].weight, 44.0);
+  EXPECT_DOUBLE_EQ(nodes[4].weight, 10.0);
+  EXPECT_DOUBLE_EQ(nodes[5].weight, 6.0);
 
   ASSERT_EQ(read.tree.linearModels.size(), 5U);
   const LinearModel& first = read.tree.linearModels[0];
@@ -304,7 +304,7 @@ TEST(ModelTreeReader, ReadsASplitOnAnIndicatorAsAValueSet) {
   EXPECT_EQ(nodes[2].test, NodeTest::In);
   EXPECT_EQ(nodes[2].values, set);
   EXPECT_TRUE(model.attributes[vendor].otherValues);
-  EXPECT_DOUBLE_EQ(nodes[1].weight, 150.0 / 209.0);  // 150 of 150 + 59
+  EXPECT_DOUBLE_EQ(nodes[1].weight, 150.0);  // 150 of 150 + 59
   EXPECT_EQ(nodes[1].linearModel, 1U);
   EXPECT_EQ(nodes[2].linearModel, 2U);
   const Term& term = read.tree.linearModels[1].terms.at(0);
@@ -326,7 +326,7 @@ TEST(ModelTreeReader, ReadsNumberLeavesOneLeafTreesAndTreesCutOut) {
   EXPECT_DOUBLE_EQ(numbers.tree.nodes[1].value, 33.14);
   EXPECT_EQ(numbers.tree.nodes[1].linearModel, 0U);
   EXPECT_DOUBLE_EQ(numbers.tree.nodes[2].value, 192.28);
-  EXPECT_DOUBLE_EQ(numbers.tree.nodes[2].weight, 21.0 / 49.0);
+  EXPECT_DOUBLE_EQ(numbers.tree.nodes[2].weight, 21.0);
 
   const ModelTreeRead oneLeaf = readModelTreeText(
       "M5 pruned model tree:\n"
@@ -362,7 +362,7 @@ TEST(ModelTreeReader, RefusesRuleListsAndDamagedTreesAtTheirLine) {
     const char* message;  // a part of it
   };
   const Case cases[] = {
-      {"a rule list", sample("number/cpu.m5rules.txt"), 2, 1, "model rules"},
+      {"a rule list", sample("rules/cpu.m5rules.txt"), 2, 1, "model rules"},
       {"one space after '>'", withLine(m5, 6, "CHMIN > 7.5 : "), 6, 1, "two spaces"},
       {"'>' repeats another test", withLine(m5, 11, "|   |   MMAX >  13241 : LM4 (11/24.185%)"), 11, 9,
        "does not repeat"},

@@ -1120,8 +1120,22 @@ std::vector<Refusal> refusals() {
       // `|  (1)physician-fee-freeze = n: -2.009`: the first splitter node.
       {"refuse/vote.alt.txt", 5, 4, "alternating"},
       {"refuse/weather.nominal.logitalt.txt", 5, 4, "alternating"},
-      // Refused by choice: a list of model rules, at its title.
-      {"number/cpu.m5rules.txt", 2, 1, "model rules"},
+      // Wrapped in a filter that changes the values: at the filter's name,
+      // alone and as an ensemble's member.
+      {"refuse/iris.center-pruned.txt", 4, 95, "filter 'toolkit.filters.unsupervised.attribute.Center'"},
+      {"refuse/iris.bag-center-pruned.txt", 6, 95, "filter 'toolkit.filters.unsupervised.attribute.Center'"},
+      // Rule models, by kind, at the first line that shows the kind.
+      {"rules/cpu.m5rules.txt", 2, 1, "model rules"},
+      {"rules/contact-lenses.prism.txt", 4, 1, "'If ... then CLASS' rules"},
+      {"rules/iris.partial.txt", 7, 1, "a decision list of rules"},
+      {"rules/labor.partial.txt", 5, 1, "a decision list of rules"},
+      {"rules/iris.ripper.txt", 5, 1, "a rule list"},
+      {"rules/labor.ripper.txt", 5, 1, "a rule list"},
+      {"rules/iris.rippledown.txt", 6, 1, "ripple-down rules"},
+      {"rules/labor.dtable.txt", 4, 1, "a decision table"},
+      {"rules/labor.onerule.txt", 3, 1, "one-attribute rules"},
+      {"rules/weather.numeric.onerule.txt", 3, 1, "one-attribute rules"},
+      {"rules/vote.conj.txt", 6, 1, "a single conjunctive rule"},
   };
 }
 
@@ -1195,6 +1209,74 @@ TEST(SampleVariants, AnswerAsThePlainPrintout) {
       ASSERT_EQ(runDriver(dir, rows, false, kCompilers[0], answers[i]), "");
     }
     EXPECT_EQ(answers[1], answers[0]);
+  }
+}
+
+// What an editor does to a printout: spaces and tabs at line ends
+// stripped, tabs expanded to spaces (to columns of 8).
+std::string editedAsByAnEditor(const std::string& text, bool expandTabs) {
+  std::string out;
+  std::size_t column = 0;
+  for (const char c : text) {
+    if (c == '\t' && expandTabs) {
+      do {
+        out += ' ';
+      } while (++column % 8 != 0);
+      continue;
+    }
+    if (c == '\n' || c == '\r') {
+      while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+      column = 0;
+    } else {
+      ++column;
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string headerOf(const std::string& text, std::string& header) {
+  const TempDir dir;
+  dir.write("sample.txt", text);
+  const RunResult made = runCaptured(in(dir) + shellQuote(QUORVANE_CLASSIFIER_BINARY) + " -o sample.h sample.txt");
+  if (made.status != 0) return made.err;
+  header = dir.read("sample.h");
+  return std::string();
+}
+
+// An editor's printout gives the header of the printout as written, byte
+// for byte: with trailing blanks stripped, and with tabs expanded (but in a
+// stump's tab-separated distributions).
+TEST(EditedSamples, GiveTheHeaderOfThePrintoutAsWritten) {
+  for (const Sample& sample : samples()) {
+    SCOPED_TRACE(sample.name);
+    const std::string text = TempDir::readFile(samplePath(sample.name));
+    std::string original;
+    ASSERT_EQ(headerOf(text, original), "");
+    std::vector<std::string> edited = {editedAsByAnEditor(text, false)};
+    if (text.find("\nClassifications\n") == std::string::npos) edited.push_back(editedAsByAnEditor(text, true));
+    for (const std::string& variant : edited) {
+      std::string header;
+      ASSERT_EQ(headerOf(variant, header), "");
+      EXPECT_TRUE(header == original) << "the headers differ";
+    }
+  }
+}
+
+// A stump cut out from its `Classifications` line, without its title (and
+// its trailing tabs stripped), answers its rows as the whole printout.
+TEST(EditedSamples, StumpCutOutFromItsFirstFixedLineAnswersAsTheWhole) {
+  for (const Sample& sample : samples()) {
+    if (sample.name != "single/iris.stump.txt" && sample.name != "single/labor.stump.txt") continue;
+    SCOPED_TRACE(sample.name);
+    const std::string text = TempDir::readFile(samplePath(sample.name));
+    const TempDir dir;
+    dir.write("cut.txt", editedAsByAnEditor(text.substr(text.find("Classifications\n")), false));
+    const RunResult made = runCaptured(in(dir) + shellQuote(QUORVANE_CLASSIFIER_BINARY) + " --name sample -o sample.h cut.txt");
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::string out;
+    ASSERT_EQ(runDriver(dir, sample.rows, false, kCompilers[0], out), "");
+    checkAnswers(sample, out);
   }
 }
 

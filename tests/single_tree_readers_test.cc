@@ -581,6 +581,18 @@ TEST(StumpReader, EnsembleMembersOneAfterAnotherShareTheClasses) {
   EXPECT_EQ(second.tree().nodes[2].classCode, 3u);
 }
 
+// Probabilities a few units in the last place outside [0, 1], as sums of
+// weights print them, are that bound; anything further is refused.
+TEST(StumpReader, PrintedNoiseAtTheBoundsIsClampedAndNonsenseRefused) {
+  const std::string iris = sample("single/iris.stump.txt");
+  const Read read = readAt(stump, editLine(iris, 14, "1.0000000000000002\t-1.2574765214077044E-17\t0.0\t"), 1);
+  EXPECT_EQ(read.tree().nodes[1].distribution, (std::vector<double>{1.0, 0.0, 0.0}));
+  expectRefusals(stump, {
+      {"a probability below 0", editLine(iris, 14, "1.001\t-0.001\t0.0\t"), 1, 14, 1},
+      {"a probability above 1", editLine(iris, 14, "1.00001\t0.0\t0.0\t"), 1, 14, 1},
+  });
+}
+
 TEST(StumpReader, StumpsOfANumber) {
   const Read read = readAt(stump, sample("number/labor.wage1.stump.txt"), 1);
   EXPECT_TRUE(read.model.predictsNumber);
