@@ -416,13 +416,22 @@ void shareUnplacedErrors(Model& model, Warnings& warnings) {
 }
 
 void checkPrintedPrecision(const Model& model, const Lines& lines, const DataSet* data, Warnings& warnings) {
+  Printed splits;
   Printed counts;
   Printed values;
   Printed coefficients;
   for (const Tree& tree : model.members) {
     checkNestedSplits(tree, model, warnings);
     if (data != nullptr) checkSplitsAgainstData(tree, model, *data, warnings);
+    // A stump (a branch for a missing value) prints its split in full.
+    const bool stump = std::any_of(tree.nodes.begin(), tree.nodes.end(),
+                                   [](const Node& node) { return node.test == Test::Missing; });
     for (const Node& node : tree.nodes) {
+      const bool numeric = node.test == Test::LessEqual || node.test == Test::Less ||
+                           node.test == Test::Greater || node.test == Test::GreaterEqual;
+      if (numeric && node.line != 0 && !stump) {
+        if (const auto text = printedNumber(node.printed, node.number)) splits.add(*text, node.line);
+      }
       if (!node.leaf || node.line == 0) continue;
       if (model.predictsNumber && node.linearModel == 0) {
         if (const auto text = printedNumber(node.printed, node.value)) values.add(*text, node.line);
@@ -431,6 +440,17 @@ void checkPrintedPrecision(const Model& model, const Lines& lines, const DataSet
       }
     }
     for (const LinearModel& linear : tree.linearModels) addCoefficients(linear, lines, coefficients);
+  }
+  // With the data set, the split points were checked against its values.
+  if (splits.rounded() && data == nullptr) {
+    warnings.add("rounded split points", splits.line, 1,
+                 "split points are printed with at most " + std::to_string(splits.decimals) +
+                     " decimals: a value within " + halfUnit(splits.decimals) +
+                     " of one may be answered otherwise than by the learner; give the data set with --data to check "
+                     "its rows",
+                 "Split points are printed with at most " + std::to_string(splits.decimals) +
+                     " decimals: a value within " + halfUnit(splits.decimals) +
+                     " of one may be answered otherwise than by the learner.");
   }
   if (counts.rounded()) {
     warnings.add("rounded counts", counts.line, 1,
