@@ -151,6 +151,12 @@ TEST(TokenReaderTest, TokensOfAnyLengthAtAnyPlaceInAGroup) {
   }
 }
 
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string result;
+  for (std::size_t n = 0; n < times; ++n) result += text;
+  return result;
+}
+
 // A run of level markers is read as the tokens one by one would be: it
 // goes on over any white space, stops at any other token, at the end of the
 // buffer and (early) after a stretch of white space longer than a group of
@@ -162,7 +168,7 @@ TEST(TokenReaderTest, ReadLevelMarkersTakesOnlyOneByteMarkers) {
     std::size_t markers;
     std::string next;  // the token the next read delivers
   };
-  const std::string printed = "|   |   |   |   |   |   |   |   |   |   |   |   ";
+  const std::string printed = repeated("|   ", 12);
   const Case cases[] = {
       {"a run", "| | | a", 2, "a"},
       {"tabs and line feeds between", "|\t|\n| a", 2, "a"},
@@ -175,6 +181,9 @@ TEST(TokenReaderTest, ReadLevelMarkersTakesOnlyOneByteMarkers) {
       {"a long run", printed + printed + printed + "a = b c d e f", 35, "a"},
       {"a long run ending in a longer token", printed + printed + "|x a = b c d e f", 23, "|x"},
       {"a long stretch of white space", "|" + std::string(100, ' ') + "| a", 0, "|"},
+      // The 32,768th "|" is the last byte of the first read buffer, and the
+      // token it begins goes on in the next one.
+      {"a marker that may go on in the next buffer", "| " + repeated(" |", 32767) + "x a", 32766, "|x"},
   };
   TempDir dir;
   for (const SpaceScan scan : scans()) {
@@ -190,6 +199,51 @@ TEST(TokenReaderTest, ReadLevelMarkersTakesOnlyOneByteMarkers) {
       reader.readToken(holder);
       EXPECT_EQ(holder, c.next);
     }
+  }
+}
+
+// Runs of level markers with any white space between them, standing at
+// every place in a group of 64 bytes and across read buffers: each run is
+// read whole, whether in one call or, where a call stops early, in several,
+// and the name after it, sometimes written against a "|", is the next token.
+TEST(TokenReaderTest, ReadLevelMarkersAcrossGroupsAndBuffers) {
+  std::mt19937 random(27);
+  const std::string six = "\t\n\v\f\r ";
+  std::string listing;
+  std::vector<std::size_t> runs;
+  std::vector<std::string> names;
+  while (listing.size() < 3 * 65536) {
+    const std::size_t markers = 1 + random() % 20;
+    for (std::size_t n = 0; n < markers; ++n) {
+      listing += '|';
+      const std::size_t spaces = 1 + random() % (random() % 16 == 0 ? 80 : 4);
+      for (std::size_t i = 0; i < spaces; ++i) listing += six[random() % six.size()];
+    }
+    names.push_back((random() % 4 == 0 ? "|n" : "n") + std::to_string(runs.size()));
+    listing += names.back() + " ";
+    runs.push_back(markers);
+  }
+  TempDir dir;
+  const std::string path = dir.write("listing", listing);
+  for (const SpaceScan scan : scans()) {
+    SCOPED_TRACE(scanName(scan));
+    TokenReader reader;
+    reader.open(path, scan);
+    std::vector<std::size_t> read;
+    std::size_t markers = 0;
+    std::string_view holder;
+    while (!reader.atEnd() && !reader.hasFailed()) {
+      holder = {};
+      reader.readToken(holder);
+      if (holder == "|") {
+        markers += 1 + reader.readLevelMarkers();
+      } else if (!holder.empty()) {
+        ASSERT_EQ(holder, names[read.size()]);
+        read.push_back(markers);
+        markers = 0;
+      }
+    }
+    EXPECT_EQ(read, runs);
   }
 }
 
