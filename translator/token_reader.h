@@ -109,12 +109,13 @@ class TokenReader {
     readTokenAcrossBuffers(holder);
   }
 
-  /// After a read that delivered a level marker: reads on over the tokens
-  /// that follow as long as each is a level marker too, whatever white space
-  /// stands between them, and returns how many it read. It may stop early,
-  /// at the end of the buffer or of a long stretch of white space, never on a
-  /// token that is no level marker. Those tokens are read as readToken would
-  /// deliver them, and no flag changes; the next read goes on after them.
+  /// Reads on over the tokens that follow the last one delivered as long as
+  /// each is a level marker, whatever white space stands between them, and
+  /// returns how many it read (0 when the next token is none). It may stop
+  /// early, at the end of the buffer or of a long stretch of white space,
+  /// never on a token that is no level marker. Those tokens are read as
+  /// readToken would deliver them, and no flag changes; the next read goes
+  /// on after them.
   std::size_t readLevelMarkers() {
     std::size_t count = 0;
     // 64 bytes at a time from the white-space byte after the last token:

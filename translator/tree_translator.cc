@@ -397,9 +397,12 @@ dispatch:
   }
 count:
   current.clear();
-  level = 0;
+  // A count ends a leaf's line, and the next line's level markers follow:
+  // read as a run straight away, not the first of them on its own first.
+  level = reader.readLevelMarkers();
+  current.addLevels(level);
   if (!next()) goto done;
-  if (tokenClass == TokenClass::Level) goto levels;
+  if (tokenClass == TokenClass::Name) goto name;
   goto dispatch;
 levels: {
   // Level markers come in runs, one for each level of nesting.
