@@ -29,6 +29,8 @@ listings=(
   "tree-1M|tree 1000000 1 1000"
   "tree-10M|tree 10000000 1 1000"
   "distinct-1M|tree 1000000 2 1000000"
+  "printed-1M|printed 1000000 1 200"
+  "printed-distinct-1M|printed 1000000 2 1000000"
   "chain-10k|chain 10000"
   "token-256MiB|token 268435456"
   "names-10M|names 10000000"
@@ -50,7 +52,8 @@ measure() {
 
 # The goal for quorvane / wc -w on each listing; the others must cost no more
 # than twice what tree-1M costs per input byte.
-declare -A goal=([tree-1M]=0.50 [tree-10M]=0.80 [distinct-1M]=1.20 [chain-10k]=0.60 [equals-10M]=2.00)
+declare -A goal=([tree-1M]=0.50 [tree-10M]=0.80 [distinct-1M]=1.20 [printed-1M]=0.50 [printed-distinct-1M]=1.00
+  [chain-10k]=0.60 [equals-10M]=2.00)
 
 echo "| listing | input bytes | header bytes | quorvane s | peak RSS MiB | RSS bound MiB | wc -w s | floor s | quorvane / wc | quorvane / floor | goal / wc | per byte / tree-1M |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
@@ -66,10 +69,10 @@ for entry in "${listings[@]}"; do
   (cd "$work" && "$quorvane" "$name.txt" item. answer >/dev/null)
   header=$(stat -c %s "$listing"out.h)
   "$floor" "$listing" "$work/floor.h" "$header" >/dev/null
-  if [ "$name" = tree-1M ]; then
-    # Speed is never bought with a changed byte: this header is known.
-    sha256sum "$listing"out.h | cut -d' ' -f1 | cmp -s - bench/tree-1M.sha256 ||
-      { echo "bench: the header of $name differs from bench/tree-1M.sha256" >&2; exit 1; }
+  if [ -f "bench/$name.sha256" ]; then
+    # Speed is never bought with a changed byte: these headers are known.
+    sha256sum "$listing"out.h | cut -d' ' -f1 | cmp -s - "bench/$name.sha256" ||
+      { echo "bench: the header of $name differs from bench/$name.sha256" >&2; exit 1; }
   fi
   : >"$work/rounds"
   for _ in $(seq "$runs"); do

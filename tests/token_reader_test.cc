@@ -75,9 +75,9 @@ TEST(TokenReaderTest, WhiteSpaceIsExactlySixBytes) {
   EXPECT_EQ(spaces, std::string("\t\n\v\f\r "));
 }
 
-// Both scans mark exactly the six bytes, whatever byte values surround
-// them and wherever in a group of 64 they stand.
-TEST(SpaceMaskTest, BothScansMarkExactlyTheWhiteSpaceBytes) {
+// Both scans mark exactly the six bytes, and apart from them "|", whatever
+// byte values surround them and wherever in a group of 64 they stand.
+TEST(SpaceMaskTest, BothScansMarkExactlyTheWhiteSpaceAndBarBytes) {
   std::mt19937 random(7);
   std::vector<char> bytes(64 * 256 * 4);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -87,10 +87,12 @@ TEST(SpaceMaskTest, BothScansMarkExactlyTheWhiteSpaceBytes) {
   const std::size_t words = bytes.size() / 64;
   for (const SpaceScan scan : scans()) {
     SCOPED_TRACE(scanName(scan));
-    std::vector<std::uint64_t> masks(words);
-    spaceMasker(scan)(bytes.data(), words, masks.data());
+    std::vector<std::uint64_t> spaces(words);
+    std::vector<std::uint64_t> bars(words);
+    spaceMasker(scan)(bytes.data(), words, spaces.data(), bars.data());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-      ASSERT_EQ((masks[i / 64] >> (i % 64)) & 1, isListingSpace(bytes[i]) ? 1u : 0u) << "byte " << i;
+      ASSERT_EQ((spaces[i / 64] >> (i % 64)) & 1, isListingSpace(bytes[i]) ? 1u : 0u) << "byte " << i;
+      ASSERT_EQ((bars[i / 64] >> (i % 64)) & 1, bytes[i] == '|' ? 1u : 0u) << "byte " << i;
     }
   }
 }
@@ -149,27 +151,39 @@ TEST(TokenReaderTest, TokensOfAnyLengthAtAnyPlaceInAGroup) {
   }
 }
 
-// A run of markers is read as the tokens one by one would be: it stops at
-// a second white-space byte, at a longer token and at the end of the
-// buffer, and leaves the next read after the last marker it took.
-TEST(TokenReaderTest, ReadRepeatsTakesOnlyOneByteMarkersOneSpaceApart) {
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string result;
+  for (std::size_t n = 0; n < times; ++n) result += text;
+  return result;
+}
+
+// A run of level markers is read as the tokens one by one would be: it
+// goes on over any white space, stops at any other token, at the end of the
+// buffer and (early) after a stretch of white space longer than a group of
+// 64 bytes, and leaves the next read after the last marker it took.
+TEST(TokenReaderTest, ReadLevelMarkersTakesOnlyOneByteMarkers) {
   struct Case {
     const char* name;
     std::string listing;  // begins with the marker "|"
-    std::size_t repeats;
+    std::size_t markers;
     std::string next;  // the token the next read delivers
   };
+  const std::string printed = repeated("|   ", 12);
   const Case cases[] = {
       {"a run", "| | | a", 2, "a"},
       {"tabs and line feeds between", "|\t|\n| a", 2, "a"},
-      {"two spaces end the run", "| |  | a", 1, "|"},
+      {"three spaces between, as learners print them", printed + "a = b", 11, "a"},
       {"a longer token ends it", "| || a", 0, "||"},
+      {"a marker written against a name ends it", "|   |   |a = b", 1, "|a"},
       {"another marker ends it", "| = a", 0, "="},
       {"a marker last, without white space after it", "| |", 0, "|"},
-      // Runs long enough to be matched a word at a time.
-      {"a long run", "| | | | | | | | | | | a = b c d e f", 10, "a"},
-      {"a long run broken by a tab", "| | | | | |\t| | a = b c d e f", 7, "a"},
-      {"a long run ending in a longer token", "| | | | | | || a = b c d e f", 5, "||"},
+      // Runs that go on from one group of 64 bytes to the next.
+      {"a long run", printed + printed + printed + "a = b c d e f", 35, "a"},
+      {"a long run ending in a longer token", printed + printed + "|x a = b c d e f", 23, "|x"},
+      {"a long stretch of white space", "|" + std::string(100, ' ') + "| a", 0, "|"},
+      // The 32,768th "|" is the last byte of the first read buffer, and the
+      // token it begins goes on in the next one.
+      {"a marker that may go on in the next buffer", "| " + repeated(" |", 32767) + "x a", 32766, "|x"},
   };
   TempDir dir;
   for (const SpaceScan scan : scans()) {
@@ -180,11 +194,56 @@ TEST(TokenReaderTest, ReadRepeatsTakesOnlyOneByteMarkersOneSpaceApart) {
       std::string_view holder;
       reader.readToken(holder);
       ASSERT_EQ(holder, "|");
-      EXPECT_EQ(reader.readRepeats('|'), c.repeats);
+      EXPECT_EQ(reader.readLevelMarkers(), c.markers);
       EXPECT_FALSE(reader.atEnd());
       reader.readToken(holder);
       EXPECT_EQ(holder, c.next);
     }
+  }
+}
+
+// Runs of level markers with any white space between them, standing at
+// every place in a group of 64 bytes and across read buffers: each run is
+// read whole, whether in one call or, where a call stops early, in several,
+// and the name after it, sometimes written against a "|", is the next token.
+TEST(TokenReaderTest, ReadLevelMarkersAcrossGroupsAndBuffers) {
+  std::mt19937 random(27);
+  const std::string six = "\t\n\v\f\r ";
+  std::string listing;
+  std::vector<std::size_t> runs;
+  std::vector<std::string> names;
+  while (listing.size() < 3 * 65536) {
+    const std::size_t markers = 1 + random() % 20;
+    for (std::size_t n = 0; n < markers; ++n) {
+      listing += '|';
+      const std::size_t spaces = 1 + random() % (random() % 16 == 0 ? 80 : 4);
+      for (std::size_t i = 0; i < spaces; ++i) listing += six[random() % six.size()];
+    }
+    names.push_back((random() % 4 == 0 ? "|n" : "n") + std::to_string(runs.size()));
+    listing += names.back() + " ";
+    runs.push_back(markers);
+  }
+  TempDir dir;
+  const std::string path = dir.write("listing", listing);
+  for (const SpaceScan scan : scans()) {
+    SCOPED_TRACE(scanName(scan));
+    TokenReader reader;
+    reader.open(path, scan);
+    std::vector<std::size_t> read;
+    std::size_t markers = 0;
+    std::string_view holder;
+    while (!reader.atEnd() && !reader.hasFailed()) {
+      holder = {};
+      reader.readToken(holder);
+      if (holder == "|") {
+        markers += 1 + reader.readLevelMarkers();
+      } else if (!holder.empty()) {
+        ASSERT_EQ(holder, names[read.size()]);
+        read.push_back(markers);
+        markers = 0;
+      }
+    }
+    EXPECT_EQ(read, runs);
   }
 }
 

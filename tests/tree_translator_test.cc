@@ -147,15 +147,19 @@ TEST(TranslateTreeTest, TokensLongerThanAReadBufferAreKeptWhole) {
                    "if(v." + name + " == z){", "\t}else", "{}", "}"}));
 }
 
-// Values of 8 to 16 bytes are recognised by their first and last eight
-// bytes and their size: values that agree in two of the three, values that
-// come back after thousands of others, and values that come in a row must
-// each be defined once, in the order they first come.
+// Values of up to 16 bytes are recognised by their first and last eight
+// bytes, or the fewer they have, and their size: values that agree in two
+// of the three, short values that differ only in their last byte and are
+// followed by different bytes each time, values that come back after
+// thousands of others, and values that come in a row must each be defined
+// once, in the order they first come.
 TEST(TranslateTreeTest, RepeatedValuesAreDefinedOnceInOrder) {
   std::vector<std::string> values = {"aaaaaaaa",         "aaaaaaaaa",       "aaaaaaaaaaaaaaaa",
                                      "aaaaaaaaaaaaaaa",  "abcdefgh12345678", "abcdefgh1234567",
                                      "bcdefgh12345678",  "abcdefghx2345678", "short",
-                                     "1234567890abcdefg"};
+                                     "1234567890abcdefg", "a",              "ab",
+                                     "ac",               "abcdefg",         "abcdefh",
+                                     "abcdefgh",         std::string("ab\0", 3)};
   for (std::size_t n = 0; n < 6000; ++n) {
     values.push_back("value_" + std::to_string(n * 7919 % 100003) + std::string(n % 5, 'x'));
   }

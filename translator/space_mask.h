@@ -23,9 +23,10 @@ SpaceScan bestSpaceScan();
 bool runsVectorCode(SpaceScan scan);
 
 /// For each of `words` groups of 64 bytes from `bytes`, the mask of its
-/// white-space bytes: bit i of masks[n] is set when bytes[64 n + i] is one
-/// of the six white-space bytes.
-using SpaceMasker = void (*)(const char* bytes, std::size_t words, std::uint64_t* masks);
+/// white-space bytes and the mask of its "|" bytes: bit i of spaces[n] is
+/// set when bytes[64 n + i] is one of the six white-space bytes, bit i of
+/// bars[n] when it is "|".
+using SpaceMasker = void (*)(const char* bytes, std::size_t words, std::uint64_t* spaces, std::uint64_t* bars);
 SpaceMasker spaceMasker(SpaceScan scan);
 
 /// Eight bytes as one word, the first byte lowest, whatever the machine's

@@ -51,10 +51,11 @@ void TokenReader::open(const std::string& path, SpaceScan scan) {
   masker_ = spaceMasker(scan);
   if (!buffer_) {
     buffer_.reset(new char[kBufferSize]);
-    masks_.reset(new std::uint64_t[kBufferSize / 64]);
+    spaceMasks_.reset(new std::uint64_t[kBufferSize / 64]);
+    barMasks_.reset(new std::uint64_t[kBufferSize / 64]());
   }
   // Nothing read yet: all white space, so the first read refills.
-  std::fill(masks_.get(), masks_.get() + kBufferSize / 64, ~std::uint64_t{0});
+  std::fill(spaceMasks_.get(), spaceMasks_.get() + kBufferSize / 64, ~std::uint64_t{0});
 }
 
 bool TokenReader::fill() {
@@ -71,7 +72,7 @@ bool TokenReader::fill() {
   // scan for the end of a token without a bounds test.
   const std::size_t words = count / 64 + 1;
   std::memset(buffer_.get() + count, ' ', words * 64 - count);
-  masker_(buffer_.get(), words, masks_.get());
+  masker_(buffer_.get(), words, spaceMasks_.get(), barMasks_.get());
   return true;
 }
 

@@ -28,8 +28,6 @@ inline constexpr std::array<bool, 256> kListingSpace = [] {
 
 inline bool isListingSpace(char byte) { return kListingSpace[static_cast<unsigned char>(byte)]; }
 
-inline constexpr std::uint64_t kOnes8 = 0x0101010101010101;
-
 /// What a token is, tested in this order: a count token begins with "(";
 /// the markers are exactly "|", "=" and ":"; anything else, the empty string
 /// included, is a name token.
@@ -90,12 +88,10 @@ class TokenReader {
     // bytes from where the last one ended, before the end of the data,
     // whether or not they cross from one group of 64 to the next: the bits
     // of those bytes are taken from two mask words at once. The mask word
-    // after the last one of the data is within masks_ but may be stale; a
+    // after the last one of the data is within the masks but may be stale; a
     // token found there starts at or after filled_ and is not taken.
     const std::size_t at = position_;
-    const std::size_t word = at >> 6;
-    const unsigned shift = static_cast<unsigned>(at & 63);
-    const std::uint64_t spaceBits = (masks_[word] >> shift) | ((masks_[word + 1] << 1) << (63 - shift));
+    const std::uint64_t spaceBits = window(spaceMasks_.get(), at);
     const std::uint64_t tokenBits = ~spaceBits;
     if (tokenBits != 0) {
       const unsigned skipped = static_cast<unsigned>(std::countr_zero(tokenBits));
@@ -113,35 +109,39 @@ class TokenReader {
     readTokenAcrossBuffers(holder);
   }
 
-  /// After a read that delivered the one-byte token `marker`: reads on over
-  /// the tokens that follow as long as each is `marker` too, one white-space
-  /// byte after the one before it and ending before the end of the buffer,
-  /// and returns how many it read. Those tokens are read as readToken would
-  /// deliver them, and no flag changes; the next read goes on after them.
-  std::size_t readRepeats(char marker) {
-    const char* bytes = buffer_.get();
-    std::size_t at = position_;  // the white-space byte after the last token
+  /// Reads on over the tokens that follow the last one delivered as long as
+  /// each is a level marker, whatever white space stands between them, and
+  /// returns how many it read (0 when the next token is none). It may stop
+  /// early, at the end of the buffer or of a long stretch of white space,
+  /// never on a token that is no level marker. Those tokens are read as
+  /// readToken would deliver them, and no flag changes; the next read goes
+  /// on after them.
+  std::size_t readLevelMarkers() {
     std::size_t count = 0;
-    // Markers one space apart, as listings write them, four pairs to a word:
-    // the number of leading bytes that match the marker and a space, halved.
-    const std::uint64_t pairs = (kOnes8 & 0x00FF00FF00FF00FF) * static_cast<unsigned char>(marker) |
-                                (kOnes8 & 0xFF00FF00FF00FF00) * std::uint64_t{' '};
-    while (at + 9 < filled_) {
-      const std::uint64_t differ = loadLittleEndianWord(bytes + at + 1) ^ pairs;
-      const std::size_t matched = differ == 0 ? 4 : static_cast<std::size_t>(std::countr_zero(differ)) / 16;
-      at += 2 * matched;
-      count += matched;
-      if (matched < 4) break;
+    // 64 bytes at a time from the white-space byte after the last token:
+    // each "|" that stands between two white-space bytes is a marker, and
+    // the run ends at the first token that begins otherwise.
+    for (;;) {
+      const std::size_t at = position_;
+      // Bit i stands for byte at + i. A marker is known as one only when the
+      // byte after it is known, in the window and in the data: one that ends
+      // the data may go on in the next buffer.
+      std::uint64_t unknown = std::uint64_t{1} << 63;
+      if (at + 64 >= filled_) {
+        if (at + 2 >= filled_) return count;
+        unknown = ~std::uint64_t{0} << (filled_ - at - 1);
+      }
+      const std::uint64_t spaces = window(spaceMasks_.get(), at);
+      const std::uint64_t starts = ~spaces & (spaces << 1) & ~unknown;
+      const std::uint64_t markers = starts & window(barMasks_.get(), at) & (spaces >> 1);
+      const std::uint64_t others = starts & ~markers;
+      const std::uint64_t stop = others | unknown;
+      const std::uint64_t taken = markers & ((stop & (0 - stop)) - 1);
+      if (taken == 0) return count;
+      count += countBits(taken);
+      position_ = at + 64 - static_cast<std::size_t>(std::countl_zero(taken));
+      if (others != 0) return count;
     }
-    // The rest one by one, whatever white space stands between them. The
-    // byte after the marker may be the space after the data, which ends the
-    // run there: the token would have met the end of the listing.
-    while (at + 2 < filled_ && bytes[at + 1] == marker && isListingSpace(bytes[at + 2])) {
-      at += 2;
-      ++count;
-    }
-    position_ = at;
-    return count;
   }
 
   /// When `holder` shows the whole of the last token delivered and that
@@ -168,13 +168,30 @@ class TokenReader {
   void close();
 
  private:
+  // The number of bits set, without the instruction that not every machine
+  // of the architecture has (the library call would cost more).
+  static std::size_t countBits(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555;
+    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<std::size_t>((bits * 0x0101010101010101) >> 56);
+  }
+
+  // The 64 bits of `masks` for the bytes from `at` on, the first lowest,
+  // from two neighbouring mask words.
+  static std::uint64_t window(const std::uint64_t* masks, std::size_t at) {
+    const std::size_t word = at >> 6;
+    const unsigned shift = static_cast<unsigned>(at & 63);
+    return (masks[word] >> shift) | ((masks[word + 1] << 1) << (63 - shift));
+  }
+
   // The first byte at or after `at` that is no white space, or filled_.
   std::size_t firstToken(std::size_t at) const {
     std::size_t word = at >> 6;
-    std::uint64_t bits = ~masks_[word] & (~std::uint64_t{0} << (at & 63));
+    std::uint64_t bits = ~spaceMasks_[word] & (~std::uint64_t{0} << (at & 63));
     while (bits == 0) {
       if ((++word << 6) >= filled_) return filled_;
-      bits = ~masks_[word];
+      bits = ~spaceMasks_[word];
     }
     const std::size_t found = (word << 6) | static_cast<std::size_t>(std::countr_zero(bits));
     return found < filled_ ? found : filled_;
@@ -183,8 +200,8 @@ class TokenReader {
   // makes one at filled_ at the latest.
   std::size_t firstSpace(std::size_t at) const {
     std::size_t word = at >> 6;
-    std::uint64_t bits = masks_[word] & (~std::uint64_t{0} << (at & 63));
-    while (bits == 0) bits = masks_[++word];
+    std::uint64_t bits = spaceMasks_[word] & (~std::uint64_t{0} << (at & 63));
+    while (bits == 0) bits = spaceMasks_[++word];
     return (word << 6) | static_cast<std::size_t>(std::countr_zero(bits));
   }
 
@@ -198,7 +215,8 @@ class TokenReader {
 
   std::FILE* file_ = nullptr;
   std::unique_ptr<char[]> buffer_;  // the data, then spaces to the end of its last 64 bytes
-  std::unique_ptr<std::uint64_t[]> masks_;  // one bit per byte of buffer_: set for white space
+  std::unique_ptr<std::uint64_t[]> spaceMasks_;  // one bit per byte of buffer_: set for white space
+  std::unique_ptr<std::uint64_t[]> barMasks_;    // and for "|"
   SpaceMasker masker_ = nullptr;
   ByteBuffer spill_;  // a token that did not lie within one buffer
   std::size_t position_ = 0;

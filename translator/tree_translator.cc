@@ -204,14 +204,17 @@ class ValueCollector {
 
   QUORVANE_ALWAYS_INLINE void collect(std::string_view value) {
     const std::size_t size = value.size();
-    if (size - kCachedMin <= kCachedMax - kCachedMin) {
-      // A value of 8 to 16 bytes is its first and its last eight bytes
-      // (overlapping) and its size. Values repeat, and a value already
-      // gathered is mostly found in the cache in front of the index: one
-      // multiply and one load, where a lookup hashes every byte and waits
-      // for the slot and then for the value's bytes.
-      const std::uint64_t first = loadWord(value.data());
-      const std::uint64_t last = loadWord(value.data() + size - 8);
+    if (size - 1 < kCachedMax) {
+      // A value of 1 to 16 bytes is its first and its last eight bytes
+      // (overlapping), or the few it has, and its size. Values repeat, and a
+      // value already gathered is mostly found in the cache in front of the
+      // index: one multiply and one load, where a lookup hashes every byte
+      // and waits for the slot and then for the value's bytes. A value
+      // shorter than eight bytes is read as eight, the slack after it, and
+      // the bytes past its end are shifted out.
+      const unsigned pastEnd = size >= 8 ? 0 : static_cast<unsigned>(8 * (8 - size));
+      const std::uint64_t first = (loadLittleEndianWord(value.data()) << pastEnd) >> pastEnd;
+      const std::uint64_t last = size > 8 ? loadWord(value.data() + size - 8) : first;
       CachedValue& cached = cache_[cacheSlot(first, last, size)];
       if (cached.first == first && cached.last == last && cached.size == size) return;
       lookUp(value);
@@ -253,7 +256,6 @@ class ValueCollector {
   // keeps their order), direct-mapped, one entry per slot, the entry met
   // last in a slot replacing the one before. The fuzzing build keeps four
   // slots, so that values keep replacing one another.
-  static constexpr std::size_t kCachedMin = 8;
   static constexpr std::size_t kCachedMax = 16;
 #ifdef QUORVANE_QUEUED_FROM
   static constexpr int kCacheBits = 2;
@@ -395,13 +397,16 @@ dispatch:
   }
 count:
   current.clear();
-  level = 0;
+  // A count ends a leaf's line, and the next line's level markers follow:
+  // read as a run straight away, not the first of them on its own first.
+  level = reader.readLevelMarkers();
+  current.addLevels(level);
   if (!next()) goto done;
-  if (tokenClass == TokenClass::Level) goto levels;
+  if (tokenClass == TokenClass::Name) goto name;
   goto dispatch;
 levels: {
   // Level markers come in runs, one for each level of nesting.
-  const std::size_t count = 1 + reader.readRepeats('|');
+  const std::size_t count = 1 + reader.readLevelMarkers();
   current.addLevels(count);
   level += count;
   if (!next()) goto done;
