@@ -158,21 +158,23 @@ TEST(Caveats, DataSetFixesValueOrderOrIsRefusedAtTheLine) {
 }
 
 // Split points rounded in print: one equal to an enclosing bound, or that
-// leaves its branch empty, is said without data; with data, one that rows lie
-// within the rounding of.
+// leaves its branch empty, is said at its line; without data, that split
+// points of few decimals may be rounded; with data, only one that rows of
+// the data lie within the rounding of.
 TEST(Caveats, RoundedSplitPointsAreSaidAtTheirLine) {
   const std::string glass =
       "Options: -S 1\n\nRandomTree\n==========\n\n"
       "RI < 1.52\n|   RI < 1.52 : a (3/0)\n|   RI >= 1.52 : b (2/0)\nRI >= 1.52 : b (5/0)\n\nSize of the tree : 5\n"
       "\n=== Confusion Matrix ===\n\n a b\n 3 0 | a = a\n 0 7 | b = b\n";
-  readWarning(glass, {{7, "is that of line 6"}});
+  const Warned printed{6, "split points are printed with at most 2 decimals"};
+  readWarning(glass, {printed, {7, "is that of line 6"}});
   const std::string empty = glass.substr(0, glass.find("|   RI < 1.52")) + "|   RI < 1.4 : a (3/0)\n|   RI >= 1.4 : b (2/0)\n" +
                             glass.substr(glass.find("RI >= 1.52 : b (5/0)"));
-  readWarning(empty, {});
+  readWarning(empty, {printed});
   const std::string contradicting = glass.substr(0, glass.find("|   RI < 1.52")) +
                                     "|   RI < 1.6 : a (3/0)\n|   RI >= 1.6 : b (2/0)\n" +
                                     glass.substr(glass.find("RI >= 1.52 : b (5/0)"));
-  readWarning(contradicting, {{8, "leaves this branch no value"}});
+  readWarning(contradicting, {printed, {8, "leaves this branch no value"}});
 
   const std::string single = glass.substr(0, glass.find("|   RI < 1.52")) + "|   K < 0.5 : a (3/0)\n|   K >= 0.5 : b (2/0)\n" +
                              glass.substr(glass.find("RI >= 1.52 : b (5/0)"));
