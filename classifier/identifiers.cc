@@ -153,7 +153,7 @@ const std::vector<std::string_view>& HeaderNames::fixedTails() {
       "find", "parse", "holds", "branch", "reach", "part", "answer", "vote", "estimate", "linear",
       "incomplete", "classify_known", "predict_known", "walk", "pick", "ballot", "guess",
       "tested", "fits", "below", "above", "links", "thresholds", "kids", "outcomes", "linked", "named",
-      "chosen", "widen", "numbers"};
+      "chosen", "widen", "numbers", "nan", "missing"};
   return tails;
 }
 

@@ -55,11 +55,24 @@ class Writer {
     writeMemberTable();
     // A multiplication and an addition fused into one (as gcc does in its
     // own dialects on machines that can) rounds once where the learner
-    // rounds twice: gcc is told not to in these functions, and no expression
-    // holds both (which is as far as clang fuses unless told otherwise).
-    out_ += "\n/* No multiplication and addition fused into one: they round as the learner's. */\n"
-            "#if defined(__GNUC__) && !defined(__clang__)\n#pragma GCC push_options\n"
-            "#pragma GCC optimize(\"fp-contract=off\")\n#endif\n";
+    // rounds twice, and -ffast-math reassociates sums and divides by
+    // reciprocals, and with it the C library's vector exp rounds otherwise:
+    // the functions are compiled without any of these, and no
+    // expression holds both a product and a sum (as far as clang fuses).
+    out_ += R"c(
+/* Arithmetic as the learner's, also where the program is built with
+ * -ffast-math or -Ofast: no multiplication and addition fused into one, no
+ * sum reassociated, no division by a reciprocal, no exp of a vector library
+ * (which rounds otherwise). */
+#if defined(__clang__)
+#pragma float_control(precise, on, push)
+#elif defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off", "no-fast-math", "no-tree-vectorize")
+#elif defined(__FAST_MATH__)
+#error "this header answers as the learner only without -ffast-math: build it without"
+#endif
+)c";
     writeClear();
     writeSet();
     writeKnownTables();
@@ -76,7 +89,7 @@ class Writer {
       writeClassFunctions();
       writeKnownClassFunction();
     }
-    out_ += "\n#if defined(__GNUC__) && !defined(__clang__)\n#pragma GCC pop_options\n#endif\n";
+    out_ += "\n#if defined(__clang__)\n#pragma float_control(pop)\n#elif defined(__GNUC__)\n#pragma GCC pop_options\n#endif\n";
     out_ += "\n#endif\n";
     flush();
     return withTop();
@@ -176,7 +189,9 @@ class Writer {
     std::vector<std::pair<std::string, std::string>> parts = {
         {"struct " + n("input"), "one row: a member per attribute"},
         {n("clear"), "makes every attribute of a row missing"},
-        {n("set"), "sets one attribute of a row from text"}};
+        {n("set"), "sets one attribute of a row from text"},
+        {n("nan"), "the mark of a missing number (NAN)"},
+        {n("missing"), "whether a number is missing, also under -ffast-math"}};
     if (classes()) {
       parts.push_back({n("class_count"), "the number of classes (an enum constant)"});
       parts.push_back({n("distribution"), "what each class gets for a row, in class-code order"});
@@ -772,12 +787,37 @@ class Writer {
 
   // ---- functions
 
+  // The mark of a missing number, and how it is told: by its bits, so that
+  // a header built where every number may be taken as finite (-ffast-math,
+  // -Ofast), and isnan folds to 0, still tells it.
+  void writeMissingMark() {
+    appendFilled(out_, R"c(
+/* The mark of a missing number: a NaN, made from its bits (NAN may be refused
+ * where every number is taken as finite). */
+static inline double $prefix$_nan(void) {
+    const uint64_t bits = UINT64_C(0x7ff8000000000000);
+    double x;
+    memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+/* Whether x is missing (any NaN): by its bits, which hold under -ffast-math
+ * and -Ofast too, where isnan(x) may be taken as 0. */
+static inline int $prefix$_missing(double x) {
+    uint64_t bits;
+    memcpy(&bits, &x, sizeof bits);
+    return (bits & UINT64_C(0x7fffffffffffffff)) > UINT64_C(0x7ff0000000000000);
+}
+)c", {{"prefix", p_}});
+  }
+
   void writeClear() {
+    writeMissingMark();
     out_ += "\n/* Makes every attribute of *in missing. */\n"
             "static inline void " + n("clear") + "(struct " + n("input") + " *in) {\n";
     if (model_.attributes.empty()) out_ += "    in->a0 = 0;\n";
     for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
-      out_ += "    in->" + members_[a] + (model_.attributes[a].numeric ? " = NAN;\n" : " = 0;\n");
+      out_ += "    in->" + members_[a] + (model_.attributes[a].numeric ? " = " + n("nan") + "();\n" : " = 0;\n");
       flushIfLarge();
     }
     out_ += "}\n";
@@ -791,7 +831,7 @@ class Writer {
     if (model_.attributes.empty()) out_ += "    (void)in;\n";
     out_ += "    return 0";
     for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
-      out_ += model_.attributes[a].numeric ? " ||\n        isnan(in->" + members_[a] + ")"
+      out_ += model_.attributes[a].numeric ? " ||\n        " + n("missing") + "(in->" + members_[a] + ")"
                                             : " ||\n        in->" + members_[a] + " == 0";
       flushIfLarge();
     }
@@ -855,7 +895,7 @@ class Writer {
             "    char *end;\n"
             "    double value;\n"
             "    int digits = 0;\n"
-            "    *out = NAN;\n"
+            "    *out = " + n("nan") + "();\n"
             "    if (strcmp(text, \"\\?\") == 0) return 1;\n"
             "    if (*c == '+' || *c == '-') ++c;\n"
             "    for (; *c >= '0' && *c <= '9'; ++c) ++digits;\n"
@@ -935,7 +975,7 @@ class Writer {
       out_ += "    {\n"
               "        const double v = " + readNumber("c->attribute - 1") + ";\n"
               "        const double t = " + numberOf(n("numbers"), numbers_, "c - " + n("nodes")) + ";\n"
-              "        if (isnan(v)) return 0;\n"
+              "        if (" + n("missing") + "(v)) return 0;\n"
               "        switch (c->test) {\n"
               "        case 3: return v <= t || v - t < tolerance;\n"
               "        case 4: return !(v <= t || v - t < tolerance);\n"
@@ -1218,7 +1258,7 @@ class Writer {
       out_ += std::string(numeric ? "        if (term->count != 0) {\n" : "        {\n") +
               "            const int code = " + readCode("term->attribute - 1") + ";\n"
               "            " + I + " i;\n"
-              "            if (code == 0) return NAN;\n"
+              "            if (code == 0) return " + n("nan") + "();\n"
               "            for (i = 0; i < term->count; ++i) {\n"
               "                if ((int)" + n("codes") + "[term->codes + i] == code) x = 1;\n"
               "            }\n"
@@ -1229,7 +1269,7 @@ class Writer {
     }
     if (numeric) {
       out_ += "            x = " + readNumber("term->attribute - 1") + ";\n"
-              "            if (isnan(x)) return NAN;\n"
+              "            if (" + n("missing") + "(x)) return " + n("nan") + "();\n"
               "        }\n";
     }
     if (!numeric && !nominal) out_ += "            (void)in;\n        }\n";
@@ -1267,9 +1307,9 @@ class Writer {
             "static inline double " + n("estimate") + "(const struct " + n("input") + " *in, " + I + " m) {\n"
             "    const struct " + n("member") + " *t = &" + n("members") + "[m];\n"
             "    const " + I + " n = " + n("reach") + "(in, t->root, t->tolerance);\n"
-            "    if (t->whole && " + n("incomplete") + "(in)) return (double)NAN;\n"
+            "    if (t->whole && " + n("incomplete") + "(in)) return " + n("nan") + "();\n"
             "    if (" + isLeaf("n") + ") return " + leafValue + ";\n"
-            "    return t->spread ? " + n("part") + "(in, n, 1.0, t->tolerance) : (double)NAN;\n"
+            "    return t->spread ? " + n("part") + "(in, n, 1.0, t->tolerance) : " + n("nan") + "();\n"
             "}\n";
     const std::string members = number(model_.members.size());
     out_ += "\n/* The number the model gives *in; NAN for none. */\n"
@@ -1545,10 +1585,10 @@ class Writer {
               "        const " + index_ + " a = (" + index_ + ")(" + n("nodes") + "[c].attribute - 1);\n"
               "        if (" + n("nodes") + "[c].test == 7) continue;\n";
       if (numeric && nominal) {
-        out_ += "        if (" + n("attributes") + "[a].numeric ? isnan(" + readNumber("a") + ") : " + readCode("a") +
+        out_ += "        if (" + n("attributes") + "[a].numeric ? " + n("missing") + "(" + readNumber("a") + ") : " + readCode("a") +
                 " == 0) return 0;\n";
       } else if (numeric) {
-        out_ += "        if (isnan(" + readNumber("a") + ")) return 0;\n";
+        out_ += "        if (" + n("missing") + "(" + readNumber("a") + ")) return 0;\n";
       } else {
         out_ += "        if (" + readCode("a") + " == 0) return 0;\n";
       }
@@ -1580,7 +1620,7 @@ class Writer {
     if (plan.any(kBelow)) {
       out_ += open(kBelow) +
               "            const double x = " + value + ";\n"
-              "            if (isnan(x)) return v;\n"
+              "            if (" + n("missing") + "(x)) return v;\n"
               "            v = x < " + t + " ? " + n("below") + "[v - 1] : " + n("above") + "[v - 1];\n"
               "            continue;\n"
               "        }\n";
@@ -1588,7 +1628,7 @@ class Writer {
     if (plan.any(kAtMost)) {
       out_ += open(kAtMost) +
               "            const double x = " + value + ";\n"
-              "            if (isnan(x)) return v;\n"
+              "            if (" + n("missing") + "(x)) return v;\n"
               "            v = x <= " + t + (plan.tolerant ? " || x - " + t + " < tolerance" : "") + " ? " + n("below") +
               "[v - 1] : " + n("above") + "[v - 1];\n"
               "            continue;\n"
@@ -1753,7 +1793,7 @@ class Writer {
             "static inline double " + n("guess") + "(const struct " + n("input") + " *in, size_t m) {\n"
             "    const size_t v = " + walkOf("m") + ";\n";
     if (model_.members.size() == 1) out_ += "    (void)m;\n";
-    out_ += "    if (!(" + isLeaf("v") + ")" + orRefused() + ") return (double)NAN;\n"
+    out_ += "    if (!(" + isLeaf("v") + ")" + orRefused() + ") return " + n("nan") + "();\n"
             "    return " + value + ";\n"
             "}\n";
     const std::string members = number(model_.members.size());

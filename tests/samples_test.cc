@@ -1016,6 +1016,30 @@ TEST_P(SampleAnswers, AsTheLearner) {
   }
 }
 
+// Built as embedded programs often are, with -Ofast (every number taken as
+// finite, so isnan may fold to 0; sums reassociated), by gcc and clang as C
+// and as C++, each header answers every row, missing values and all, to the
+// bit as it does at -O2.
+TEST_P(SampleAnswers, AlikeAtOfast) {
+  const Sample& sample = GetParam();
+  const TempDir dir;
+  ASSERT_EQ(writeHeader(dir, sample.name), "");
+  const Compiler plain = {"C99 -O2", "gcc -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror"};
+  std::string expected;
+  ASSERT_EQ(runDriver(dir, sample.rows, sample.classes.empty(), plain, expected), "");
+  const Compiler fast[] = {
+      {"C99 -Ofast", "gcc -std=c99 -Ofast -Wall -Wextra -Wpedantic -Werror"},
+      {"C++ -Ofast", "g++ -x c++ -Ofast -Wall -Wextra -Wpedantic -Werror"},
+      {"clang C99 -Ofast", "clang -std=c99 -Ofast -Wall -Wextra -Wpedantic -Werror"},
+  };
+  for (const Compiler& compiler : fast) {
+    SCOPED_TRACE(compiler.name);
+    std::string out;
+    ASSERT_EQ(runDriver(dir, sample.rows, sample.classes.empty(), compiler, out), "");
+    EXPECT_EQ(out, expected);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, SampleAnswers, ::testing::ValuesIn(samples()),
                          [](const ::testing::TestParamInfo<Sample>& each) { return testName(each.param.name); });
 
