@@ -40,6 +40,7 @@ class Writer {
       : model_(model), source_(sourceName), names_(prefix), p_(prefix), layout_(layOut(model)) {}
 
   std::vector<std::string> write() {
+    rowEntries_ = readsRows(model_);
     index_ = layout_.largest <= 65535 ? "uint_least16_t" : layout_.largest <= 4294967295u ? "uint_least32_t" : "uint_least64_t";
     nameConstants();
     known_ = planKnown(model_);
@@ -89,6 +90,7 @@ class Writer {
       writeClassFunctions();
       writeKnownClassFunction();
     }
+    if (rowEntries_) writeRowEntries();
     out_ += "\n#if defined(__clang__)\n#pragma float_control(pop)\n#elif defined(__GNUC__)\n#pragma GCC pop_options\n#endif\n";
     out_ += "\n#endif\n";
     flush();
@@ -97,6 +99,14 @@ class Writer {
 
  private:
   bool classes() const { return !model_.predictsNumber; }
+
+  // Whether a row of numbers in the data set's column order can be read: the
+  // columns are known, and so is every nominal attribute's declared list.
+  static bool readsRows(const Model& model) {
+    return !model.columns.empty() && std::all_of(model.attributes.begin(), model.attributes.end(), [](const Attribute& a) {
+             return a.column != 0 && (a.numeric || a.valuesDeclared);
+           });
+  }
   std::size_t classCount() const { return model_.classes.size(); }
   std::string k() const { return number(classCount()); }
   std::string n(std::string_view tail) const { return names_.fixed(tail); }
@@ -135,7 +145,7 @@ class Writer {
     valueConstants_.resize(attributes);
     for (std::size_t a = 0; a < attributes; ++a) {
       const Attribute& attribute = model_.attributes[a];
-      members_[a] = memberName(a, attribute.name);
+      members_[a] = memberName(attribute.column != 0 ? attribute.column - 1 : a, attribute.name);
       std::string stem = identifierFragment(attribute.name);
       if (stem.empty()) stem = members_[a];
       for (const std::string& value : attribute.values) valueConstants_[a].push_back(names_.made(stem, value));
@@ -158,18 +168,21 @@ class Writer {
     return pieces;
   }
 
-  void addWrapped(std::string& out, const std::string& text) const {
-    // Lines of the first comment, wrapped at about 78 columns.
-    std::size_t column = 3;
+  // Lines of the first comment, wrapped at about 78 columns, each line after
+  // the first begun with `margin`.
+  void addWrapped(std::string& out, const std::string& text, std::string_view margin = " * ") const {
+    const std::size_t left = margin.size();
+    std::size_t column = left;
     std::size_t start = 0;
     while (start < text.size()) {
       std::size_t end = text.find(' ', start);
       if (end == std::string::npos) end = text.size();
       const std::size_t word = end - start;
-      if (column > 3 && column + 1 + word > 78) {
-        out += "\n * ";
-        column = 3;
-      } else if (column > 3) {
+      if (column > left && column + 1 + word > 78) {
+        out += '\n';
+        out += margin;
+        column = left;
+      } else if (column > left) {
         out += ' ';
         ++column;
       }
@@ -202,6 +215,15 @@ class Writer {
       parts.push_back({n("predict"), "the number for a row (NAN: none)"});
       parts.push_back({n("predict_known"), "the same where every value on the row's way is known (NAN at a missing one)"});
     }
+    if (rowEntries_) {
+      parts.push_back({n("column_count"), "the number of the data set's columns (an enum constant)"});
+      if (classes()) {
+        parts.push_back({n("classify_row"), "the class code of a row of numbers in the data set's column order"});
+        parts.push_back({n("distribution_row"), "what each class gets for such a row"});
+      } else {
+        parts.push_back({n("predict_row"), "the number for a row of numbers in the data set's column order"});
+      }
+    }
     const std::size_t width = std::max<std::size_t>(26, p_.size() + 20);
     for (const auto& [part, what] : parts) {
       std::string line = " *   " + part;
@@ -214,6 +236,16 @@ class Writer {
       std::string text;
       appendCommentText(text, paragraph);
       addWrapped(top, text);
+      top += " *\n";
+    }
+    if (!model_.caveats.empty()) {
+      top += " * What this header assumes:\n";
+      for (const std::string& caveat : model_.caveats) {
+        top += " * - ";
+        std::string text;
+        appendCommentText(text, caveat);
+        addWrapped(top, text, " *   ");
+      }
       top += " *\n";
     }
     top.resize(top.size() - 3);  // the last " *\n"
@@ -261,9 +293,43 @@ class Writer {
                   "the only name that ends in _) holds a fingerprint of this header: a second header of the "
                   "prefix " + p_ + " in one translation unit does not compile (its names are declared twice), "
                   "instead of being dropped; give each model its own prefix. Member k of struct " + n("input") +
-                  " is a, k, _ and the attribute's name made an identifier (a1_outlook, a3_SIZE_MAX): no macro "
-                  "of the C, C++ or POSIX headers has that form, so none can change a member.");
+                  " is a, k, _ and the attribute's name made an identifier (a1_outlook, a3_SIZE_MAX), k " +
+                  (byColumn() ? "the attribute's column in the data set" : "its place among the attributes") +
+                  ": no macro of the C, C++ or POSIX headers has that form, so none can change a member.");
+    if (rowEntries_) {
+      const std::string entries =
+          classes() ? n("classify_row") + " and " + n("distribution_row") : n("predict_row");
+      out.push_back("Rows of numbers: row[i] of " + entries + " is column i + 1 of the data set (" + n("column_count") +
+                    " cells, the class's included and ignored), a number as it is, a nominal value as its "
+                    "0-based index in the values the data set declares, a missing one as NAN (or " + n("nan") +
+                    "()); an index that is no declared value is missing.");
+    }
+    out.push_back(stackText());
     return out;
+  }
+
+  // Whether the members of struct NAME_input are numbered by the data set's
+  // columns.
+  bool byColumn() const {
+    return std::any_of(model_.attributes.begin(), model_.attributes.end(),
+                       [](const Attribute& a) { return a.column != 0; });
+  }
+
+  // The stack the full entry points take: one call of NAME_part a level
+  // where a row goes down every branch, as measured on Cortex-M
+  // (docs/performance.md).
+  std::string stackText() const {
+    std::size_t depth = 0;
+    for (const NodeRow& row : layout_.nodes) depth = std::max(depth, row.depth);
+    const std::string full = classes() ? n("classify") + " and " + n("distribution") : n("predict");
+    const std::string known = classes() ? n("classify_known") : n("predict_known");
+    if (membersThat(MissingValues::Spread) == 0 || depth == 0) {
+      return "Stack: " + full + " and " + known + " do not recurse.";
+    }
+    return "Stack: where a value is missing, " + full + " go down every branch by calling " + n("part") +
+           " again, one call a level: at most " + number(depth) + " levels here (the deepest tree's depth), "
+           "on Cortex-M4F and M0+ (gcc -Os) at most 64 bytes a level and about 170 besides, about " +
+           number(64 * depth + 170) + " bytes in all. " + known + " does not recurse.";
   }
 
   std::string missingText() const {
@@ -351,6 +417,11 @@ class Writer {
   }
 
   void writeConstants() {
+    if (rowEntries_) {
+      out_ += "\n/* The number of the data set's columns, the class's included: the cells of a\n"
+              " * row of " + n(classes() ? "classify_row" : "predict_row") + ". */\nenum { " + n("column_count") + " = " +
+              number(model_.columns.size()) + " };\n";
+    }
     if (classes()) {
       out_ += "\n/* The number of classes. */\nenum { " + n("class_count") + " = " + k() + " };\n";
       out_ += "\n/* Class codes, in class-code order (the order the data declares the classes,\n"
@@ -1803,6 +1874,62 @@ static inline int $prefix$_missing(double x) {
     out_ += numberCombination(n("guess"), "size_t");
   }
 
+  // NAME_classify_row, NAME_distribution_row or NAME_predict_row: a row of
+  // numbers, the data set's columns in order, made a struct NAME_input.
+  void writeRowEntries() {
+    appendFilled(out_, R"c(
+/* The value code of a nominal cell of a row: its 0-based index among the
+ * declared values, plus 1; 0 (missing) for NAN or a number that is no index
+ * below count. */
+static inline int $p$_code_of(double cell, int count) {
+    int index;
+    if ($p$_missing(cell) || !(cell >= 0 && cell < count)) return 0;
+    index = (int)cell;
+    return (double)index < cell ? 0 : index + 1;
+}
+
+/* Sets *in from row[0..$p$_column_count - 1], the data set's columns in order
+ * (the class's cell is not read). */
+static inline void $p$_from_row(struct $p$_input *in, const double *row) {
+)c", {{"p", p_}});
+    if (model_.attributes.empty()) out_ += "    (void)row;\n    in->a0 = 0;\n";
+    for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
+      const Attribute& attribute = model_.attributes[a];
+      const std::string cell = "row[" + number(attribute.column - 1) + "]";
+      out_ += "    in->" + members_[a] + " = ";
+      out_ += attribute.numeric ? cell : n("code_of") + "(" + cell + ", " + number(attribute.values.size()) + ")";
+      out_ += ";\n";
+      flushIfLarge();
+    }
+    out_ += "}\n";
+    if (classes()) {
+      appendFilled(out_, R"c(
+/* The class code of the row row[0..$p$_column_count - 1] (see $p$_from_row). */
+static inline int $p$_classify_row(const double *row) {
+    struct $p$_input in;
+    $p$_from_row(&in, row);
+    return $p$_classify(&in);
+}
+
+/* Writes what each class gets for that row into probability[0..$p$_class_count - 1]. */
+static inline void $p$_distribution_row(const double *row, double *probability) {
+    struct $p$_input in;
+    $p$_from_row(&in, row);
+    $p$_distribution(&in, probability);
+}
+)c", {{"p", p_}});
+    } else {
+      appendFilled(out_, R"c(
+/* The number for the row row[0..$p$_column_count - 1] (see $p$_from_row); NAN for none. */
+static inline double $p$_predict_row(const double *row) {
+    struct $p$_input in;
+    $p$_from_row(&in, row);
+    return $p$_predict(&in);
+}
+)c", {{"p", p_}});
+    }
+  }
+
   const Model& model_;
   std::string_view source_;
   HeaderNames names_;
@@ -1816,6 +1943,7 @@ static inline int $prefix$_missing(double x) {
   std::vector<std::vector<std::string>> valueConstants_;
   KnownPlan known_;
   bool widenWritten_ = false;
+  bool rowEntries_ = false;  // the entry points of a row of numbers
   std::vector<double> numbers_;  // the scanned tests' numbers, and the nodes' weights
   std::vector<double> weights_;
   NumberStore weightStore_;

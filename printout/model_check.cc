@@ -109,6 +109,20 @@ void checkLinearModels(const Model& model, const Tree& tree, std::size_t member)
   }
 }
 
+// Each attribute in a column of its own, other than the class's, and within
+// the columns where they are listed.
+void checkColumns(const Model& model) {
+  std::vector<bool> taken(model.columns.size() + 1, false);
+  if (model.classColumn > model.columns.size()) refuse("the class's column out of range");
+  if (model.classColumn != 0) taken[model.classColumn] = true;
+  for (const Attribute& attribute : model.attributes) {
+    if (attribute.column == 0) continue;
+    if (attribute.column > model.columns.size()) refuse("the column of " + quoted(attribute.name) + " out of range");
+    if (taken[attribute.column]) refuse(quoted(attribute.name) + " in a column taken");
+    taken[attribute.column] = true;
+  }
+}
+
 }  // namespace
 
 void checkModel(const Model& model) {
@@ -141,6 +155,7 @@ void checkModel(const Model& model) {
     for (const std::string& value : attribute.values) checkText(value, "a value of " + quoted(attribute.name));
   }
   for (const std::string& name : model.classes) checkText(name, "a class");
+  checkColumns(model);
   for (std::size_t m = 0; m < model.members.size(); ++m) {
     const Tree& tree = model.members[m];
     checkShape(tree.nodes, m);

@@ -53,6 +53,12 @@ TEST(ModelCheckTest, AModelOfTheFormPassesAndEachFaultIsNamed) {
       {"a vote without one weight a member", [](Model& m) { m.combination = Combination::Vote; }},
       {"a value of 'outlook' holds a NUL byte, which a C string cannot",
        [](Model& m) { m.attributes[0].values[1] = std::string("ra\0iny", 6); }},
+      {"the column of 'outlook' out of range", [](Model& m) { m.attributes[0].column = 1; }},
+      {"'outlook' in a column taken", [](Model& m) {
+         m.columns = {"outlook", "play"};
+         m.classColumn = 1;
+         m.attributes[0].column = 1;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
