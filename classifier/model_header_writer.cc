@@ -47,6 +47,15 @@ class Writer {
     out_.reserve(1 << 16);
     out_ += "\n#include <locale.h>\n#include <math.h>\n#include <stddef.h>\n#include <stdint.h>\n"
             "#include <stdlib.h>\n#include <string.h>\n";
+    // The casts are C's, which C++ takes too: a C++ program that warns of
+    // them is not told of this header's.
+    out_ += R"c(
+/* The casts below are C's, valid C++ too. */
+#if defined(__cplusplus) && defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+#endif
+)c";
     writeConstants();
     writeInput();
     writeAttributeTables();
@@ -92,6 +101,7 @@ class Writer {
     }
     if (rowEntries_) writeRowEntries();
     out_ += "\n#if defined(__clang__)\n#pragma float_control(pop)\n#elif defined(__GNUC__)\n#pragma GCC pop_options\n#endif\n";
+    out_ += "\n#if defined(__cplusplus) && defined(__GNUC__)\n#pragma GCC diagnostic pop\n#endif\n";
     out_ += "\n#endif\n";
     flush();
     return withTop();
@@ -1158,7 +1168,7 @@ static inline int $prefix$_missing(double x) {
            "        ++count;\n"
            "    }\n"
            "    at = 0;\n" + each +
-           "        const double share = total != 0 ? " + weight + " / total : 1.0 / (double)count;\n"
+           "        const double share = total > 0 ? " + weight + " / total : 1.0 / (double)count;\n"
            "        sum += " + n("part") + "(in, c, p * share, " + arguments + ");\n"
            "    }\n"
            "    return sum;\n";

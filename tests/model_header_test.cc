@@ -24,6 +24,7 @@
 #include "classifier/identifiers.h"
 #include "printout/model.h"
 #include "printout/model_reader.h"
+#include "tests/header_warnings.h"
 #include "tests/process.h"
 #include "tests/temp_dir.h"
 
@@ -150,7 +151,7 @@ struct Compiler {
   const char* command;  // followed by " -o PROGRAM SOURCES"
 };
 
-const Compiler kC99 = {"C99", "gcc -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror"};
+const Compiler kC99 = {"C99", "gcc -std=c99 -O2 " QUORVANE_HEADER_C_WARNINGS};
 const Compiler kCxx = {"C++", "g++ -x c++ -O2 -Wall -Wextra -Wpedantic -Werror"};
 const Compiler kCompilers[] = {kC99, kCxx};
 
@@ -1209,7 +1210,7 @@ TEST(ModelHeaderTest, RowsOfNumbersInColumnOrderAnswerAsRowsSetByName) {
   };
   const char* sets[][2] = {{"sunny", "70"}, {"sunny", "?"}, {"?", "80"}, {"?", "80"},
                            {"rainy", "80"}, {"?", "80"}, {"?", "80"}};
-  std::string source = "#include <math.h>\n#include <stdio.h>\n#include \"tree.h\"\n\nint main(void) {\n"
+  std::string source = "#include <math.h>\n#include <stdio.h>\n#include <string.h>\n#include \"tree.h\"\n\nint main(void) {\n"
                        "    struct tree_input in;\n    double p[tree_class_count], q[tree_class_count];\n";
   for (std::size_t r = 0; r < std::size(rows); ++r) {
     source += std::string("    {\n        const double row[tree_column_count] = {") + rows[r][0] + ", " + rows[r][1] + ", " +
@@ -1219,15 +1220,15 @@ TEST(ModelHeaderTest, RowsOfNumbersInColumnOrderAnswerAsRowsSetByName) {
               "        tree_set(&in, \"humidity\", \"" + sets[r][1] + "\");\n"
               "        tree_distribution(&in, p);\n"
               "        tree_distribution_row(row, q);\n"
-              "        printf(\"%d %d %d %d\\n\", tree_classify_row(row), tree_classify(&in), p[0] == q[0], p[1] == q[1]);\n"
+              "        printf(\"%d %d %d\\n\", tree_classify_row(row), tree_classify(&in), memcmp(p, q, sizeof p) == 0);\n"
               "    }\n";
   }
   source += "    return 0;\n}\n";
   TempDir dir;
   dir.write("tree.h", header);
   dir.write("main.c", source);
-  const std::vector<std::string> expected = {"1 1 1 1", "2 2 1 1", "2 2 1 1", "2 2 1 1", "2 2 1 1", "2 2 1 1", "2 2 1 1"};
-  const Compiler fast[] = {{"C99 -Ofast", "gcc -std=c99 -Ofast -Wall -Wextra -Wpedantic -Werror -Wno-float-equal"},
+  const std::vector<std::string> expected = {"1 1 1", "2 2 1", "2 2 1", "2 2 1", "2 2 1", "2 2 1", "2 2 1"};
+  const Compiler fast[] = {{"C99 -Ofast", "gcc -std=c99 -Ofast " QUORVANE_HEADER_C_WARNINGS},
                            {"C++ -Ofast", "g++ -x c++ -Ofast -Wall -Wextra -Wpedantic -Werror"}};
   for (const Compiler& compiler : {kC99, kCxx, fast[0], fast[1]}) {
     SCOPED_TRACE(compiler.name);
