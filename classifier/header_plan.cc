@@ -361,4 +361,56 @@ double toleranceBound(double t, double tolerance) {
 }
 
 
+ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& known) {
+  ColdPlan plan;
+  plan.numbers.push_back(0);
+  plan.weights.push_back(0);
+  plan.shares.push_back(0);
+  for (const std::size_t row : known.rows) {
+    const NodeRow& node = layout.nodes[row];
+    plan.numbers.push_back(node.number);
+    plan.weights.push_back(node.depth == 0 ? 0.0 : node.node->weight);
+    plan.shares.push_back(node.share);
+  }
+  if (!model.predictsNumber) {
+    // Most leaves give most classes nothing.
+    for (const LeafRow& leaf : layout.leaves) {
+      plan.starts.push_back(plan.kinds.size());
+      const std::vector<double>& d = leaf.node->distribution;
+      for (std::size_t k = 0; k < d.size(); ++k) {
+        if (d[k] == 0 && !std::signbit(d[k])) continue;
+        plan.kinds.push_back(k);
+        plan.portions.push_back(d[k]);
+      }
+    }
+    plan.starts.push_back(plan.kinds.size());
+    // Where every leaf has as many parts, no table of where they start; where
+    // each has one, for its own class, no table of their classes either.
+    const std::size_t leaves = layout.leaves.size();
+    if (leaves != 0 && plan.kinds.size() % leaves == 0) {
+      plan.partsPerLeaf = plan.kinds.size() / leaves;
+      for (std::size_t l = 0; l < leaves; ++l) {
+        if (plan.starts[l] != l * plan.partsPerLeaf) plan.partsPerLeaf = 0;
+      }
+    }
+    plan.ownClassParts = plan.partsPerLeaf == 1;
+    for (std::size_t l = 0; plan.ownClassParts && l < plan.kinds.size(); ++l) {
+      plan.ownClassParts = plan.kinds[l] + 1 == known.answers[l];
+    }
+  }
+  // Division costs about 1.6 KB of code on a Cortex-M0+.
+  const NumberStore weights = storeNumbers(plan.weights, true, true);
+  const NumberStore shares = storeNumbers(plan.shares, false, true);
+  const NumberStore parts = storeNumbers(plan.portions, true, false);
+  const NumberStore plainParts = storeNumbers(plan.portions, false, false);
+  const bool dividesAnyway = model.combination == printout::Combination::Mean ||
+                             (model.combination == printout::Combination::Vote && model.members.size() > 1);
+  const std::size_t kept = shares.bytes + plainParts.bytes;
+  const std::size_t dividing = weights.bytes + parts.bytes;
+  plan.divide = dividesAnyway || (dividing < kept && kept - dividing >= 1024);
+  plan.weightStore = plan.divide ? weights : shares;
+  plan.portionStore = plan.divide ? parts : plainParts;
+  return plan;
+}
+
 }  // namespace quorvane::classifier

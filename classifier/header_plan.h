@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "classifier/number_tables.h"
 #include "printout/model.h"
 
 namespace quorvane::classifier {
@@ -129,6 +130,30 @@ struct KnownPlan {
 /// The references, groups and hot arrays of `model` (which checkModel
 /// accepts), its nodes numbered as layOut numbers them.
 KnownPlan planKnown(const printout::Model& model);
+
+/// What only a row with a missing value reads, as the full entry points read
+/// it: per reference (0 first, for no node) the numbers of the scanned tests,
+/// the nodes' weights and their shares of the parent's row; the leaves'
+/// distributions without their zeros; and how each table of numbers is held.
+struct ColdPlan {
+  std::vector<double> numbers;  ///< per reference: a numeric test's number (0 else)
+  std::vector<double> weights;  ///< per reference: the node's weight (0 for a root)
+  std::vector<double> shares;   ///< per reference: its share of its parent's row
+  /// Weights read by a division (each share their quotient at run time) in
+  /// place of the shares: where that saves more than the division's code, or
+  /// where the model divides anyway.
+  bool divide = false;
+  NumberStore weightStore;       ///< of `weights` where `divide`, else of `shares`
+  std::vector<double> portions;  ///< the parts of the leaves' distributions, leaf after leaf
+  std::vector<std::size_t> kinds;   ///< the class (0..) of each part
+  std::vector<std::size_t> starts;  ///< per leaf, and one after the last: where its parts start
+  NumberStore portionStore;
+  std::size_t partsPerLeaf = 0;  ///< every leaf's number of parts where they have as many; 0: not
+  bool ownClassParts = false;    ///< one part a leaf, for the leaf's own class
+};
+
+/// The cold tables of `model`, laid out as `layout` and `known` give it.
+ColdPlan planCold(const printout::Model& model, const Layout& layout, const KnownPlan& known);
 
 /// The least double u above t for which u - t (rounded) is not below
 /// `tolerance`: a value v has `v <= t || v - t < tolerance` exactly when

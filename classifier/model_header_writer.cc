@@ -44,6 +44,7 @@ class Writer {
     index_ = layout_.largest <= 65535 ? "uint_least16_t" : layout_.largest <= 4294967295u ? "uint_least32_t" : "uint_least64_t";
     nameConstants();
     known_ = planKnown(model_);
+    cold_ = planCold(model_, layout_, known_);
     out_.reserve(1 << 16);
     out_ += "\n#include <locale.h>\n#include <math.h>\n#include <stddef.h>\n#include <stdint.h>\n"
             "#include <stdlib.h>\n#include <string.h>\n";
@@ -534,51 +535,6 @@ class Writer {
   std::size_t root(std::size_t member) const { return known_.refs[layout_.roots[member]]; }
   std::size_t refOf(std::size_t layoutRow) const { return layoutRow == 0 ? 0 : known_.refs[layoutRow]; }
 
-  // The node tables' columns by reference, 0 first (no node), and the parts
-  // of the leaves' distributions.
-  void planNodeColumns() {
-    numbers_.push_back(0);
-    weights_.push_back(0);
-    shares_.push_back(0);
-    for (std::size_t v = 1; v <= known_.rows.size(); ++v) {
-      const NodeRow& row = rowOf(v);
-      numbers_.push_back(row.number);
-      weights_.push_back(row.depth == 0 ? 0.0 : row.node->weight);
-      shares_.push_back(row.share);
-    }
-    if (classes()) planParts();
-    // The nodes' weights, each share their quotient at run time, and parts
-    // read by a division where that saves more than the division's code
-    // (about 1.6 KB on a Cortex-M0+), or where the model divides anyway;
-    // else the shares themselves.
-    const NumberStore weights = storeNumbers(weights_, true, true);
-    const NumberStore shares = storeNumbers(shares_, false, true);
-    const NumberStore parts = storeNumbers(portions_, true, false);
-    const NumberStore plainParts = storeNumbers(portions_, false, false);
-    const bool dividesAnyway = model_.combination == Combination::Mean ||
-                               (model_.combination == Combination::Vote && model_.members.size() > 1);
-    const std::size_t kept = shares.bytes + plainParts.bytes;
-    const std::size_t dividing = weights.bytes + parts.bytes;
-    divide_ = dividesAnyway || (dividing < kept && kept - dividing >= 1024);
-    weightStore_ = divide_ ? weights : shares;
-    portionStore_ = divide_ ? parts : plainParts;
-  }
-
-  // Each leaf's distribution, without its zeros: most leaves give most
-  // classes nothing.
-  void planParts() {
-    for (const LeafRow& leaf : layout_.leaves) {
-      starts_.push_back(kinds_.size());
-      const std::vector<double>& d = leaf.node->distribution;
-      for (std::size_t k = 0; k < d.size(); ++k) {
-        if (d[k] == 0 && !std::signbit(d[k])) continue;
-        kinds_.push_back(k);
-        portions_.push_back(d[k]);
-      }
-    }
-    starts_.push_back(kinds_.size());
-  }
-
   bool anyMissingTest() const {
     return std::any_of(layout_.nodes.begin(), layout_.nodes.end(), [](const NodeRow& row) { return row.test == 7; });
   }
@@ -591,11 +547,10 @@ class Writer {
   }
 
   void writeNodeTable() {
-    planNodeColumns();
     const bool tests = testsInTable();
     const std::size_t refs = known_.rows.size() + 1;
     if (tests && anyAttribute(true)) {
-      writeNumberArray(n("numbers"), numbers_, "Per node of a numeric test: its number (0 for the others).");
+      writeNumberArray(n("numbers"), cold_.numbers, "Per node of a numeric test: its number (0 for the others).");
     }
     if (!anyTest()) {
       writeCodeTable();
@@ -610,13 +565,13 @@ class Writer {
       rowComments_.push_back(std::move(what));
     }
     const std::string nodes = "Per node (by reference, 0 none; the leaves from " + number(known_.inner + 1) + "): ";
-    if (divide_) {
-      writeStoredNumbers(n("weights"), n("divisors"), weightStore_, weights_,
+    if (cold_.divide) {
+      writeStoredNumbers(n("weights"), n("divisors"), cold_.weightStore, cold_.weights,
                          nodes + "its weight, which shares a row\n"
                                  " * whose value is missing at the parent among the children: a child's weight\n"
                                  " * / the sum of theirs. The comment is its printed line.");
     } else {
-      writeStoredNumbers(n("shares"), n("divisors"), weightStore_, shares_,
+      writeStoredNumbers(n("shares"), n("divisors"), cold_.weightStore, cold_.shares,
                          nodes + "the part of a row whose value is\n"
                                  " * missing at the parent that comes here: its weight / the siblings' weights.\n"
                                  " * The comment is its printed line.");
@@ -686,36 +641,25 @@ class Writer {
       }
       return;
     }
-    const std::vector<std::size_t>& starts = starts_;
-    const std::vector<std::size_t>& kinds = kinds_;
-    const std::vector<double>& portions = portions_;
-    // Where every leaf has as many parts, no table of where they start; where
-    // each has one, for its own class, no table of their classes either.
-    partsPerLeaf_ = 0;
-    if (!layout_.leaves.empty() && kinds.size() % layout_.leaves.size() == 0) {
-      partsPerLeaf_ = kinds.size() / layout_.leaves.size();
-      for (std::size_t l = 0; l < layout_.leaves.size(); ++l) {
-        if (starts[l] != l * partsPerLeaf_) partsPerLeaf_ = 0;
-      }
-    }
-    ownClassParts_ = partsPerLeaf_ == 1;
-    for (std::size_t l = 0; ownClassParts_ && l < kinds.size(); ++l) ownClassParts_ = kinds[l] + 1 == known_.answers[l];
+    const std::vector<std::size_t>& starts = cold_.starts;
+    const std::vector<std::size_t>& kinds = cold_.kinds;
+    const std::vector<double>& portions = cold_.portions;
     writeIndexArray(n("answers"), known_.answers, "Per leaf: the class of a row that reaches it alone (0: none).");
-    if (partsPerLeaf_ == 0) {
+    if (cold_.partsPerLeaf == 0) {
       writeIndexArray(n("starts"), starts,
                       "Per leaf, and one after the last: where its distribution starts in\n"
                       " * " + n("kinds") + " and " + n("portions") + ", the classes it gives more than 0 (what a\n"
                       " * row that reaches the leaf alone gets).");
     }
-    if (!ownClassParts_) {
+    if (!cold_.ownClassParts) {
       writeIndexArray(n("kinds"), kinds,
-                      partsPerLeaf_ == 0 ? "The class (0..) of each part of a distribution."
-                                         : "Per leaf, " + number(partsPerLeaf_) +
+                      cold_.partsPerLeaf == 0 ? "The class (0..) of each part of a distribution."
+                                         : "Per leaf, " + number(cold_.partsPerLeaf) +
                                                " a leaf: the classes (0..) its distribution gives more than 0\n"
                                                " * (what a row that reaches the leaf alone gets).");
     }
-    writeStoredNumbers(n("portions"), n("denominators"), portionStore_, portions,
-                       ownClassParts_ ? "Per leaf: what its distribution gives its class, and no other (what a\n"
+    writeStoredNumbers(n("portions"), n("denominators"), cold_.portionStore, portions,
+                       cold_.ownClassParts ? "Per leaf: what its distribution gives its class, and no other (what a\n"
                                         " * row that reaches the leaf alone gets)."
                                       : "What the class gets.");
     if (layout_.scored.empty()) return;
@@ -1055,7 +999,7 @@ static inline int $prefix$_missing(double x) {
     if (numeric) {
       out_ += "    {\n"
               "        const double v = " + readNumber("c->attribute - 1") + ";\n"
-              "        const double t = " + numberOf(n("numbers"), numbers_, "c - " + n("nodes")) + ";\n"
+              "        const double t = " + numberOf(n("numbers"), cold_.numbers, "c - " + n("nodes")) + ";\n"
               "        if (" + n("missing") + "(v)) return 0;\n"
               "        switch (c->test) {\n"
               "        case 3: return v <= t || v - t < tolerance;\n"
@@ -1149,20 +1093,20 @@ static inline int $prefix$_missing(double x) {
   // compiler to find out of range).
   std::string sumLocals() const {
     if (!anyTest()) return "";
-    return std::string("    double sum = 0;\n") + (divide_ ? "    double total = 0;\n    size_t count = 0;\n" : "") +
+    return std::string("    double sum = 0;\n") + (cold_.divide ? "    double total = 0;\n    size_t count = 0;\n" : "") +
            "    size_t at = 0;\n    " + index_ + " c;\n";
   }
   std::string sumOfChildren(const std::string& arguments) const {
     if (!anyTest()) return "    return 0;\n";
     const std::string each = "    for (c = " + n("sibling") + "(n, &at); c != 0; c = " + n("sibling") + "(n, &at)) {\n";
-    if (!divide_) {
+    if (!cold_.divide) {
       return each +
-             "        sum += " + n("part") + "(in, c, p * " + storedOf(n("shares"), n("divisors"), weightStore_, shares_, "c") +
+             "        sum += " + n("part") + "(in, c, p * " + storedOf(n("shares"), n("divisors"), cold_.weightStore, cold_.shares, "c") +
              ", " + arguments + ");\n"
              "    }\n"
              "    return sum;\n";
     }
-    const std::string weight = storedOf(n("weights"), n("divisors"), weightStore_, weights_, "c");
+    const std::string weight = storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, "c");
     return each +
            "        total += " + weight + ";\n"
            "        ++count;\n"
@@ -1177,16 +1121,16 @@ static inline int $prefix$_missing(double x) {
   void writeClassFunctions() {
     const std::string I = index_;
     const std::string members = number(model_.members.size());
-    const std::string portion = storedOf(n("portions"), n("denominators"), portionStore_, portions_, "e");
+    const std::string portion = storedOf(n("portions"), n("denominators"), cold_.portionStore, cold_.portions, "e");
     out_ += "\n/* What the distribution of leaf l (0..) gives class k. */\n"
             "static inline double " + n("portion") + "(size_t l, int k) {\n";
-    if (ownClassParts_) {
+    if (cold_.ownClassParts) {
       out_ += "    const size_t e = l;\n"
               "    return (int)" + n("answers") + "[l] == k + 1 ? " + portion + " : 0;\n"
               "}\n";
     } else {
-      const std::string start = partsPerLeaf_ == 0 ? n("starts") + "[l]" : "l * " + number(partsPerLeaf_);
-      const std::string end = partsPerLeaf_ == 0 ? n("starts") + "[l + 1]" : "(l + 1) * " + number(partsPerLeaf_);
+      const std::string start = cold_.partsPerLeaf == 0 ? n("starts") + "[l]" : "l * " + number(cold_.partsPerLeaf);
+      const std::string end = cold_.partsPerLeaf == 0 ? n("starts") + "[l + 1]" : "(l + 1) * " + number(cold_.partsPerLeaf);
       out_ += "    size_t e;\n"
               "    for (e = " + start + "; e < " + end + "; ++e) {\n"
               "        if ((int)" + n("kinds") + "[e] == k) return " + portion + ";\n"
@@ -1954,17 +1898,8 @@ static inline double $p$_predict_row(const double *row) {
   KnownPlan known_;
   bool widenWritten_ = false;
   bool rowEntries_ = false;  // the entry points of a row of numbers
-  std::vector<double> numbers_;  // the scanned tests' numbers, and the nodes' weights
-  std::vector<double> weights_;
-  NumberStore weightStore_;
-  std::vector<double> shares_;    // each node's share of its parent's row
-  bool divide_ = false;           // weights in place of the shares, read by a division
-  std::vector<double> portions_;  // the parts of the leaves' distributions
-  std::vector<std::size_t> kinds_, starts_;  // their classes, and where each leaf's start
-  NumberStore portionStore_;
+  ColdPlan cold_;
   std::vector<std::string> rowComments_;  // where set, a comment for each row of the next array
-  std::size_t partsPerLeaf_ = 0;  // every leaf's number of parts where they have as many; 0: not
-  bool ownClassParts_ = false;    // one part a leaf, for its own class
 };
 
 }  // namespace

@@ -99,5 +99,26 @@ TEST(HeaderPlanTest, LayoutSharesEachChildOfItsParentsWeight) {
   EXPECT_EQ(layout.codes, (std::vector<std::size_t>{1, 2, 3}));
 }
 
+// By reference: the numeric node, the root, then the leaves. Each leaf gives
+// its own class alone: one part a leaf, and no table of their classes.
+TEST(HeaderPlanTest, ColdTablesByReferenceAndLeavesWithoutTheirZeros) {
+  const Model model = weather();
+  const Layout layout = layOut(model);
+  const KnownPlan known = planKnown(model);
+  const ColdPlan cold = planCold(model, layout, known);
+  EXPECT_EQ(cold.weights, (std::vector<double>{0, 5, 0, 2, 3, 4, 5}));
+  EXPECT_EQ(cold.shares, (std::vector<double>{0, 5.0 / 14, 0, 2.0 / 5, 3.0 / 5, 4.0 / 14, 5.0 / 14}));
+  EXPECT_EQ(cold.numbers, (std::vector<double>{0, 0, 0, 75, 75, 0, 0}));
+  EXPECT_EQ(cold.kinds, (std::vector<std::size_t>{0, 1, 0, 1}));
+  EXPECT_EQ(cold.portions, (std::vector<double>{1, 1, 1, 1}));
+  EXPECT_EQ(cold.partsPerLeaf, 1u);
+  EXPECT_TRUE(cold.ownClassParts);
+  // A small single tree keeps its shares: a division's code would cost more.
+  EXPECT_FALSE(cold.divide);
+  Model averaged = model;
+  averaged.combination = printout::Combination::Mean;
+  EXPECT_TRUE(planCold(averaged, layout, known).divide) << "a model that divides anyway";
+}
+
 }  // namespace
 }  // namespace quorvane::classifier
