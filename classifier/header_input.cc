@@ -1,0 +1,211 @@
+// How the header's functions fill a row: missing numbers, clearing, setting from text, rows of numbers.
+
+#include "classifier/header_writer.h"
+
+#include <string>
+
+#include "classifier/c_text.h"
+
+namespace quorvane::classifier::header_text {
+
+void HeaderWriter::writeMissingMark() {
+  appendFilled(out_, R"c(
+/* The mark of a missing number: a NaN, made from its bits (NAN may be refused
+ * where every number is taken as finite). */
+static inline double $prefix$_nan(void) {
+    const uint64_t bits = UINT64_C(0x7ff8000000000000);
+    double x;
+    memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+/* Whether x is missing (any NaN): by its bits, which hold under -ffast-math
+ * and -Ofast too, where isnan(x) may be taken as 0. */
+static inline int $prefix$_missing(double x) {
+    uint64_t bits;
+    memcpy(&bits, &x, sizeof bits);
+    return (bits & UINT64_C(0x7fffffffffffffff)) > UINT64_C(0x7ff0000000000000);
+}
+)c", {{"prefix", p_}});
+}
+
+void HeaderWriter::writeClear() {
+  writeMissingMark();
+  out_ += "\n/* Makes every attribute of *in missing. */\n"
+          "static inline void " + n("clear") + "(struct " + n("input") + " *in) {\n";
+  if (model_.attributes.empty()) out_ += "    in->a0 = 0;\n";
+  for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
+    out_ += "    in->" + members_[a] + (model_.attributes[a].numeric ? " = " + n("nan") + "();\n" : " = 0;\n");
+    flushIfLarge();
+  }
+  out_ += "}\n";
+  writeIncomplete();
+}
+
+void HeaderWriter::writeIncomplete() {
+  out_ += "\n/* Whether any attribute of *in is missing. */\n"
+          "static inline int " + n("incomplete") + "(const struct " + n("input") + " *in) {\n";
+  if (model_.attributes.empty()) out_ += "    (void)in;\n";
+  out_ += "    return 0";
+  for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
+    out_ += model_.attributes[a].numeric ? " ||\n        " + n("missing") + "(in->" + members_[a] + ")"
+                                          : " ||\n        in->" + members_[a] + " == 0";
+    flushIfLarge();
+  }
+  out_ += ";\n}\n";
+}
+
+void HeaderWriter::writeSet() {
+  const std::string find = n("find");
+  out_ += "\n/* The index of `text` among the `count` names, plus 1; 0 when absent. */\n"
+          "static inline size_t " + find + "(const char *const *names, size_t count, const char *text) {\n"
+          "    size_t i;\n"
+          "    for (i = 0; i < count; ++i) {\n"
+          "        if (strcmp(names[i], text) == 0) return i + 1;\n"
+          "    }\n"
+          "    return 0;\n"
+          "}\n";
+  const bool numeric = anyAttribute(true);
+  const bool nominal = anyAttribute(false);
+  if (numeric) writeParse();
+  out_ += "\n/* Sets the attribute named `attribute` (as printed) from `value`: a value as\n"
+          " * printed, a number, or \"?\" for missing. Returns 1 when set; 0, the attribute\n"
+          " * missing, when the text is not valid for it; 0 for an attribute the model\n"
+          " * does not read. */\n"
+          "static inline int " + n("set") + "(struct " + n("input") + " *in, const char *attribute, const char *value) {\n";
+  if (model_.attributes.empty()) {
+    out_ += "    (void)in;\n    (void)attribute;\n    (void)value;\n    return 0;\n}\n";
+    return;
+  }
+  out_ += "    const size_t a = " + find + "(" + n("names") + ", " + number(model_.attributes.size()) + ", attribute);\n"
+          "    const struct " + n("attribute") + " *m;\n"
+          "    void *member;\n";
+  if (nominal) out_ += "    size_t code;\n";
+  out_ += "    if (a == 0) return 0;\n"
+          "    m = &" + n("attributes") + "[a - 1];\n"
+          "    member = (char *)in + m->offset;\n";
+  // A member is read or written as the kind it has; a header whose members
+  // are all of one kind holds no access of the other, which a compiler
+  // would find outside a small structure.
+  if (numeric && !nominal) {
+    out_ += "    return " + n("parse") + "(value, (double *)member);\n}\n";
+    return;
+  }
+  if (numeric) out_ += "    if (m->numeric) return " + n("parse") + "(value, (double *)member);\n";
+  out_ += "    code = " + find + "(" + n("values") + " + m->values, m->count, value);\n"
+          "    if (code == 0 && m->other && strcmp(value, \"\\?\") != 0) code = (size_t)m->count + 1;\n"
+          "    *(int *)member = (int)code;\n"
+          "    return code != 0 || strcmp(value, \"\\?\") == 0;\n"
+          "}\n";
+}
+
+void HeaderWriter::writeParse() {
+  out_ += "\n/* Reads a decimal number as C writes one (no hex, inf or nan) into *out, the\n"
+          " * same in every locale; \"?\" is missing. Returns 0, *out missing, for\n"
+          " * anything else. */\n"
+          "static inline int " + n("parse") + "(const char *text, double *out) {\n"
+          "    const char *c = text;\n"
+          "    const char *point = NULL;\n"
+          "    const char *decimal;\n"
+          "    char buffer[64];\n"
+          "    char *copy = buffer;\n"
+          "    char *end;\n"
+          "    double value;\n"
+          "    int digits = 0;\n"
+          "    *out = " + n("nan") + "();\n"
+          "    if (strcmp(text, \"\\?\") == 0) return 1;\n"
+          "    if (*c == '+' || *c == '-') ++c;\n"
+          "    for (; *c >= '0' && *c <= '9'; ++c) ++digits;\n"
+          "    if (*c == '.') {\n"
+          "        point = c;\n"
+          "        for (++c; *c >= '0' && *c <= '9'; ++c) ++digits;\n"
+          "    }\n"
+          "    if (digits == 0) return 0;\n"
+          "    if (*c == 'e' || *c == 'E') {\n"
+          "        ++c;\n"
+          "        if (*c == '+' || *c == '-') ++c;\n"
+          "        if (!(*c >= '0' && *c <= '9')) return 0;\n"
+          "        while (*c >= '0' && *c <= '9') ++c;\n"
+          "    }\n"
+          "    if (*c != '\\0') return 0;\n"
+          "    /* strtod reads the locale's decimal point: put it where the '.' is. */\n"
+          "    decimal = localeconv()->decimal_point;\n"
+          "    if (point != NULL && strcmp(decimal, \".\") != 0) {\n"
+          "        size_t before = (size_t)(point - text);\n"
+          "        size_t length = strlen(decimal);\n"
+          "        size_t size = strlen(text) + length;\n"
+          "        if (size > sizeof buffer) {\n"
+          "            copy = (char *)malloc(size);\n"
+          "            if (copy == NULL) return 0;\n"
+          "        }\n"
+          "        memcpy(copy, text, before);\n"
+          "        memcpy(copy + before, decimal, length);\n"
+          "        strcpy(copy + before + length, point + 1);\n"
+          "        value = strtod(copy, &end);\n"
+          "        digits = *end == '\\0';\n"
+          "        if (copy != buffer) free(copy);\n"
+          "    } else {\n"
+          "        value = strtod(text, &end);\n"
+          "        digits = *end == '\\0';\n"
+          "    }\n"
+          "    if (!digits) return 0;\n"
+          "    *out = value;\n"
+          "    return 1;\n"
+          "}\n";
+}
+
+void HeaderWriter::writeRowEntries() {
+  appendFilled(out_, R"c(
+/* The value code of a nominal cell of a row: its 0-based index among the
+ * declared values, plus 1; 0 (missing) for NAN or a number that is no index
+ * below count. */
+static inline int $p$_code_of(double cell, int count) {
+    int index;
+    if ($p$_missing(cell) || !(cell >= 0 && cell < count)) return 0;
+    index = (int)cell;
+    return (double)index < cell ? 0 : index + 1;
+}
+
+/* Sets *in from row[0..$p$_column_count - 1], the data set's columns in order
+ * (the class's cell is not read). */
+static inline void $p$_from_row(struct $p$_input *in, const double *row) {
+)c", {{"p", p_}});
+  if (model_.attributes.empty()) out_ += "    (void)row;\n    in->a0 = 0;\n";
+  for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
+    const Attribute& attribute = model_.attributes[a];
+    const std::string cell = "row[" + number(attribute.column - 1) + "]";
+    out_ += "    in->" + members_[a] + " = ";
+    out_ += attribute.numeric ? cell : n("code_of") + "(" + cell + ", " + number(attribute.values.size()) + ")";
+    out_ += ";\n";
+    flushIfLarge();
+  }
+  out_ += "}\n";
+  if (classes()) {
+    appendFilled(out_, R"c(
+/* The class code of the row row[0..$p$_column_count - 1] (see $p$_from_row). */
+static inline int $p$_classify_row(const double *row) {
+    struct $p$_input in;
+    $p$_from_row(&in, row);
+    return $p$_classify(&in);
+}
+
+/* Writes what each class gets for that row into probability[0..$p$_class_count - 1]. */
+static inline void $p$_distribution_row(const double *row, double *probability) {
+    struct $p$_input in;
+    $p$_from_row(&in, row);
+    $p$_distribution(&in, probability);
+}
+)c", {{"p", p_}});
+  } else {
+    appendFilled(out_, R"c(
+/* The number for the row row[0..$p$_column_count - 1] (see $p$_from_row); NAN for none. */
+static inline double $p$_predict_row(const double *row) {
+    struct $p$_input in;
+    $p$_from_row(&in, row);
+    return $p$_predict(&in);
+}
+)c", {{"p", p_}});
+  }
+}
+
+}  // namespace quorvane::classifier::header_text
