@@ -40,8 +40,10 @@ void HeaderWriter::writeClassFunctions() {
   const std::string I = index_;
   const std::string members = number(model_.members.size());
   const std::string portion = storedOf(n("portions"), n("denominators"), cold_.portionStore, cold_.portions, "e");
-  out_ += "\n/* What the distribution of leaf l (0..) gives class k. */\n"
-          "static inline double " + n("portion") + "(size_t l, int k) {\n";
+  appendFilled(out_, R"c(
+/* What the distribution of leaf l (0..) gives class k. */
+static inline double $p$_portion(size_t l, int k) {
+)c", {{"p", p_}});
   if (cold_.ownClassParts) {
     out_ += "    const size_t e = l;\n"
             "    return (int)" + n("answers") + "[l] == k + 1 ? " + portion + " : 0;\n"
@@ -123,80 +125,89 @@ void HeaderWriter::writeClassFunctions() {
       out_ += "    " + n("answer") + "(in, 0, probability);\n";
       break;
     case Combination::Mean:
-      out_ += "    double part[" + k() + "];\n"
-              "    double total = 0;\n"
-              "    " + I + " m;\n"
-              "    int k;\n"
-              "    for (k = 0; k < " + k() + "; ++k) probability[k] = 0;\n"
-              "    for (m = 0; m < " + members + "; ++m) {\n"
-              "        " + n("answer") + "(in, m, part);\n"
-              "        for (k = 0; k < " + k() + "; ++k) probability[k] += part[k];\n"
-              "    }\n"
-              "    for (k = 0; k < " + k() + "; ++k) total += probability[k];\n"
-              "    for (k = 0; k < " + k() + "; ++k) probability[k] = fabs(total) < 1e-6 ? 0 : probability[k] / total;\n";
+      appendFilled(out_, R"c(    double part[$classes$];
+    double total = 0;
+    $index$ m;
+    int k;
+    for (k = 0; k < $classes$; ++k) probability[k] = 0;
+    for (m = 0; m < $members$; ++m) {
+        $p$_answer(in, m, part);
+        for (k = 0; k < $classes$; ++k) probability[k] += part[k];
+    }
+    for (k = 0; k < $classes$; ++k) total += probability[k];
+    for (k = 0; k < $classes$; ++k) probability[k] = fabs(total) < 1e-6 ? 0 : probability[k] / total;
+)c", {{"classes", k()}, {"index", index_}, {"members", members}, {"p", p_}});
       break;
     case Combination::Vote:
       if (model_.members.size() == 1) {
         out_ += "    " + n("answer") + "(in, 0, probability);\n";
         break;
       }
-      out_ += "    double sums[" + k() + "];\n"
-              "    double largest;\n"
-              "    double total = 0;\n"
-              "    " + I + " m;\n"
-              "    int k;\n"
-              "    for (k = 0; k < " + k() + "; ++k) sums[k] = 0;\n"
-              "    for (m = 0; m < " + members + "; ++m) {\n"
-              "        const int c = " + n("vote") + "(in, m);\n"
-              "        sums[c == 0 ? 0 : c - 1] += " + n("members") + "[m].weight;\n"
-              "    }\n"
-              "    largest = sums[0];\n"
-              "    for (k = 1; k < " + k() + "; ++k) {\n"
-              "        if (sums[k] > largest) largest = sums[k];\n"
-              "    }\n"
-              "    for (k = 0; k < " + k() + "; ++k) {\n"
-              "        probability[k] = exp(sums[k] - largest);\n"
-              "        total += probability[k];\n"
-              "    }\n"
-              "    for (k = 0; k < " + k() + "; ++k) probability[k] /= total;\n";
+      appendFilled(out_, R"c(    double sums[$classes$];
+    double largest;
+    double total = 0;
+    $index$ m;
+    int k;
+    for (k = 0; k < $classes$; ++k) sums[k] = 0;
+    for (m = 0; m < $members$; ++m) {
+        const int c = $p$_vote(in, m);
+        sums[c == 0 ? 0 : c - 1] += $p$_members[m].weight;
+    }
+    largest = sums[0];
+    for (k = 1; k < $classes$; ++k) {
+        if (sums[k] > largest) largest = sums[k];
+    }
+    for (k = 0; k < $classes$; ++k) {
+        probability[k] = exp(sums[k] - largest);
+        total += probability[k];
+    }
+    for (k = 0; k < $classes$; ++k) probability[k] /= total;
+)c", {{"classes", k()}, {"index", index_}, {"members", members}, {"p", p_}});
       break;
     case Combination::Additive:
       break;
   }
   out_ += "}\n";
-  out_ += "\n/* The class code of *in: 1.." + n("class_count") + " in class-code order; 0 for none. */\n"
-          "static inline int " + n("classify") + "(const struct " + n("input") + " *in) {\n";
+  appendFilled(out_, R"c(
+/* The class code of *in: 1..$p$_class_count in class-code order; 0 for none. */
+static inline int $p$_classify(const struct $p$_input *in) {
+)c", {{"p", p_}});
   if (!firstLargest) {
     out_ += "    return " + n("vote") + "(in, 0);\n}\n";
   } else {
-    out_ += "    double probability[" + k() + "];\n"
-            "    int best = 0;\n"
-            "    int k;\n"
-            "    " + n("distribution") + "(in, probability);\n"
-            "    for (k = 1; k < " + k() + "; ++k) {\n"
-            "        if (probability[k] > probability[best]) best = k;\n"
-            "    }\n"
-            "    return probability[best] > 0 ? best + 1 : 0;\n"
-            "}\n";
+    appendFilled(out_, R"c(    double probability[$classes$];
+    int best = 0;
+    int k;
+    $p$_distribution(in, probability);
+    for (k = 1; k < $classes$; ++k) {
+        if (probability[k] > probability[best]) best = k;
+    }
+    return probability[best] > 0 ? best + 1 : 0;
+}
+)c", {{"classes", k()}, {"p", p_}});
   }
-  out_ += "\n/* The class of `code` as printed; \"\" for 0 or a code out of range. */\n"
-          "static inline const char *" + n("class_name") + "(int code) {\n"
-          "    return code >= 1 && code <= " + k() + " ? " + n("classes") + "[code - 1] : \"\";\n"
-          "}\n";
+  appendFilled(out_, R"c(
+/* The class of `code` as printed; "" for 0 or a code out of range. */
+static inline const char *$p$_class_name(int code) {
+    return code >= 1 && code <= $classes$ ? $p$_classes[code - 1] : "";
+}
+)c", {{"classes", k()}, {"p", p_}});
 }
 
 void HeaderWriter::writeLinear() {
   const std::string I = index_;
   const bool numeric = anyAttribute(true);
   const bool nominal = anyAttribute(false);
-  out_ += "\n/* Linear model m for *in; NAN when the value of one of its terms is missing. */\n"
-          "static inline double " + n("linear") + "(const struct " + n("input") + " *in, " + I + " m) {\n"
-          "    const struct " + n("model") + " *model = &" + n("models") + "[m];\n"
-          "    double sum = 0;\n"
-          "    " + I + " t;\n"
-          "    for (t = model->terms; t < model->terms + model->count; ++t) {\n"
-          "        const struct " + n("term") + " *term = &" + n("terms") + "[t];\n"
-          "        double x = 0;\n";
+  appendFilled(out_, R"c(
+/* Linear model m for *in; NAN when the value of one of its terms is missing. */
+static inline double $p$_linear(const struct $p$_input *in, $index$ m) {
+    const struct $p$_model *model = &$p$_models[m];
+    double sum = 0;
+    $index$ t;
+    for (t = model->terms; t < model->terms + model->count; ++t) {
+        const struct $p$_term *term = &$p$_terms[t];
+        double x = 0;
+)c", {{"index", index_}, {"p", p_}});
   if (nominal) {
     out_ += std::string(numeric ? "        if (term->count != 0) {\n" : "        {\n") +
             "            const int code = " + readCode("term->attribute - 1") + ";\n"
@@ -216,11 +227,12 @@ void HeaderWriter::writeLinear() {
             "        }\n";
   }
   if (!numeric && !nominal) out_ += "            (void)in;\n        }\n";
-  out_ += "        x *= term->coefficient;\n"
-          "        sum += x;\n"
-          "    }\n"
-          "    return sum + model->intercept;\n"
-          "}\n";
+  appendFilled(out_, R"c(        x *= term->coefficient;
+        sum += x;
+    }
+    return sum + model->intercept;
+}
+)c", {});
 }
 
 std::string HeaderWriter::leafNumber(const std::string& v) const {
@@ -253,8 +265,10 @@ void HeaderWriter::writeNumberFunctions() {
           "    return t->spread ? " + n("part") + "(in, n, 1.0, t->tolerance) : " + n("nan") + "();\n"
           "}\n";
   const std::string members = number(model_.members.size());
-  out_ += "\n/* The number the model gives *in; NAN for none. */\n"
-          "static inline double " + n("predict") + "(const struct " + n("input") + " *in) {\n";
+  appendFilled(out_, R"c(
+/* The number the model gives *in; NAN for none. */
+static inline double $p$_predict(const struct $p$_input *in) {
+)c", {{"p", p_}});
   out_ += numberCombination(n("estimate"), I);
 }
 
@@ -405,9 +419,11 @@ void HeaderWriter::writeKnownNumberFunctions() {
           "    return " + value + ";\n"
           "}\n";
   const std::string members = number(model_.members.size());
-  out_ += "\n/* The number " + n("predict") + " gives *in where every value on the row's way\n"
-          " * (through every tree) is known; NAN at the first one missing. */\n"
-          "static inline double " + n("predict_known") + "(const struct " + n("input") + " *in) {\n";
+  appendFilled(out_, R"c(
+/* The number $p$_predict gives *in where every value on the row's way
+ * (through every tree) is known; NAN at the first one missing. */
+static inline double $p$_predict_known(const struct $p$_input *in) {
+)c", {{"p", p_}});
   out_ += numberCombination(n("guess"), "size_t");
 }
 

@@ -31,8 +31,10 @@ static inline int $prefix$_missing(double x) {
 
 void HeaderWriter::writeClear() {
   writeMissingMark();
-  out_ += "\n/* Makes every attribute of *in missing. */\n"
-          "static inline void " + n("clear") + "(struct " + n("input") + " *in) {\n";
+  appendFilled(out_, R"c(
+/* Makes every attribute of *in missing. */
+static inline void $p$_clear(struct $p$_input *in) {
+)c", {{"p", p_}});
   if (model_.attributes.empty()) out_ += "    in->a0 = 0;\n";
   for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
     out_ += "    in->" + members_[a] + (model_.attributes[a].numeric ? " = " + n("nan") + "();\n" : " = 0;\n");
@@ -43,8 +45,10 @@ void HeaderWriter::writeClear() {
 }
 
 void HeaderWriter::writeIncomplete() {
-  out_ += "\n/* Whether any attribute of *in is missing. */\n"
-          "static inline int " + n("incomplete") + "(const struct " + n("input") + " *in) {\n";
+  appendFilled(out_, R"c(
+/* Whether any attribute of *in is missing. */
+static inline int $p$_incomplete(const struct $p$_input *in) {
+)c", {{"p", p_}});
   if (model_.attributes.empty()) out_ += "    (void)in;\n";
   out_ += "    return 0";
   for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
@@ -57,33 +61,43 @@ void HeaderWriter::writeIncomplete() {
 
 void HeaderWriter::writeSet() {
   const std::string find = n("find");
-  out_ += "\n/* The index of `text` among the `count` names, plus 1; 0 when absent. */\n"
-          "static inline size_t " + find + "(const char *const *names, size_t count, const char *text) {\n"
-          "    size_t i;\n"
-          "    for (i = 0; i < count; ++i) {\n"
-          "        if (strcmp(names[i], text) == 0) return i + 1;\n"
-          "    }\n"
-          "    return 0;\n"
-          "}\n";
+  appendFilled(out_, R"c(
+/* The index of `text` among the `count` names, plus 1; 0 when absent. */
+static inline size_t $p$_find(const char *const *names, size_t count, const char *text) {
+    size_t i;
+    for (i = 0; i < count; ++i) {
+        if (strcmp(names[i], text) == 0) return i + 1;
+    }
+    return 0;
+}
+)c", {{"p", p_}});
   const bool numeric = anyAttribute(true);
   const bool nominal = anyAttribute(false);
   if (numeric) writeParse();
-  out_ += "\n/* Sets the attribute named `attribute` (as printed) from `value`: a value as\n"
-          " * printed, a number, or \"?\" for missing. Returns 1 when set; 0, the attribute\n"
-          " * missing, when the text is not valid for it; 0 for an attribute the model\n"
-          " * does not read. */\n"
-          "static inline int " + n("set") + "(struct " + n("input") + " *in, const char *attribute, const char *value) {\n";
+  appendFilled(out_, R"c(
+/* Sets the attribute named `attribute` (as printed) from `value`: a value as
+ * printed, a number, or "?" for missing. Returns 1 when set; 0, the attribute
+ * missing, when the text is not valid for it; 0 for an attribute the model
+ * does not read. */
+static inline int $p$_set(struct $p$_input *in, const char *attribute, const char *value) {
+)c", {{"p", p_}});
   if (model_.attributes.empty()) {
-    out_ += "    (void)in;\n    (void)attribute;\n    (void)value;\n    return 0;\n}\n";
+    appendFilled(out_, R"c(    (void)in;
+    (void)attribute;
+    (void)value;
+    return 0;
+}
+)c", {});
     return;
   }
   out_ += "    const size_t a = " + find + "(" + n("names") + ", " + number(model_.attributes.size()) + ", attribute);\n"
           "    const struct " + n("attribute") + " *m;\n"
           "    void *member;\n";
   if (nominal) out_ += "    size_t code;\n";
-  out_ += "    if (a == 0) return 0;\n"
-          "    m = &" + n("attributes") + "[a - 1];\n"
-          "    member = (char *)in + m->offset;\n";
+  appendFilled(out_, R"c(    if (a == 0) return 0;
+    m = &$p$_attributes[a - 1];
+    member = (char *)in + m->offset;
+)c", {{"p", p_}});
   // A member is read or written as the kind it has; a header whose members
   // are all of one kind holds no access of the other, which a compiler
   // would find outside a small structure.
@@ -92,66 +106,69 @@ void HeaderWriter::writeSet() {
     return;
   }
   if (numeric) out_ += "    if (m->numeric) return " + n("parse") + "(value, (double *)member);\n";
-  out_ += "    code = " + find + "(" + n("values") + " + m->values, m->count, value);\n"
-          "    if (code == 0 && m->other && strcmp(value, \"\\?\") != 0) code = (size_t)m->count + 1;\n"
-          "    *(int *)member = (int)code;\n"
-          "    return code != 0 || strcmp(value, \"\\?\") == 0;\n"
-          "}\n";
+  appendFilled(out_, R"c(    code = $p$_find($p$_values + m->values, m->count, value);
+    if (code == 0 && m->other && strcmp(value, "\?") != 0) code = (size_t)m->count + 1;
+    *(int *)member = (int)code;
+    return code != 0 || strcmp(value, "\?") == 0;
+}
+)c", {{"p", p_}});
 }
 
 void HeaderWriter::writeParse() {
-  out_ += "\n/* Reads a decimal number as C writes one (no hex, inf or nan) into *out, the\n"
-          " * same in every locale; \"?\" is missing. Returns 0, *out missing, for\n"
-          " * anything else. */\n"
-          "static inline int " + n("parse") + "(const char *text, double *out) {\n"
-          "    const char *c = text;\n"
-          "    const char *point = NULL;\n"
-          "    const char *decimal;\n"
-          "    char buffer[64];\n"
-          "    char *copy = buffer;\n"
-          "    char *end;\n"
-          "    double value;\n"
-          "    int digits = 0;\n"
-          "    *out = " + n("nan") + "();\n"
-          "    if (strcmp(text, \"\\?\") == 0) return 1;\n"
-          "    if (*c == '+' || *c == '-') ++c;\n"
-          "    for (; *c >= '0' && *c <= '9'; ++c) ++digits;\n"
-          "    if (*c == '.') {\n"
-          "        point = c;\n"
-          "        for (++c; *c >= '0' && *c <= '9'; ++c) ++digits;\n"
-          "    }\n"
-          "    if (digits == 0) return 0;\n"
-          "    if (*c == 'e' || *c == 'E') {\n"
-          "        ++c;\n"
-          "        if (*c == '+' || *c == '-') ++c;\n"
-          "        if (!(*c >= '0' && *c <= '9')) return 0;\n"
-          "        while (*c >= '0' && *c <= '9') ++c;\n"
-          "    }\n"
-          "    if (*c != '\\0') return 0;\n"
-          "    /* strtod reads the locale's decimal point: put it where the '.' is. */\n"
-          "    decimal = localeconv()->decimal_point;\n"
-          "    if (point != NULL && strcmp(decimal, \".\") != 0) {\n"
-          "        size_t before = (size_t)(point - text);\n"
-          "        size_t length = strlen(decimal);\n"
-          "        size_t size = strlen(text) + length;\n"
-          "        if (size > sizeof buffer) {\n"
-          "            copy = (char *)malloc(size);\n"
-          "            if (copy == NULL) return 0;\n"
-          "        }\n"
-          "        memcpy(copy, text, before);\n"
-          "        memcpy(copy + before, decimal, length);\n"
-          "        strcpy(copy + before + length, point + 1);\n"
-          "        value = strtod(copy, &end);\n"
-          "        digits = *end == '\\0';\n"
-          "        if (copy != buffer) free(copy);\n"
-          "    } else {\n"
-          "        value = strtod(text, &end);\n"
-          "        digits = *end == '\\0';\n"
-          "    }\n"
-          "    if (!digits) return 0;\n"
-          "    *out = value;\n"
-          "    return 1;\n"
-          "}\n";
+  appendFilled(out_, R"c(
+/* Reads a decimal number as C writes one (no hex, inf or nan) into *out, the
+ * same in every locale; "?" is missing. Returns 0, *out missing, for
+ * anything else. */
+static inline int $p$_parse(const char *text, double *out) {
+    const char *c = text;
+    const char *point = NULL;
+    const char *decimal;
+    char buffer[64];
+    char *copy = buffer;
+    char *end;
+    double value;
+    int digits = 0;
+    *out = $p$_nan();
+    if (strcmp(text, "\?") == 0) return 1;
+    if (*c == '+' || *c == '-') ++c;
+    for (; *c >= '0' && *c <= '9'; ++c) ++digits;
+    if (*c == '.') {
+        point = c;
+        for (++c; *c >= '0' && *c <= '9'; ++c) ++digits;
+    }
+    if (digits == 0) return 0;
+    if (*c == 'e' || *c == 'E') {
+        ++c;
+        if (*c == '+' || *c == '-') ++c;
+        if (!(*c >= '0' && *c <= '9')) return 0;
+        while (*c >= '0' && *c <= '9') ++c;
+    }
+    if (*c != '\0') return 0;
+    /* strtod reads the locale's decimal point: put it where the '.' is. */
+    decimal = localeconv()->decimal_point;
+    if (point != NULL && strcmp(decimal, ".") != 0) {
+        size_t before = (size_t)(point - text);
+        size_t length = strlen(decimal);
+        size_t size = strlen(text) + length;
+        if (size > sizeof buffer) {
+            copy = (char *)malloc(size);
+            if (copy == NULL) return 0;
+        }
+        memcpy(copy, text, before);
+        memcpy(copy + before, decimal, length);
+        strcpy(copy + before + length, point + 1);
+        value = strtod(copy, &end);
+        digits = *end == '\0';
+        if (copy != buffer) free(copy);
+    } else {
+        value = strtod(text, &end);
+        digits = *end == '\0';
+    }
+    if (!digits) return 0;
+    *out = value;
+    return 1;
+}
+)c", {{"p", p_}});
 }
 
 void HeaderWriter::writeRowEntries() {

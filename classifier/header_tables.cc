@@ -44,9 +44,14 @@ void HeaderWriter::writeConstants() {
             number(model_.columns.size()) + " };\n";
   }
   if (classes()) {
-    out_ += "\n/* The number of classes. */\nenum { " + n("class_count") + " = " + k() + " };\n";
-    out_ += "\n/* Class codes, in class-code order (the order the data declares the classes,\n"
-            " * which breaks ties; else the order the printout names them). */\n";
+    appendFilled(out_, R"c(
+/* The number of classes. */
+enum { $p$_class_count = $classes$ };
+)c", {{"classes", k()}, {"p", p_}});
+    appendFilled(out_, R"c(
+/* Class codes, in class-code order (the order the data declares the classes,
+ * which breaks ties; else the order the printout names them). */
+)c", {});
     writeEnum(classConstants_, model_.classes);
   }
   for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
@@ -66,8 +71,11 @@ void HeaderWriter::writeConstants() {
 }
 
 void HeaderWriter::writeInput() {
-  out_ += "\n/* One row: a value code (0: missing) per nominal attribute, a number (NAN:\n"
-          " * missing) per numeric one. */\nstruct " + n("input") + " {\n";
+  appendFilled(out_, R"c(
+/* One row: a value code (0: missing) per nominal attribute, a number (NAN:
+ * missing) per numeric one. */
+struct $p$_input {
+)c", {{"p", p_}});
   if (model_.attributes.empty()) out_ += "    int    a0; /* the model reads no attribute */\n";
   std::size_t width = 0;
   for (const std::string& member : members_) width = std::max(width, std::min<std::size_t>(member.size(), 40));
@@ -409,22 +417,24 @@ void HeaderWriter::writeNumberArray(const std::string& name, const std::vector<d
 
 void HeaderWriter::writeWiden() {
   widenWritten_ = true;
-  out_ += "\n/* The double a float holds (0 or of full precision): from its bits where\n"
-          " * doubles are done in software, so that no conversion routine is linked. */\n"
-          "static inline double " + n("widen") + "(float f) {\n"
-          "#if defined(__arm__) && !(defined(__ARM_FP) && (__ARM_FP & 8))\n"
-          "    uint32_t b;\n"
-          "    uint64_t d;\n"
-          "    double x;\n"
-          "    memcpy(&b, &f, sizeof b);\n"
-          "    d = (uint64_t)(b & 0x80000000u) << 32;\n"
-          "    if ((b & 0x7fffffffu) != 0) d |= ((uint64_t)(b & 0x7fffffffu) << 29) + ((uint64_t)896 << 52);\n"
-          "    memcpy(&x, &d, sizeof x);\n"
-          "    return x;\n"
-          "#else\n"
-          "    return (double)f;\n"
-          "#endif\n"
-          "}\n";
+  appendFilled(out_, R"c(
+/* The double a float holds (0 or of full precision): from its bits where
+ * doubles are done in software, so that no conversion routine is linked. */
+static inline double $p$_widen(float f) {
+#if defined(__arm__) && !(defined(__ARM_FP) && (__ARM_FP & 8))
+    uint32_t b;
+    uint64_t d;
+    double x;
+    memcpy(&b, &f, sizeof b);
+    d = (uint64_t)(b & 0x80000000u) << 32;
+    if ((b & 0x7fffffffu) != 0) d |= ((uint64_t)(b & 0x7fffffffu) << 29) + ((uint64_t)896 << 52);
+    memcpy(&x, &d, sizeof x);
+    return x;
+#else
+    return (double)f;
+#endif
+}
+)c", {{"p", p_}});
 }
 
 void HeaderWriter::writeKnownTables() {

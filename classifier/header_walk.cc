@@ -17,10 +17,11 @@ void HeaderWriter::writeWalk() {
     writeMissingBranch();
     return;
   }
-  out_ += "\n/* Whether the test that leads to node *c holds for *in: 1 or 0, and 0 when the\n"
-          " * value it reads is missing. */\n"
-          "static inline int " + n("holds") + "(const struct " + n("input") + " *in, const struct " + n("node") +
-          " *c, double tolerance) {\n";
+  appendFilled(out_, R"c(
+/* Whether the test that leads to node *c holds for *in: 1 or 0, and 0 when the
+ * value it reads is missing. */
+static inline int $p$_holds(const struct $p$_input *in, const struct $p$_node *c, double tolerance) {
+)c", {{"p", p_}});
   if (!numeric) out_ += "    (void)tolerance;\n";
   if (nominal) {
     out_ += std::string(numeric ? "    if (c->test == 1 || c->test == 2) {\n" : "    {\n") +
@@ -48,37 +49,44 @@ void HeaderWriter::writeWalk() {
   }
   if (!numeric && !nominal) out_ += "    (void)in;\n    (void)c;\n    return 0;\n";
   out_ += "}\n";
-  out_ += "\n/* The child of node n that a row takes: the first whose test holds, else the\n"
-          " * child for a missing value if n has one; 0 when there is none (the value is\n"
-          " * missing, or known and taken by no test). */\n"
-          "static inline " + I + " " + n("branch") + "(const struct " + n("input") + " *in, " + I +
-          " n, double tolerance) {\n"
-          "    " + I + " missing = 0;\n"
-          "    " + I + " c;\n"
-          "    size_t at = 0;\n"
-          "    for (c = " + n("sibling") + "(n, &at); c != 0; c = " + n("sibling") + "(n, &at)) {\n"
-          "        if (" + n("nodes") + "[c].test == 7) {\n"
-          "            missing = c;\n"
-          "        } else if (" + n("holds") + "(in, &" + n("nodes") + "[c], tolerance)) {\n"
-          "            return c;\n"
-          "        }\n"
-          "    }\n"
-          "    return missing;\n"
-          "}\n";
+  appendFilled(out_, R"c(
+/* The child of node n that a row takes: the first whose test holds, else the
+ * child for a missing value if n has one; 0 when there is none (the value is
+ * missing, or known and taken by no test). */
+static inline $index$ $p$_branch(const struct $p$_input *in, $index$ n, double tolerance) {
+    $index$ missing = 0;
+    $index$ c;
+    size_t at = 0;
+    for (c = $p$_sibling(n, &at); c != 0; c = $p$_sibling(n, &at)) {
+        if ($p$_nodes[c].test == 7) {
+            missing = c;
+        } else if ($p$_holds(in, &$p$_nodes[c], tolerance)) {
+            return c;
+        }
+    }
+    return missing;
+}
+)c", {{"index", index_}, {"p", p_}});
 }
 
 void HeaderWriter::writeMissingBranch() {
   const std::string I = index_;
-  out_ += "\n/* The child of node n that a row takes where " + n("walk") + " stops at n: the\n"
-          " * (last) child for a missing value if n has one; 0 when there is none. */\n"
-          "static inline " + I + " " + n("branch") + "(const struct " + n("input") + " *in, " + I +
-          " n, double tolerance) {\n"
-          "    " + I + " missing = 0;\n"
-          "    " + I + " c;\n"
-          "    (void)in;\n"
-          "    (void)tolerance;\n";
+  appendFilled(out_, R"c(
+/* The child of node n that a row takes where $p$_walk stops at n: the
+ * (last) child for a missing value if n has one; 0 when there is none. */
+static inline $index$ $p$_branch(const struct $p$_input *in, $index$ n, double tolerance) {
+    $index$ missing = 0;
+    $index$ c;
+    (void)in;
+    (void)tolerance;
+)c", {{"index", index_}, {"p", p_}});
   if (!anyMissingTest()) {
-    out_ += "    (void)n;\n    (void)missing;\n    (void)c;\n    return 0;\n}\n";
+    appendFilled(out_, R"c(    (void)n;
+    (void)missing;
+    (void)c;
+    return 0;
+}
+)c", {});
     return;
   }
   out_ += "    size_t at = 0;\n"
@@ -91,10 +99,11 @@ void HeaderWriter::writeMissingBranch() {
 
 void HeaderWriter::writeReach() {
   const std::string I = index_;
-  out_ += "\n/* The leaf a row reaches from node n, or the node where it stops: one whose\n"
-          " * branch the row's values do not tell. */\n"
-          "static inline " + I + " " + n("reach") + "(const struct " + n("input") + " *in, " + I +
-          " n, double tolerance) {\n";
+  appendFilled(out_, R"c(
+/* The leaf a row reaches from node n, or the node where it stops: one whose
+ * branch the row's values do not tell. */
+static inline $index$ $p$_reach(const struct $p$_input *in, $index$ n, double tolerance) {
+)c", {{"index", index_}, {"p", p_}});
   if (!anyTest()) {
     // Every tree is one leaf: nothing to walk.
     out_ += "    (void)in;\n    (void)tolerance;\n    return n;\n}\n";
@@ -121,9 +130,11 @@ void HeaderWriter::writeSibling() {
     if (first == last) return "v == " + number(first);
     return first == 1 ? "v <= " + number(last) : "(v >= " + number(first) + " && v <= " + number(last) + ")";
   };
-  out_ += "\n/* The child of inner node v after the *at before it, in the order printed;\n"
-          " * 0 after the last. *at (0 for the first) goes on. */\n"
-          "static inline " + I + " " + n("sibling") + "(size_t v, size_t *at) {\n";
+  appendFilled(out_, R"c(
+/* The child of inner node v after the *at before it, in the order printed;
+ * 0 after the last. *at (0 for the first) goes on. */
+static inline $index$ $p$_sibling(size_t v, size_t *at) {
+)c", {{"index", index_}, {"p", p_}});
   std::vector<std::string> numeric;
   for (const KnownGroup g : {kBelow, kAtMost}) {
     if (plan.anyImplied(g)) numeric.push_back(range(plan.start(g), plan.implied[g]));
@@ -170,10 +181,11 @@ void HeaderWriter::writeSibling() {
       out_ += std::string(i == 0 ? "        if" : "        else if") + " (v <= " + number(plan.ends[g]) + ") " + set;
     }
   }
-  out_ += "        if (" + n("families") + "[f] + *at >= " + n("families") + "[f + 1]) return 0;\n"
-          "        return " + n("family") + "[" + n("families") + "[f] + (*at)++];\n"
-          "    }\n"
-          "}\n";
+  appendFilled(out_, R"c(        if ($p$_families[f] + *at >= $p$_families[f + 1]) return 0;
+        return $p$_family[$p$_families[f] + (*at)++];
+    }
+}
+)c", {{"p", p_}});
 }
 
 void HeaderWriter::writeKnownWalk() {
