@@ -1,10 +1,9 @@
 // How the header's functions fill a row: missing numbers, clearing, setting from text, rows of numbers.
 
-#include "classifier/header_writer.h"
-
 #include <string>
 
 #include "classifier/c_text.h"
+#include "classifier/header_writer.h"
 
 namespace quorvane::classifier::header_text {
 
@@ -26,7 +25,8 @@ static inline int $prefix$_missing(double x) {
     memcpy(&bits, &x, sizeof bits);
     return (bits & UINT64_C(0x7fffffffffffffff)) > UINT64_C(0x7ff0000000000000);
 }
-)c", {{"prefix", p_}});
+)c",
+               {{"prefix", p_}});
 }
 
 void HeaderWriter::writeClear() {
@@ -34,7 +34,8 @@ void HeaderWriter::writeClear() {
   appendFilled(out_, R"c(
 /* Makes every attribute of *in missing. */
 static inline void $p$_clear(struct $p$_input *in) {
-)c", {{"p", p_}});
+)c",
+               {{"p", p_}});
   if (model_.attributes.empty()) out_ += "    in->a0 = 0;\n";
   for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
     out_ += "    in->" + members_[a] + (model_.attributes[a].numeric ? " = " + n("nan") + "();\n" : " = 0;\n");
@@ -48,12 +49,13 @@ void HeaderWriter::writeIncomplete() {
   appendFilled(out_, R"c(
 /* Whether any attribute of *in is missing. */
 static inline int $p$_incomplete(const struct $p$_input *in) {
-)c", {{"p", p_}});
+)c",
+               {{"p", p_}});
   if (model_.attributes.empty()) out_ += "    (void)in;\n";
   out_ += "    return 0";
   for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
     out_ += model_.attributes[a].numeric ? " ||\n        " + n("missing") + "(in->" + members_[a] + ")"
-                                          : " ||\n        in->" + members_[a] + " == 0";
+                                         : " ||\n        in->" + members_[a] + " == 0";
     flushIfLarge();
   }
   out_ += ";\n}\n";
@@ -70,7 +72,8 @@ static inline size_t $p$_find(const char *const *names, size_t count, const char
     }
     return 0;
 }
-)c", {{"p", p_}});
+)c",
+               {{"p", p_}});
   const bool numeric = anyAttribute(true);
   const bool nominal = anyAttribute(false);
   if (numeric) writeParse();
@@ -80,24 +83,29 @@ static inline size_t $p$_find(const char *const *names, size_t count, const char
  * missing, when the text is not valid for it; 0 for an attribute the model
  * does not read. */
 static inline int $p$_set(struct $p$_input *in, const char *attribute, const char *value) {
-)c", {{"p", p_}});
+)c",
+               {{"p", p_}});
   if (model_.attributes.empty()) {
     appendFilled(out_, R"c(    (void)in;
     (void)attribute;
     (void)value;
     return 0;
 }
-)c", {});
+)c",
+                 {});
     return;
   }
-  out_ += "    const size_t a = " + find + "(" + n("names") + ", " + number(model_.attributes.size()) + ", attribute);\n"
-          "    const struct " + n("attribute") + " *m;\n"
-          "    void *member;\n";
+  appendFilled(out_, R"c(    const size_t a = $find$($p$_names, $attribute_count$, attribute);
+    const struct $p$_attribute *m;
+    void *member;
+)c",
+               {{"find", find}, {"p", p_}, {"attribute_count", number(model_.attributes.size())}});
   if (nominal) out_ += "    size_t code;\n";
   appendFilled(out_, R"c(    if (a == 0) return 0;
     m = &$p$_attributes[a - 1];
     member = (char *)in + m->offset;
-)c", {{"p", p_}});
+)c",
+               {{"p", p_}});
   // A member is read or written as the kind it has; a header whose members
   // are all of one kind holds no access of the other, which a compiler
   // would find outside a small structure.
@@ -111,7 +119,8 @@ static inline int $p$_set(struct $p$_input *in, const char *attribute, const cha
     *(int *)member = (int)code;
     return code != 0 || strcmp(value, "\?") == 0;
 }
-)c", {{"p", p_}});
+)c",
+               {{"p", p_}});
 }
 
 void HeaderWriter::writeParse() {
@@ -168,7 +177,8 @@ static inline int $p$_parse(const char *text, double *out) {
     *out = value;
     return 1;
 }
-)c", {{"p", p_}});
+)c",
+               {{"p", p_}});
 }
 
 void HeaderWriter::writeRowEntries() {
@@ -186,7 +196,8 @@ static inline int $p$_code_of(double cell, int count) {
 /* Sets *in from row[0..$p$_column_count - 1], the data set's columns in order
  * (the class's cell is not read). */
 static inline void $p$_from_row(struct $p$_input *in, const double *row) {
-)c", {{"p", p_}});
+)c",
+               {{"p", p_}});
   if (model_.attributes.empty()) out_ += "    (void)row;\n    in->a0 = 0;\n";
   for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
     const Attribute& attribute = model_.attributes[a];
@@ -212,7 +223,8 @@ static inline void $p$_distribution_row(const double *row, double *probability) 
     $p$_from_row(&in, row);
     $p$_distribution(&in, probability);
 }
-)c", {{"p", p_}});
+)c",
+                 {{"p", p_}});
   } else {
     appendFilled(out_, R"c(
 /* The number for the row row[0..$p$_column_count - 1] (see $p$_from_row); NAN for none. */
@@ -221,7 +233,8 @@ static inline double $p$_predict_row(const double *row) {
     $p$_from_row(&in, row);
     return $p$_predict(&in);
 }
-)c", {{"p", p_}});
+)c",
+                 {{"p", p_}});
   }
 }
 

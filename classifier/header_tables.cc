@@ -1,13 +1,12 @@
 // The header's constants, its input structure and its tables.
 
-#include "classifier/header_writer.h"
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "classifier/c_text.h"
+#include "classifier/header_writer.h"
 
 namespace quorvane::classifier::header_text {
 
@@ -39,19 +38,26 @@ void HeaderWriter::writeEnum(const std::vector<std::string>& names, const std::v
 
 void HeaderWriter::writeConstants() {
   if (rowEntries_) {
-    out_ += "\n/* The number of the data set's columns, the class's included: the cells of a\n"
-            " * row of " + n(classes() ? "classify_row" : "predict_row") + ". */\nenum { " + n("column_count") + " = " +
-            number(model_.columns.size()) + " };\n";
+    appendFilled(out_, R"c(
+/* The number of the data set's columns, the class's included: the cells of a
+ * row of $row_entry$. */
+enum { $p$_column_count = $model_columns$ };
+)c",
+                 {{"row_entry", n(classes() ? "classify_row" : "predict_row")},
+                  {"p", p_},
+                  {"model_columns", number(model_.columns.size())}});
   }
   if (classes()) {
     appendFilled(out_, R"c(
 /* The number of classes. */
 enum { $p$_class_count = $classes$ };
-)c", {{"classes", k()}, {"p", p_}});
+)c",
+                 {{"classes", k()}, {"p", p_}});
     appendFilled(out_, R"c(
 /* Class codes, in class-code order (the order the data declares the classes,
  * which breaks ties; else the order the printout names them). */
-)c", {});
+)c",
+                 {});
     writeEnum(classConstants_, model_.classes);
   }
   for (std::size_t a = 0; a < model_.attributes.size(); ++a) {
@@ -60,7 +66,8 @@ enum { $p$_class_count = $classes$ };
     out_ += "\n/* Codes of ";
     appendCommentText(out_, attribute.name);
     out_ += " (member " + members_[a] + "; 0: missing";
-    if (attribute.otherValues) out_ += "; " + number(attribute.values.size() + 1) + ": any other text " + n("set") + " is given";
+    if (attribute.otherValues)
+      out_ += "; " + number(attribute.values.size() + 1) + ": any other text " + n("set") + " is given";
     out_ += "). */\n";
     if (attribute.values.empty()) {
       out_ += "/* (no value printed) */\n";
@@ -75,7 +82,8 @@ void HeaderWriter::writeInput() {
 /* One row: a value code (0: missing) per nominal attribute, a number (NAN:
  * missing) per numeric one. */
 struct $p$_input {
-)c", {{"p", p_}});
+)c",
+               {{"p", p_}});
   if (model_.attributes.empty()) out_ += "    int    a0; /* the model reads no attribute */\n";
   std::size_t width = 0;
   for (const std::string& member : members_) width = std::max(width, std::min<std::size_t>(member.size(), 40));
@@ -93,8 +101,13 @@ struct $p$_input {
   out_ += "};\n";
 }
 
-void HeaderWriter::writeNames(const std::string& table, const std::string& what, const std::vector<const std::string*>& names) {
-  out_ += "\n/* " + what + " */\nstatic const char *const " + table + "[] = {\n";
+void HeaderWriter::writeNames(const std::string& table, const std::string& what,
+                              const std::vector<const std::string*>& names) {
+  appendFilled(out_, R"c(
+/* $what$ */
+static const char *const $table$[] = {
+)c",
+               {{"what", what}, {"table", table}});
   if (names.empty()) out_ += "    \"\"  /* none */\n";
   for (std::size_t i = 0; i < names.size(); ++i) {
     out_ += "    ";
@@ -115,22 +128,26 @@ void HeaderWriter::writeAttributeTables() {
     for (const std::string& v : a.values) values.push_back(&v);
   }
   writeNames(n("names"), "The attributes' names, as printed.", names);
-  if (anyAttribute(false)) writeNames(n("values"), "The nominal attributes' values, as printed, one attribute's after another's.", values);
+  if (anyAttribute(false))
+    writeNames(n("values"), "The nominal attributes' values, as printed, one attribute's after another's.", values);
   if (classes()) {
     std::vector<const std::string*> classNames;
     for (const std::string& c : model_.classes) classNames.push_back(&c);
     writeNames(n("classes"), "The classes' names, as printed.", classNames);
   }
-  out_ += "\n/* Per attribute: where it lies in struct " + n("input") + ", whether it is a\n"
-          " * number, whether any other text is a value (see " + n("set") + "), and where its\n"
-          " * values lie in " + n("values") + " and how many there are. */\n"
-          "static const struct " + n("attribute") + " {\n"
-          "    size_t offset;\n"
-          "    int numeric;\n"
-          "    int other;\n"
-          "    " + index_ + " values;\n"
-          "    " + index_ + " count;\n"
-          "} " + n("attributes") + "[" + number(std::max<std::size_t>(attributes, 1)) + "] = {\n";
+  appendFilled(out_, R"c(
+/* Per attribute: where it lies in struct $p$_input, whether it is a
+ * number, whether any other text is a value (see $p$_set), and where its
+ * values lie in $p$_values and how many there are. */
+static const struct $p$_attribute {
+    size_t offset;
+    int numeric;
+    int other;
+    $index$ values;
+    $index$ count;
+} $p$_attributes[$rows$] = {
+)c",
+               {{"p", p_}, {"index", index_}, {"rows", number(std::max<std::size_t>(attributes, 1))}});
   if (attributes == 0) out_ += "    {0, 0, 0, 0, 0}  /* none */\n";
   std::size_t first = 0;
   for (std::size_t a = 0; a < attributes; ++a) {
@@ -167,28 +184,33 @@ void HeaderWriter::writeNodeTable() {
   const std::string nodes = "Per node (by reference, 0 none; the leaves from " + number(known_.inner + 1) + "): ";
   if (cold_.divide) {
     writeStoredNumbers(n("weights"), n("divisors"), cold_.weightStore, cold_.weights,
-                       nodes + "its weight, which shares a row\n"
-                               " * whose value is missing at the parent among the children: a child's weight\n"
-                               " * / the sum of theirs. The comment is its printed line.");
+                       nodes +
+                           "its weight, which shares a row\n"
+                           " * whose value is missing at the parent among the children: a child's weight\n"
+                           " * / the sum of theirs. The comment is its printed line.");
   } else {
     writeStoredNumbers(n("shares"), n("divisors"), cold_.weightStore, cold_.shares,
-                       nodes + "the part of a row whose value is\n"
-                               " * missing at the parent that comes here: its weight / the siblings' weights.\n"
-                               " * The comment is its printed line.");
+                       nodes +
+                           "the part of a row whose value is\n"
+                           " * missing at the parent that comes here: its weight / the siblings' weights.\n"
+                           " * The comment is its printed line.");
   }
   rowComments_.clear();
   const std::string testText =
       "1: the code is one of the codes; 2: it is known and none of them;\n"
       " * 3: value <= its number; 4: >; 5: <; 6: >=; 7: the value is missing; 0: none.";
   if (tests) {
-    out_ += "\n/* Per node: the test that leads to it. Test " + testText + " */\n"
-            "struct " + n("node") + " {\n"
-            "    " + index_ + " codes;     /* of a test on value codes: where they start in " + n("codes") + " */\n"
-            "    " + index_ + " count;     /* and how many */\n"
-            "    " + index_ + " attribute; /* 1 + the attribute the test reads; 0: none */\n"
-            "    unsigned char test;\n"
-            "};\n"
-            "static const struct " + n("node") + " " + n("nodes") + "[" + number(refs) + "] = {\n    {0, 0, 0, 0},";
+    appendFilled(out_, R"c(
+/* Per node: the test that leads to it. Test $test_text$ */
+struct $p$_node {
+    $index$ codes;     /* of a test on value codes: where they start in $p$_codes */
+    $index$ count;     /* and how many */
+    $index$ attribute; /* 1 + the attribute the test reads; 0: none */
+    unsigned char test;
+};
+static const struct $p$_node $p$_nodes[$refs$] = {
+    {0, 0, 0, 0},)c",
+                 {{"test_text", testText}, {"p", p_}, {"index", index_}, {"refs", number(refs)}});
     for (std::size_t v = 1; v < refs; ++v) {
       const NodeRow& row = rowOf(v);
       out_ += v % 4 == 0 ? "\n    {" : " {";
@@ -208,9 +230,10 @@ void HeaderWriter::writeNodeTable() {
 
 void HeaderWriter::writeCodeTable() {
   if (!testsInTable() && layout_.codes.empty()) return;
-  out_ += "\n/* The value codes of the tests on codes and of the linear models' indicators. */\n"
-          "static const " + index_ + " " + n("codes") + "[" + number(std::max<std::size_t>(layout_.codes.size(), 1)) +
-          "] = {";
+  out_ +=
+      "\n/* The value codes of the tests on codes and of the linear models' indicators. */\n"
+      "static const " +
+      index_ + " " + n("codes") + "[" + number(std::max<std::size_t>(layout_.codes.size(), 1)) + "] = {";
   if (layout_.codes.empty()) out_ += "0 /* none */";
   for (std::size_t i = 0; i < layout_.codes.size(); ++i) {
     out_ += i % 16 == 0 ? "\n    " : " ";
@@ -245,27 +268,32 @@ void HeaderWriter::writeLeafTables() {
   if (cold_.partsPerLeaf == 0) {
     writeIndexArray(n("starts"), starts,
                     "Per leaf, and one after the last: where its distribution starts in\n"
-                    " * " + n("kinds") + " and " + n("portions") + ", the classes it gives more than 0 (what a\n"
-                    " * row that reaches the leaf alone gets).");
+                    " * " +
+                        n("kinds") + " and " + n("portions") +
+                        ", the classes it gives more than 0 (what a\n"
+                        " * row that reaches the leaf alone gets).");
   }
   if (!cold_.ownClassParts) {
     writeIndexArray(n("kinds"), kinds,
                     cold_.partsPerLeaf == 0 ? "The class (0..) of each part of a distribution."
-                                       : "Per leaf, " + number(cold_.partsPerLeaf) +
-                                             " a leaf: the classes (0..) its distribution gives more than 0\n"
-                                             " * (what a row that reaches the leaf alone gets).");
+                                            : "Per leaf, " + number(cold_.partsPerLeaf) +
+                                                  " a leaf: the classes (0..) its distribution gives more than 0\n"
+                                                  " * (what a row that reaches the leaf alone gets).");
   }
   writeStoredNumbers(n("portions"), n("denominators"), cold_.portionStore, portions,
                      cold_.ownClassParts ? "Per leaf: what its distribution gives its class, and no other (what a\n"
-                                      " * row that reaches the leaf alone gets)."
-                                    : "What the class gets.");
+                                           " * row that reaches the leaf alone gets)."
+                                         : "What the class gets.");
   if (layout_.scored.empty()) return;
   std::vector<std::size_t> scored;
   for (const LeafRow& leaf : layout_.leaves) scored.push_back(leaf.scores);
   writeIndexArray(n("scored"), scored, "Per leaf: 1 + its row in " + n("scores") + "; 0: none.");
-  out_ += "\n/* The class scores of the leaves that have them: what decides the class in\n"
-          " * place of the distribution, where a row reaches several leaves. */\n"
-          "static const double " + n("scores") + "[" + number(layout_.scored.size()) + "][" + k() + "] = {\n";
+  appendFilled(out_, R"c(
+/* The class scores of the leaves that have them: what decides the class in
+ * place of the distribution, where a row reaches several leaves. */
+static const double $p$_scores[$layout_scored$][$classes$] = {
+)c",
+               {{"p", p_}, {"layout_scored", number(layout_.scored.size())}, {"classes", k()}});
   for (std::size_t r = 0; r < layout_.scored.size(); ++r) {
     const std::vector<double>& d = layout_.scored[r]->classScores;
     out_ += "    {";
@@ -280,7 +308,7 @@ void HeaderWriter::writeLeafTables() {
 }
 
 void HeaderWriter::writeStoredNumbers(const std::string& name, const std::string& below, const NumberStore& store,
-                          const std::vector<double>& numbers, const std::string& what) {
+                                      const std::vector<double>& numbers, const std::string& what) {
   switch (store.form) {
     case NumberStore::Wholes:
       writeIndexArray(name, store.numerators,
@@ -298,13 +326,16 @@ void HeaderWriter::writeStoredNumbers(const std::string& name, const std::string
                     [this](std::size_t v) { appendNumber(out_, v); });
       writeIndexArray(n("heavy"), store.escaped, "The rows of " + name + " of 65535 and above.");
       writeIndexArray(n("heft"), store.escapes, "Their numbers.");
-      out_ += "\n/* Row r of " + name + ". */\n"
-              "static inline double " + n("heaviness") + "(size_t r) {\n"
-              "    size_t i = 0;\n"
-              "    if (" + name + "[r] != 65535) return (double)" + name + "[r]" + divided + ";\n"
-              "    while (" + n("heavy") + "[i] != r) ++i;\n"
-              "    return (double)" + n("heft") + "[i]" + divided + ";\n"
-              "}\n";
+      appendFilled(out_, R"c(
+/* Row r of $name$. */
+static inline double $p$_heaviness(size_t r) {
+    size_t i = 0;
+    if ($name$[r] != 65535) return (double)$name$[r]$divided$;
+    while ($p$_heavy[i] != r) ++i;
+    return (double)$p$_heft[i]$divided$;
+}
+)c",
+                   {{"name", name}, {"p", p_}, {"divided", divided}});
       return;
     }
     default:
@@ -313,7 +344,7 @@ void HeaderWriter::writeStoredNumbers(const std::string& name, const std::string
 }
 
 std::string HeaderWriter::storedOf(const std::string& name, const std::string& below, const NumberStore& store,
-                       const std::vector<double>& numbers, const std::string& row) const {
+                                   const std::vector<double>& numbers, const std::string& row) const {
   switch (store.form) {
     case NumberStore::Wholes:
       return store.divisor == 1 ? "(double)" + name + "[" + row + "]"
@@ -329,15 +360,18 @@ std::string HeaderWriter::storedOf(const std::string& name, const std::string& b
 
 void HeaderWriter::writeLinearModelTables() {
   if (layout_.models.empty()) return;
-  out_ += "\n/* The linear models: intercept plus the sum of the terms, each the\n"
-          " * coefficient times the attribute's number, or times 1 when a nominal\n"
-          " * attribute's code is one of the codes and 0 when it is another known one. */\n"
-          "static const struct " + n("term") + " {\n"
-          "    double coefficient;\n"
-          "    " + index_ + " attribute; /* 1 + the attribute */\n"
-          "    " + index_ + " codes;     /* of an indicator: where its codes start in " + n("codes") + " */\n"
-          "    " + index_ + " count;     /* and how many (0: a number) */\n"
-          "} " + n("terms") + "[" + number(std::max<std::size_t>(layout_.terms.size(), 1)) + "] = {\n";
+  appendFilled(out_, R"c(
+/* The linear models: intercept plus the sum of the terms, each the
+ * coefficient times the attribute's number, or times 1 when a nominal
+ * attribute's code is one of the codes and 0 when it is another known one. */
+static const struct $p$_term {
+    double coefficient;
+    $index$ attribute; /* 1 + the attribute */
+    $index$ codes;     /* of an indicator: where its codes start in $p$_codes */
+    $index$ count;     /* and how many (0: a number) */
+} $p$_terms[$rows$] = {
+)c",
+               {{"p", p_}, {"index", index_}, {"rows", number(std::max<std::size_t>(layout_.terms.size(), 1))}});
   if (layout_.terms.empty()) out_ += "    {0, 0, 0, 0}  /* none */\n";
   for (std::size_t t = 0; t < layout_.terms.size(); ++t) {
     const TermRow& row = layout_.terms[t];
@@ -350,11 +384,13 @@ void HeaderWriter::writeLinearModelTables() {
     flushIfLarge();
   }
   out_ += "};\n";
-  out_ += "static const struct " + n("model") + " {\n"
-          "    double intercept;\n"
-          "    " + index_ + " terms; /* where its terms start in " + n("terms") + " */\n"
-          "    " + index_ + " count; /* and how many */\n"
-          "} " + n("models") + "[" + number(layout_.models.size()) + "] = {\n";
+  appendFilled(out_, R"c(static const struct $p$_model {
+    double intercept;
+    $index$ terms; /* where its terms start in $p$_terms */
+    $index$ count; /* and how many */
+} $p$_models[$layout_models$] = {
+)c",
+               {{"p", p_}, {"index", index_}, {"layout_models", number(layout_.models.size())}});
   for (std::size_t m = 0; m < layout_.models.size(); ++m) {
     const ModelRow& row = layout_.models[m];
     out_ += "    {";
@@ -373,17 +409,20 @@ void HeaderWriter::writeLinearModelTables() {
 
 void HeaderWriter::writeMemberTable() {
   const std::size_t members = model_.members.size();
-  out_ += "\n/* Per tree: its tie margin, split tolerance and vote weight, its root's\n"
-          " * reference, and 1 when a row whose value is missing goes down every branch\n"
-          " * (0: no answer). */\n"
-          "static const struct " + n("member") + " {\n"
-          "    double tie_margin;\n"
-          "    double tolerance;\n"
-          "    double weight;\n"
-          "    " + index_ + " root;\n"
-          "    int spread;\n"
-          "    int whole;\n"
-          "} " + n("members") + "[" + number(members) + "] = {\n";
+  appendFilled(out_, R"c(
+/* Per tree: its tie margin, split tolerance and vote weight, its root's
+ * reference, and 1 when a row whose value is missing goes down every branch
+ * (0: no answer). */
+static const struct $p$_member {
+    double tie_margin;
+    double tolerance;
+    double weight;
+    $index$ root;
+    int spread;
+    int whole;
+} $p$_members[$members$] = {
+)c",
+               {{"p", p_}, {"index", index_}, {"members", number(members)}});
   for (std::size_t m = 0; m < members; ++m) {
     const Tree& tree = model_.members[m];
     out_ += "    {";
@@ -404,12 +443,14 @@ void HeaderWriter::writeMemberTable() {
   out_ += "};\n";
 }
 
-void HeaderWriter::writeIndexArray(const std::string& name, const std::vector<std::size_t>& values, const std::string& what) {
+void HeaderWriter::writeIndexArray(const std::string& name, const std::vector<std::size_t>& values,
+                                   const std::string& what) {
   const std::size_t largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
   writeHotArray(narrowType(largest), name, values, what, [this](std::size_t v) { appendNumber(out_, v); });
 }
 
-void HeaderWriter::writeNumberArray(const std::string& name, const std::vector<double>& values, const std::string& what) {
+void HeaderWriter::writeNumberArray(const std::string& name, const std::vector<double>& values,
+                                    const std::string& what) {
   const bool single = fitsFloat(values);
   if (single && !widenWritten_) writeWiden();
   writeHotArray(single ? "float" : "double", name, values, what, [this](double v) { appendDouble(out_, v); });
@@ -434,7 +475,8 @@ static inline double $p$_widen(float f) {
     return (double)f;
 #endif
 }
-)c", {{"p", p_}});
+)c",
+               {{"p", p_}});
 }
 
 void HeaderWriter::writeKnownTables() {
@@ -449,11 +491,21 @@ void HeaderWriter::writeKnownTables() {
   // where they would not fit.
   const std::string offsetType = narrowType(8 * model_.attributes.size() + 8);
   const std::string largest = offsetType == "uint8_t" ? "255" : offsetType == "uint16_t" ? "65535" : "4294967295";
-  out_ += "\n/* Where a member of struct " + n("input") + " lies fits in " + offsetType + ". */\n"
-          "typedef char " + n("fits") + "[sizeof(struct " + n("input") + ") <= " + largest + "u ? 1 : -1];\n";
-  out_ += "\n/* Per inner node (references 1.." + number(plan.inner) + "; those above are the leaves): where\n"
-          " * the value its tests read lies in struct " + n("input") + ". References\n" + groups +
-          " */\nstatic const " + offsetType + " " + n("tested") + "[" + number(plan.tested.size()) + "] = {";
+  appendFilled(out_, R"c(
+/* Where a member of struct $p$_input lies fits in $offset_type$. */
+typedef char $p$_fits[sizeof(struct $p$_input) <= $largest$u ? 1 : -1];
+)c",
+               {{"p", p_}, {"offset_type", offsetType}, {"largest", largest}});
+  appendFilled(out_, R"c(
+/* Per inner node (references 1..$inner$; those above are the leaves): where
+ * the value its tests read lies in struct $p$_input. References
+$groups$ */
+static const $offset_type$ $p$_tested[$tested$] = {)c",
+               {{"inner", number(plan.inner)},
+                {"p", p_},
+                {"groups", groups},
+                {"offset_type", offsetType},
+                {"tested", number(plan.tested.size())}});
   for (std::size_t i = 0; i < plan.tested.size(); ++i) {
     out_ += i % 4 == 0 ? "\n    " : " ";
     out_ += "offsetof(struct " + n("input") + ", " + members_[plan.tested[i]] + ")";
@@ -469,7 +521,8 @@ void HeaderWriter::writeKnownTables() {
   if (plan.any(kTable) || plan.any(kList)) {
     writeIndexArray(n("links"), plan.links,
                     "Per inner node by a table or list of codes: where its codes' children\n"
-                    " * start in " + n("kids") + " or " + n("named") + ".");
+                    " * start in " +
+                        n("kids") + " or " + n("named") + ".");
   }
   if (plan.any(kTable)) {
     writeIndexArray(n("kids"), plan.kids,
@@ -498,16 +551,17 @@ void HeaderWriter::writeFamilies() {
   if (!listed) return;
   writeIndexArray(n("families"), plan.families,
                   "Per inner node whose children the walk's arrays do not list, in the order of\n"
-                  " * the references: where its children start in " + n("family") + ", then the end.");
+                  " * the references: where its children start in " +
+                      n("family") + ", then the end.");
   writeIndexArray(n("family"), plan.family, "Those nodes' children, in the order printed.");
 }
 
 std::string HeaderWriter::groupText() const {
-  const std::string what[kGroups] = {
-      "to " + n("below") + " when value < threshold, else to " + n("above"),
-      "to " + n("below") + " when value <= threshold, else to " + n("above"),
-      "to the child of the value's code in " + n("kids"), "to the child of the value's code found in " + n("named"),
-      "by the node's tests one after another"};
+  const std::string what[kGroups] = {"to " + n("below") + " when value < threshold, else to " + n("above"),
+                                     "to " + n("below") + " when value <= threshold, else to " + n("above"),
+                                     "to the child of the value's code in " + n("kids"),
+                                     "to the child of the value's code found in " + n("named"),
+                                     "by the node's tests one after another"};
   std::string text;
   std::size_t start = 1;
   for (std::size_t g = 0; g < kGroups; ++g) {

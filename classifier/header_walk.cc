@@ -1,11 +1,10 @@
 // How the header walks a tree: the walk with every value known, the tests, the children of a node.
 
-#include "classifier/header_writer.h"
-
 #include <string>
 #include <vector>
 
 #include "classifier/c_text.h"
+#include "classifier/header_writer.h"
 
 namespace quorvane::classifier::header_text {
 
@@ -21,31 +20,40 @@ void HeaderWriter::writeWalk() {
 /* Whether the test that leads to node *c holds for *in: 1 or 0, and 0 when the
  * value it reads is missing. */
 static inline int $p$_holds(const struct $p$_input *in, const struct $p$_node *c, double tolerance) {
-)c", {{"p", p_}});
+)c",
+               {{"p", p_}});
   if (!numeric) out_ += "    (void)tolerance;\n";
   if (nominal) {
-    out_ += std::string(numeric ? "    if (c->test == 1 || c->test == 2) {\n" : "    {\n") +
-            "        const int code = " + readCode("c->attribute - 1") + ";\n"
-            "        " + I + " i;\n"
-            "        if (code == 0) return 0;\n"
-            "        for (i = 0; i < c->count; ++i) {\n"
-            "            if ((int)" + n("codes") + "[c->codes + i] == code) return c->test == 1;\n"
-            "        }\n"
-            "        return c->test == 2;\n"
-            "    }\n";
+    appendFilled(out_, R"c($open_codes$        const int code = $read_code_c_attribute$;
+        $index$ i;
+        if (code == 0) return 0;
+        for (i = 0; i < c->count; ++i) {
+            if ((int)$p$_codes[c->codes + i] == code) return c->test == 1;
+        }
+        return c->test == 2;
+    }
+)c",
+                 {{"open_codes", std::string(numeric ? "    if (c->test == 1 || c->test == 2) {\n" : "    {\n")},
+                  {"read_code_c_attribute", readCode("c->attribute - 1")},
+                  {"index", I},
+                  {"p", p_}});
   }
   if (numeric) {
-    out_ += "    {\n"
-            "        const double v = " + readNumber("c->attribute - 1") + ";\n"
-            "        const double t = " + numberOf(n("numbers"), cold_.numbers, "c - " + n("nodes")) + ";\n"
-            "        if (" + n("missing") + "(v)) return 0;\n"
-            "        switch (c->test) {\n"
-            "        case 3: return v <= t || v - t < tolerance;\n"
-            "        case 4: return !(v <= t || v - t < tolerance);\n"
-            "        case 5: return v < t;\n"
-            "        default: return v >= t;\n"
-            "        }\n"
-            "    }\n";
+    appendFilled(out_, R"c(    {
+        const double v = $read_number_c_attribute$;
+        const double t = $threshold$;
+        if ($p$_missing(v)) return 0;
+        switch (c->test) {
+        case 3: return v <= t || v - t < tolerance;
+        case 4: return !(v <= t || v - t < tolerance);
+        case 5: return v < t;
+        default: return v >= t;
+        }
+    }
+)c",
+                 {{"read_number_c_attribute", readNumber("c->attribute - 1")},
+                  {"threshold", numberOf(n("numbers"), cold_.numbers, "c - " + n("nodes"))},
+                  {"p", p_}});
   }
   if (!numeric && !nominal) out_ += "    (void)in;\n    (void)c;\n    return 0;\n";
   out_ += "}\n";
@@ -66,7 +74,8 @@ static inline $index$ $p$_branch(const struct $p$_input *in, $index$ n, double t
     }
     return missing;
 }
-)c", {{"index", index_}, {"p", p_}});
+)c",
+               {{"index", index_}, {"p", p_}});
 }
 
 void HeaderWriter::writeMissingBranch() {
@@ -79,22 +88,26 @@ static inline $index$ $p$_branch(const struct $p$_input *in, $index$ n, double t
     $index$ c;
     (void)in;
     (void)tolerance;
-)c", {{"index", index_}, {"p", p_}});
+)c",
+               {{"index", index_}, {"p", p_}});
   if (!anyMissingTest()) {
     appendFilled(out_, R"c(    (void)n;
     (void)missing;
     (void)c;
     return 0;
 }
-)c", {});
+)c",
+                 {});
     return;
   }
-  out_ += "    size_t at = 0;\n"
-          "    for (c = " + n("sibling") + "(n, &at); c != 0; c = " + n("sibling") + "(n, &at)) {\n"
-          "        if (" + testOf("c") + " == 7) missing = c;\n"
-          "    }\n"
-          "    return missing;\n"
-          "}\n";
+  appendFilled(out_, R"c(    size_t at = 0;
+    for (c = $p$_sibling(n, &at); c != 0; c = $p$_sibling(n, &at)) {
+        if ($test_of_c$ == 7) missing = c;
+    }
+    return missing;
+}
+)c",
+               {{"p", p_}, {"test_of_c", testOf("c")}});
 }
 
 void HeaderWriter::writeReach() {
@@ -103,22 +116,30 @@ void HeaderWriter::writeReach() {
 /* The leaf a row reaches from node n, or the node where it stops: one whose
  * branch the row's values do not tell. */
 static inline $index$ $p$_reach(const struct $p$_input *in, $index$ n, double tolerance) {
-)c", {{"index", index_}, {"p", p_}});
+)c",
+               {{"index", index_}, {"p", p_}});
   if (!anyTest()) {
     // Every tree is one leaf: nothing to walk.
-    out_ += "    (void)in;\n    (void)tolerance;\n    return n;\n}\n";
+    appendFilled(out_, R"c(    (void)in;
+    (void)tolerance;
+    return n;
+}
+)c",
+                 {});
     return;
   }
   const std::string walkTolerance = walkTakesTolerance() ? ", tolerance" : "";
-  out_ += "    for (;;) {\n"
-          "        " + I + " c;\n"
-          "        n = (" + I + ")" + n("walk") + "(in, n" + walkTolerance + ");\n"
-          "        if (" + isLeaf("n") + ") return n;\n"
-          "        c = " + n("branch") + "(in, n, tolerance);\n"
-          "        if (c == 0) return n;\n"
-          "        n = c;\n"
-          "    }\n"
-          "}\n";
+  appendFilled(out_, R"c(    for (;;) {
+        $index$ c;
+        n = ($index$)$p$_walk(in, n$tolerance_argument$);
+        if ($n_is_leaf$) return n;
+        c = $p$_branch(in, n, tolerance);
+        if (c == 0) return n;
+        n = c;
+    }
+}
+)c",
+               {{"index", I}, {"p", p_}, {"tolerance_argument", walkTolerance}, {"n_is_leaf", isLeaf("n")}});
 }
 
 void HeaderWriter::writeSibling() {
@@ -134,34 +155,41 @@ void HeaderWriter::writeSibling() {
 /* The child of inner node v after the *at before it, in the order printed;
  * 0 after the last. *at (0 for the first) goes on. */
 static inline $index$ $p$_sibling(size_t v, size_t *at) {
-)c", {{"index", index_}, {"p", p_}});
+)c",
+               {{"index", index_}, {"p", p_}});
   std::vector<std::string> numeric;
   for (const KnownGroup g : {kBelow, kAtMost}) {
     if (plan.anyImplied(g)) numeric.push_back(range(plan.start(g), plan.implied[g]));
   }
   if (!numeric.empty()) {
-    out_ += "    if (" + numeric[0] + (numeric.size() > 1 ? " || " + numeric[1] : "") + ") {\n"
-            "        const size_t j = (*at)++;\n"
-            "        const unsigned below_first = (" + n("orders") + "[(v - 1) >> 3] >> ((v - 1) & 7u)) & 1u;\n"
-            "        if (j > 1) return 0;\n"
-            "        return (j == 0) == (below_first != 0) ? " + n("below") + "[v - 1] : " + n("above") + "[v - 1];\n"
-            "    }\n";
+    appendFilled(out_, R"c(    if ($first$$or_second$) {
+        const size_t j = (*at)++;
+        const unsigned below_first = ($p$_orders[(v - 1) >> 3] >> ((v - 1) & 7u)) & 1u;
+        if (j > 1) return 0;
+        return (j == 0) == (below_first != 0) ? $p$_below[v - 1] : $p$_above[v - 1];
+    }
+)c",
+                 {{"first", numeric[0]}, {"or_second", (numeric.size() > 1 ? " || " + numeric[1] : "")}, {"p", p_}});
   }
   if (plan.anyImplied(kTable)) {
-    out_ += "    if (" + range(plan.start(kTable), plan.implied[kTable]) + ") {\n"
-            "        const size_t k = " + link + ";\n"
-            "        size_t code = *at;\n"
-            "        while (++code <= " + n("kids") + "[k] && " + n("kids") + "[k + 1 + code] == 0) {\n"
-            "        }\n"
-            "        *at = code;\n"
-            "        return code <= " + n("kids") + "[k] ? " + n("kids") + "[k + 1 + code] : 0;\n"
-            "    }\n";
+    appendFilled(out_, R"c(    if ($range_start_k_table$) {
+        const size_t k = $link$;
+        size_t code = *at;
+        while (++code <= $p$_kids[k] && $p$_kids[k + 1 + code] == 0) {
+        }
+        *at = code;
+        return code <= $p$_kids[k] ? $p$_kids[k + 1 + code] : 0;
+    }
+)c",
+                 {{"range_start_k_table", range(plan.start(kTable), plan.implied[kTable])}, {"link", link}, {"p", p_}});
   }
   if (plan.anyImplied(kList)) {
-    out_ += "    if (" + range(plan.start(kList), plan.implied[kList]) + ") {\n"
-            "        const size_t j = " + link + " + (*at)++;\n"
-            "        return " + n("named") + "[j] != 0 ? " + n("chosen") + "[j] : 0;\n"
-            "    }\n";
+    appendFilled(out_, R"c(    if ($range_start_k_list$) {
+        const size_t j = $link$ + (*at)++;
+        return $p$_named[j] != 0 ? $p$_chosen[j] : 0;
+    }
+)c",
+                 {{"range_start_k_list", range(plan.start(kList), plan.implied[kList])}, {"link", link}, {"p", p_}});
   }
   std::vector<std::size_t> listedGroups;
   for (std::size_t g = 0; g < kGroups; ++g) {
@@ -185,7 +213,8 @@ static inline $index$ $p$_sibling(size_t v, size_t *at) {
         return $p$_family[$p$_families[f] + (*at)++];
     }
 }
-)c", {{"p", p_}});
+)c",
+               {{"p", p_}});
 }
 
 void HeaderWriter::writeKnownWalk() {
@@ -195,38 +224,50 @@ void HeaderWriter::writeKnownWalk() {
   if (plan.any(kTests)) {
     const bool numeric = anyAttribute(true);
     const bool nominal = anyAttribute(false);
-    out_ += "\n/* The child of node v that a row takes, as " + n("branch") + " finds it; 0 when a\n"
-            " * value one of its tests reads is missing. */\n"
-            "static inline size_t " + n("pick") + "(const struct " + n("input") + " *in, size_t v" +
-            toleranceParameter + ") {\n"
-            "    " + index_ + " c;\n"
-            "    size_t at = 0;\n"
-            "    for (c = " + n("sibling") + "(v, &at); c != 0; c = " + n("sibling") + "(v, &at)) {\n"
-            "        const " + index_ + " a = (" + index_ + ")(" + n("nodes") + "[c].attribute - 1);\n"
-            "        if (" + n("nodes") + "[c].test == 7) continue;\n";
+    appendFilled(out_, R"c(
+/* The child of node v that a row takes, as $p$_branch finds it; 0 when a
+ * value one of its tests reads is missing. */
+static inline size_t $p$_pick(const struct $p$_input *in, size_t v$tolerance_parameter$) {
+    $index$ c;
+    size_t at = 0;
+    for (c = $p$_sibling(v, &at); c != 0; c = $p$_sibling(v, &at)) {
+        const $index$ a = ($index$)($p$_nodes[c].attribute - 1);
+        if ($p$_nodes[c].test == 7) continue;
+)c",
+                 {{"p", p_}, {"tolerance_parameter", toleranceParameter}, {"index", index_}});
     if (numeric && nominal) {
-      out_ += "        if (" + n("attributes") + "[a].numeric ? " + n("missing") + "(" + readNumber("a") + ") : " + readCode("a") +
-              " == 0) return 0;\n";
+      out_ += "        if (" + n("attributes") + "[a].numeric ? " + n("missing") + "(" + readNumber("a") +
+              ") : " + readCode("a") + " == 0) return 0;\n";
     } else if (numeric) {
       out_ += "        if (" + n("missing") + "(" + readNumber("a") + ")) return 0;\n";
     } else {
       out_ += "        if (" + readCode("a") + " == 0) return 0;\n";
     }
-    out_ += "    }\n"
-            "    return " + n("branch") + "(in, (" + index_ + ")v, " + (tolerance ? "tolerance" : "0.0") + ");\n"
-            "}\n";
+    appendFilled(out_, R"c(    }
+    return $p$_branch(in, ($index$)v, $tolerance$);
+}
+)c",
+                 {{"p", p_}, {"index", index_}, {"tolerance", (tolerance ? "tolerance" : "0.0")}});
   }
-  out_ += "\n/* The leaf a row reaches from node v with every value on its way known, or\n"
-          " * the inner node where it stops: at the first value missing, or known and\n"
-          " * taken by no branch. */\n"
-          "static inline size_t " + n("walk") + "(const struct " + n("input") + " *in, size_t v" +
-          toleranceParameter + ") {\n";
+  appendFilled(out_, R"c(
+/* The leaf a row reaches from node v with every value on its way known, or
+ * the inner node where it stops: at the first value missing, or known and
+ * taken by no branch. */
+static inline size_t $p$_walk(const struct $p$_input *in, size_t v$tolerance_parameter$) {
+)c",
+               {{"p", p_}, {"tolerance_parameter", toleranceParameter}});
   if (plan.inner == 0) {
-    out_ += "    (void)in;\n    return v;\n}\n";
+    appendFilled(out_, R"c(    (void)in;
+    return v;
+}
+)c",
+                 {});
     return;
   }
-  out_ += "    for (;;) {\n"
-          "        if (" + isLeaf("v") + ") return v;\n";
+  out_ +=
+      "    for (;;) {\n"
+      "        if (" +
+      isLeaf("v") + ") return v;\n";
   // Each group but the last is told by its last reference.
   std::size_t last = kGroups;
   while (!plan.any(static_cast<KnownGroup>(last - 1))) --last;
@@ -238,53 +279,61 @@ void HeaderWriter::writeKnownWalk() {
   const std::string code = "*(const int *)((const char *)in + " + n("tested") + "[v - 1])";
   const std::string link = n("links") + "[v - " + number(plan.numeric() + 1) + "]";
   if (plan.any(kBelow)) {
-    out_ += open(kBelow) +
-            "            const double x = " + value + ";\n"
-            "            if (" + n("missing") + "(x)) return v;\n"
-            "            v = x < " + t + " ? " + n("below") + "[v - 1] : " + n("above") + "[v - 1];\n"
-            "            continue;\n"
-            "        }\n";
+    appendFilled(out_, R"c($open_k_below$            const double x = $value$;
+            if ($p$_missing(x)) return v;
+            v = x < $threshold$ ? $p$_below[v - 1] : $p$_above[v - 1];
+            continue;
+        }
+)c",
+                 {{"open_k_below", open(kBelow)}, {"value", value}, {"p", p_}, {"threshold", t}});
   }
   if (plan.any(kAtMost)) {
-    out_ += open(kAtMost) +
-            "            const double x = " + value + ";\n"
-            "            if (" + n("missing") + "(x)) return v;\n"
-            "            v = x <= " + t + (plan.tolerant ? " || x - " + t + " < tolerance" : "") + " ? " + n("below") +
-            "[v - 1] : " + n("above") + "[v - 1];\n"
-            "            continue;\n"
-            "        }\n";
+    appendFilled(out_, R"c($open_k_at_most$            const double x = $value$;
+            if ($p$_missing(x)) return v;
+            v = x <= $threshold$$or_within_tolerance$ ? $p$_below[v - 1] : $p$_above[v - 1];
+            continue;
+        }
+)c",
+                 {{"open_k_at_most", open(kAtMost)},
+                  {"value", value},
+                  {"p", p_},
+                  {"threshold", t},
+                  {"or_within_tolerance", (plan.tolerant ? " || x - " + t + " < tolerance" : "")}});
   }
   if (plan.any(kTable)) {
-    out_ += open(kTable) +
-            "            const size_t k = " + link + ";\n"
-            "            const int code = " + code + ";\n"
-            "            const unsigned u = (unsigned)code;\n"
-            "            size_t c;\n"
-            "            if (code == 0) return v;\n"
-            "            c = " + n("kids") + "[k + 1 + (u <= " + n("kids") + "[k] ? u : 0u)];\n"
-            "            if (c == 0) return v;\n"
-            "            v = c;\n"
-            "            continue;\n"
-            "        }\n";
+    appendFilled(out_, R"c($open_k_table$            const size_t k = $link$;
+            const int code = $code$;
+            const unsigned u = (unsigned)code;
+            size_t c;
+            if (code == 0) return v;
+            c = $p$_kids[k + 1 + (u <= $p$_kids[k] ? u : 0u)];
+            if (c == 0) return v;
+            v = c;
+            continue;
+        }
+)c",
+                 {{"open_k_table", open(kTable)}, {"link", link}, {"code", code}, {"p", p_}});
   }
   if (plan.any(kList)) {
-    out_ += open(kList) +
-            "            const int code = " + code + ";\n"
-            "            const unsigned u = (unsigned)code;\n"
-            "            size_t j = " + link + ";\n"
-            "            if (code == 0) return v;\n"
-            "            while (" + n("named") + "[j] != 0 && " + n("named") + "[j] != u) ++j;\n"
-            "            if (" + n("chosen") + "[j] == 0) return v;\n"
-            "            v = " + n("chosen") + "[j];\n"
-            "            continue;\n"
-            "        }\n";
+    appendFilled(out_, R"c($open_k_list$            const int code = $code$;
+            const unsigned u = (unsigned)code;
+            size_t j = $link$;
+            if (code == 0) return v;
+            while ($p$_named[j] != 0 && $p$_named[j] != u) ++j;
+            if ($p$_chosen[j] == 0) return v;
+            v = $p$_chosen[j];
+            continue;
+        }
+)c",
+                 {{"open_k_list", open(kList)}, {"code", code}, {"link", link}, {"p", p_}});
   }
   if (plan.any(kTests)) {
-    out_ += open(kTests) +
-            "            const size_t c = " + n("pick") + "(in, v" + (tolerance ? ", tolerance" : "") + ");\n"
-            "            if (c == 0) return v;\n"
-            "            v = c;\n"
-            "        }\n";
+    appendFilled(out_, R"c($open_k_tests$            const size_t c = $p$_pick(in, v$tolerance_argument$);
+            if (c == 0) return v;
+            v = c;
+        }
+)c",
+                 {{"open_k_tests", open(kTests)}, {"p", p_}, {"tolerance_argument", (tolerance ? ", tolerance" : "")}});
   }
   out_ += "    }\n}\n";
 }
