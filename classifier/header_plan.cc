@@ -97,21 +97,30 @@ void layOutMember(Layout& layout, const Model& model, std::size_t member) {
   }
 }
 
-// The children of node i that a known value can take: every one but the
-// Missing ones.
-std::vector<std::size_t> testedChildren(const std::vector<Node>& nodes, std::size_t i) {
-  std::vector<std::size_t> out;
+// Buffers reused from node to node: planning a tree of a million nodes
+// allocates nothing per node.
+struct Scratch {
+  std::vector<std::size_t> tested;  // testedChildren
+  std::vector<std::size_t> codes;   // namedCodes
+  std::vector<std::size_t> kids;    // childrenOfCodes
+  std::vector<char> found;
+  std::vector<char> named;
+};
+
+// The children of node i that a known value can take, into `out`: every one
+// but the Missing ones.
+void testedChildren(const std::vector<Node>& nodes, std::size_t i, std::vector<std::size_t>& out) {
+  out.clear();
   for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) {
     if (nodes[c].test != Test::Missing) out.push_back(c);
   }
-  return out;
 }
 
-// The step of inner node i: a pair of complementary numeric tests with the
-// first child among them, tests on the codes of one nominal attribute, or a
-// scan.
-unsigned knownStep(const Model& model, const std::vector<Node>& nodes, std::size_t i) {
-  const std::vector<std::size_t> tested = testedChildren(nodes, i);
+// The step of inner node i, whose tested children are `tested`: a pair of
+// complementary numeric tests with the first child among them, tests on the
+// codes of one nominal attribute, or a scan.
+unsigned knownStep(const Model& model, const std::vector<Node>& nodes, std::size_t i,
+                   const std::vector<std::size_t>& tested) {
   if (tested.empty()) return kScan;
   const std::size_t attribute = nodes[tested[0]].attribute;
   for (const std::size_t c : tested) {
@@ -135,19 +144,21 @@ unsigned knownStep(const Model& model, const std::vector<Node>& nodes, std::size
   return kScan;
 }
 
-// The child a known code takes at inner node i, as NAME_branch finds it:
-// the first test that holds, else the (last) Missing child, else 0. Code 0
-// stands for every code none of the tests names.
-// The child of node i (its row: offset + index) that a row of value code c
-// takes, for every c from 0 to `last`: the first child whose test holds
-// (an In child naming c, any other child not naming it), else the node's
-// child for missing values, else 0. One pass over the children, so that a
-// node of many children costs no more than its codes.
-std::vector<std::size_t> childrenOfCodes(const std::vector<Node>& nodes, std::size_t offset, std::size_t i,
-                                         std::size_t last) {
-  std::vector<std::size_t> kids(last + 1, 0);
-  std::vector<char> found(last + 1, 0);
-  std::vector<char> named(last + 1, 0);
+// Into scratch.kids: the child of node i (its row: offset + index) that a
+// row of value code c takes, for every c from 0 to `last`, as NAME_branch
+// finds it: the first child whose test holds (an In child naming c, any
+// other child not naming it), else the node's child for missing values,
+// else 0. Code 0 stands for every code none of the tests names. One pass
+// over the children, so that a node of many children costs no more than its
+// codes.
+void childrenOfCodes(const std::vector<Node>& nodes, std::size_t offset, std::size_t i, std::size_t last,
+                     Scratch& scratch) {
+  std::vector<std::size_t>& kids = scratch.kids;
+  std::vector<char>& found = scratch.found;
+  std::vector<char>& named = scratch.named;
+  kids.assign(last + 1, 0);
+  found.assign(last + 1, 0);
+  named.assign(last + 1, 0);
   std::size_t missing = 0;
   for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) {
     const Node& child = nodes[c];
@@ -174,30 +185,27 @@ std::vector<std::size_t> childrenOfCodes(const std::vector<Node>& nodes, std::si
   for (std::size_t code = 0; code <= last; ++code) {
     if (!found[code]) kids[code] = missing;
   }
-  return kids;
 }
 
-// The least double u above t for which u - t (rounded) is not below the
-// tolerance: as a difference rounds in the order of its operands, a value v
-// has `v <= t || v - t < tolerance` exactly when v < u. 0 when no such u is
-// found near t + tolerance (the subtraction stays).
-// The codes the tests of inner node i name, in order, once each.
-std::vector<std::size_t> namedCodes(const std::vector<Node>& nodes, std::size_t i) {
-  std::vector<std::size_t> codes;
-  for (const std::size_t c : testedChildren(nodes, i)) codes.insert(codes.end(), nodes[c].values.begin(), nodes[c].values.end());
+// Into scratch.codes: the codes the tests of inner node i (its tested
+// children in scratch.tested) name, in order, once each.
+void namedCodes(const std::vector<Node>& nodes, Scratch& scratch) {
+  std::vector<std::size_t>& codes = scratch.codes;
+  codes.clear();
+  for (const std::size_t c : scratch.tested) codes.insert(codes.end(), nodes[c].values.begin(), nodes[c].values.end());
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-  return codes;
 }
 
 // Whether the children of inner node i (its row: offset + i) are, in the
 // order printed, the children of its codes in the order of the codes, each
 // once, with none for the codes its tests do not name: of every code up to
-// `values` (a table), else of the codes named (a list).
+// `values` (a table), else of the codes named (a list, scratch.codes).
 bool childrenInCodeOrder(const std::vector<Node>& nodes, std::size_t offset, std::size_t i, std::size_t values,
-                         const std::vector<std::size_t>& codes) {
-  const std::vector<std::size_t> kids =
-      childrenOfCodes(nodes, offset, i, values != 0 ? values : codes.empty() ? 0 : codes.back());
+                         Scratch& scratch) {
+  const std::vector<std::size_t>& codes = scratch.codes;
+  childrenOfCodes(nodes, offset, i, values != 0 ? values : codes.empty() ? 0 : codes.back(), scratch);
+  const std::vector<std::size_t>& kids = scratch.kids;
   if (kids[0] != 0) return false;
   std::size_t c = i + 1;
   const auto next = [&](std::size_t kid) {
@@ -237,7 +245,9 @@ KnownPlan planKnown(const Model& model) {
     std::size_t node, offset, member;
     unsigned step;
     double threshold;
+    std::size_t first, second;  // the first two tested children (0: none)
   };
+  Scratch scratch;
   std::vector<Inner> groups[kGroups][2];  // [group][0: implied, 1: listed]
   std::vector<std::size_t> leafRows;
   std::size_t offset = 0;
@@ -258,18 +268,21 @@ KnownPlan planKnown(const Model& model) {
         }
         continue;
       }
-      Inner row{i, offset, m, knownStep(model, nodes, i), 0};
+      testedChildren(nodes, i, scratch.tested);
+      const std::vector<std::size_t>& tested = scratch.tested;
+      Inner row{i, offset, m, knownStep(model, nodes, i, tested), 0, tested.empty() ? 0 : tested[0],
+                tested.size() < 2 ? 0 : tested[1]};
       KnownGroup group = kTests;
       bool implied = false;
       if (row.step == kByCode) {
         // A table of every code where it is at most twice as long as the
         // list of the codes the tests name.
-        const std::vector<std::size_t> codes = namedCodes(nodes, i);
-        const std::size_t values = model.attributes[nodes[testedChildren(nodes, i)[0]].attribute].values.size();
-        group = values + 1 <= 2 * (codes.size() + 1) ? kTable : kList;
-        implied = childrenInCodeOrder(nodes, offset, i, group == kTable ? values : 0, codes);
+        namedCodes(nodes, scratch);
+        const std::size_t values = model.attributes[nodes[row.first].attribute].values.size();
+        group = values + 1 <= 2 * (scratch.codes.size() + 1) ? kTable : kList;
+        implied = childrenInCodeOrder(nodes, offset, i, group == kTable ? values : 0, scratch);
       } else if (row.step != kScan) {
-        row.threshold = nodes[testedChildren(nodes, i)[0]].number;
+        row.threshold = nodes[row.first].number;
         group = row.step == kLowFirst || row.step == kHighFirst ? kAtMost : kBelow;
         std::size_t children = 0;
         for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) ++children;
@@ -305,8 +318,7 @@ KnownPlan planKnown(const Model& model) {
     for (std::size_t part = 0; part < 2; ++part) {
       for (const Inner& row : groups[g][part]) {
         const std::vector<Node>& nodes = model.members[row.member].nodes;
-        const std::vector<std::size_t> tested = testedChildren(nodes, row.node);
-        plan.tested.push_back(tested.empty() ? 0 : nodes[tested[0]].attribute);
+        plan.tested.push_back(row.first == 0 ? 0 : nodes[row.first].attribute);
         if (part == 1) {
           plan.families.push_back(plan.family.size());
           for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end) plan.family.push_back(ref(row.offset + c));
@@ -314,26 +326,28 @@ KnownPlan planKnown(const Model& model) {
         if (g == kBelow || g == kAtMost) {
           // The child of `<=` (or `<`), then the other.
           const bool lowFirst = row.step == kLowFirst || row.step == kBelowFirst;
-          plan.below.push_back(ref(row.offset + (lowFirst ? tested[0] : tested[1])));
-          plan.above.push_back(ref(row.offset + (lowFirst ? tested[1] : tested[0])));
+          plan.below.push_back(ref(row.offset + (lowFirst ? row.first : row.second)));
+          plan.above.push_back(ref(row.offset + (lowFirst ? row.second : row.first)));
           plan.orders.push_back(lowFirst ? 1 : 0);
           plan.thresholds.push_back(row.threshold);
         } else if (g == kTable) {
-          const std::size_t values = model.attributes[nodes[tested[0]].attribute].values.size();
+          const std::size_t values = model.attributes[nodes[row.first].attribute].values.size();
           plan.links.push_back(plan.kids.size());
           plan.kids.push_back(values);
-          for (const std::size_t kid : childrenOfCodes(nodes, row.offset, row.node, values)) plan.kids.push_back(ref(kid));
+          childrenOfCodes(nodes, row.offset, row.node, values, scratch);
+          for (const std::size_t kid : scratch.kids) plan.kids.push_back(ref(kid));
         } else if (g == kList) {
-          const std::vector<std::size_t> codes = namedCodes(nodes, row.node);
-          const std::vector<std::size_t> kids =
-              childrenOfCodes(nodes, row.offset, row.node, codes.empty() ? 0 : codes.back());
+          testedChildren(nodes, row.node, scratch.tested);
+          namedCodes(nodes, scratch);
+          const std::vector<std::size_t>& codes = scratch.codes;
+          childrenOfCodes(nodes, row.offset, row.node, codes.empty() ? 0 : codes.back(), scratch);
           plan.links.push_back(plan.named.size());
           for (const std::size_t code : codes) {
             plan.named.push_back(code);
-            plan.chosen.push_back(ref(kids[code]));
+            plan.chosen.push_back(ref(scratch.kids[code]));
           }
           plan.named.push_back(0);
-          plan.chosen.push_back(ref(kids[0]));
+          plan.chosen.push_back(ref(scratch.kids[0]));
         }
       }
     }

@@ -174,13 +174,7 @@ void HeaderWriter::writeNodeTable() {
     return;
   }
   // A row a node, its printed line beside it.
-  rowComments_.assign(1, std::string());
-  for (std::size_t v = 1; v < refs; ++v) {
-    const NodeRow& row = rowOf(v);
-    std::string what = row.node->printed.empty() ? std::string("the root") : row.node->printed;
-    if (model_.members.size() > 1) what = "tree " + number(row.member + 1) + ": " + what;
-    rowComments_.push_back(std::move(what));
-  }
+  nodeComments_ = true;
   const std::string nodes = "Per node (by reference, 0 none; the leaves from " + number(known_.inner + 1) + "): ";
   if (cold_.divide) {
     writeStoredNumbers(n("weights"), n("divisors"), cold_.weightStore, cold_.weights,
@@ -195,7 +189,7 @@ void HeaderWriter::writeNodeTable() {
                            " * missing at the parent that comes here: its weight / the siblings' weights.\n"
                            " * The comment is its printed line.");
   }
-  rowComments_.clear();
+  nodeComments_ = false;
   const std::string testText =
       "1: the code is one of the codes; 2: it is known and none of them;\n"
       " * 3: value <= its number; 4: >; 5: <; 6: >=; 7: the value is missing; 0: none.";

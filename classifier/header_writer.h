@@ -242,20 +242,34 @@ class HeaderWriter {
   // `<= t` whose tolerance could not be made a threshold of its own.
   bool walkTakesTolerance() const { return anyTolerance() && (known_.any(kTests) || known_.tolerant); }
 
+  // The comment of reference v's row: its printed line ("the root" for a
+  // root that is no printed line), after its tree in an ensemble.
+  void appendNodeComment(std::size_t v) {
+    const NodeRow& row = rowOf(v);
+    out_ += "/* ";
+    if (model_.members.size() > 1) {
+      out_ += "tree ";
+      appendNumber(out_, row.member + 1);
+      out_ += ": ";
+    }
+    appendCommentText(out_, row.node->printed.empty() ? std::string_view("the root") : std::string_view(row.node->printed));
+    out_ += " */";
+  }
+
   template <typename Value, typename Append>
   void writeHotArray(const std::string& type, const std::string& name, const std::vector<Value>& values,
                      const std::string& what, Append append) {
     out_ += "\n/* " + what + " */\nstatic const " + type + " " + name + "[" +
             number(std::max<std::size_t>(values.size(), 1)) + "] = {";
     if (values.empty()) out_ += "0 /* none */";
-    const bool commented = rowComments_.size() == values.size() && !values.empty();
+    const bool commented = nodeComments_ && values.size() == known_.rows.size() + 1;
     for (std::size_t i = 0; i < values.size(); ++i) {
       out_ += commented || i % 16 == 0 ? "\n    " : " ";
       append(values[i]);
       if (i + 1 < values.size()) out_ += ',';
-      if (commented && !rowComments_[i].empty()) {
+      if (commented && i > 0) {
         out_ += i + 1 < values.size() ? " " : "  ";
-        appendComment(out_, rowComments_[i]);
+        appendNodeComment(i);
       }
       if (commented || i % 16 == 15) flushIfLarge();
     }
@@ -330,7 +344,7 @@ class HeaderWriter {
   bool widenWritten_ = false;
   bool rowEntries_ = false;
   ColdPlan cold_;
-  std::vector<std::string> rowComments_;
+  bool nodeComments_ = false;  // each row of the next array by reference, with its node's printed line
 };
 
 }  // namespace quorvane::classifier::header_text

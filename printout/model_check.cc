@@ -27,15 +27,19 @@ void checkText(std::string_view text, const std::string& what) {
   if (text.find('\0') != std::string_view::npos) refuse(what + " holds a NUL byte, which a C string cannot");
 }
 
-void checkCodes(const Attribute& attribute, const std::vector<std::size_t>& codes, const std::string& where) {
-  if (attribute.numeric) refuse(where + ": value codes on the numeric attribute " + quoted(attribute.name));
+// `where` names the place of a fault, put in words only when there is one
+// (the names of a million nodes would cost more than their checks).
+template <typename Where>
+void checkCodes(const Attribute& attribute, const std::vector<std::size_t>& codes, const Where& where) {
+  if (attribute.numeric) refuse(where() + ": value codes on the numeric attribute " + quoted(attribute.name));
   for (const std::size_t code : codes) {
-    if (code == 0 || code > attribute.values.size()) refuse(where + ": value code " + number(code) + " out of range");
+    if (code == 0 || code > attribute.values.size()) refuse(where() + ": value code " + number(code) + " out of range");
   }
 }
 
-void checkTest(const Model& model, const Node& node, const std::string& where) {
-  if (node.attribute >= model.attributes.size()) refuse(where + ": attribute out of range");
+template <typename Where>
+void checkTest(const Model& model, const Node& node, const Where& where) {
+  if (node.attribute >= model.attributes.size()) refuse(where() + ": attribute out of range");
   const Attribute& attribute = model.attributes[node.attribute];
   switch (node.test) {
     case Test::In:
@@ -46,34 +50,35 @@ void checkTest(const Model& model, const Node& node, const std::string& where) {
     case Test::Greater:
     case Test::Less:
     case Test::GreaterEqual:
-      if (!attribute.numeric) refuse(where + ": a numeric test on a nominal attribute");
-      if (!std::isfinite(node.number)) refuse(where + ": a test number that is not finite");
+      if (!attribute.numeric) refuse(where() + ": a numeric test on a nominal attribute");
+      if (!std::isfinite(node.number)) refuse(where() + ": a test number that is not finite");
       break;
     case Test::Missing:
       break;
     default:
-      refuse(where + ": an unknown test");
+      refuse(where() + ": an unknown test");
   }
-  if (!std::isfinite(node.weight) || node.weight < 0) refuse(where + ": a weight that is negative or not finite");
+  if (!std::isfinite(node.weight) || node.weight < 0) refuse(where() + ": a weight that is negative or not finite");
 }
 
-void checkLeaf(const Model& model, const Tree& tree, const Node& node, const std::string& where) {
+template <typename Where>
+void checkLeaf(const Model& model, const Tree& tree, const Node& node, const Where& where) {
   const std::size_t classes = model.classes.size();
   if (model.predictsNumber) {
-    if (node.linearModel > tree.linearModels.size()) refuse(where + ": linear model out of range");
-    if (node.linearModel == 0 && !std::isfinite(node.value)) refuse(where + ": a value that is not finite");
+    if (node.linearModel > tree.linearModels.size()) refuse(where() + ": linear model out of range");
+    if (node.linearModel == 0 && !std::isfinite(node.value)) refuse(where() + ": a value that is not finite");
     return;
   }
-  if (node.distribution.size() != classes) refuse(where + ": a distribution without one entry a class");
+  if (node.distribution.size() != classes) refuse(where() + ": a distribution without one entry a class");
   if (!node.classScores.empty() && node.classScores.size() != classes) {
-    refuse(where + ": class scores without one entry a class");
+    refuse(where() + ": class scores without one entry a class");
   }
-  if (node.classCode > classes) refuse(where + ": class code out of range");
+  if (node.classCode > classes) refuse(where() + ": class code out of range");
   for (const double d : node.distribution) {
-    if (!std::isfinite(d)) refuse(where + ": a distribution entry that is not finite");
+    if (!std::isfinite(d)) refuse(where() + ": a distribution entry that is not finite");
   }
   for (const double d : node.classScores) {
-    if (!std::isfinite(d)) refuse(where + ": a class score that is not finite");
+    if (!std::isfinite(d)) refuse(where() + ": a class score that is not finite");
   }
 }
 
@@ -104,7 +109,7 @@ void checkLinearModels(const Model& model, const Tree& tree, std::size_t member)
       if (!std::isfinite(term.coefficient)) refuse(where + ": a coefficient that is not finite");
       const Attribute& attribute = model.attributes[term.attribute];
       if (attribute.numeric && !term.values.empty()) refuse(where + ": an indicator on a numeric attribute");
-      if (!attribute.numeric) checkCodes(attribute, term.values, where);
+      if (!attribute.numeric) checkCodes(attribute, term.values, [&] { return where; });
     }
   }
 }
@@ -165,8 +170,9 @@ void checkModel(const Model& model) {
     }
     for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
       const Node& node = tree.nodes[i];
-      if (i > 0) checkTest(model, node, nodePlace(m, i, node));
-      if (node.leaf) checkLeaf(model, tree, node, nodePlace(m, i, node));
+      const auto where = [&] { return nodePlace(m, i, node); };
+      if (i > 0) checkTest(model, node, where);
+      if (node.leaf) checkLeaf(model, tree, node, where);
     }
     checkLinearModels(model, tree, m);
   }
