@@ -23,7 +23,7 @@ int main(void) {
   /* Members can be set directly, with the value codes of the header ... */
   weather_clear(&day);
   day.a1_outlook = weather_outlook_sunny_7;
-  day.a2_humidity = 70;
+  day.a3_humidity = 70;
   printf("sunny, humidity 70: %s\n", weather_class_name(weather_classify(&day)));
 
   /* ... or from text, as the printout spells names and values. */

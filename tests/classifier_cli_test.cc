@@ -370,6 +370,9 @@ TEST_F(ClassifierCliTest, WarningsAtTheirLineAndTheFactsThatSilenceThem) {
             "t.txt:1:1: warning: the printout declares no class order (no confusion matrix): the classes are numbered "
             "as the model names them, and a class that no leaf names is not in the header; give the data set with "
             "--data, or the whole printout\n");
+  const std::string assumed = work.read("out.h");
+  EXPECT_NE(assumed.find(" * What this header assumes:\n * - The printout showed no options"), std::string::npos)
+      << "the caveats in the header's first comment";
 
   result = run({"--options", "-C 0.25 -M 2", "--data", "w.arff", "-o", "out.h", "t.txt"});
   EXPECT_EQ(result.status, 0);

@@ -25,6 +25,7 @@
 #include "fuzz/classifier_invariants.h"
 #include "tests/classifier_interpreter.h"
 #include "tests/check_summary.h"
+#include "tests/header_warnings.h"
 #include "tests/process.h"
 #include "tests/temp_dir.h"
 
@@ -150,9 +151,9 @@ struct Compiler {
 };
 
 // Optimisation enables warnings of its own: C with it, C++ without.
-const Compiler kC99 = {"C99", "cc -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror"};
+const Compiler kC99 = {"C99", "cc -std=c99 -O2 " QUORVANE_HEADER_C_WARNINGS};
 const Compiler kCxx = {"C++", "c++ -x c++ -Wall -Wextra -Wpedantic -Werror"};
-const Compiler kClangC99 = {"clang C99", "clang -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror"};
+const Compiler kClangC99 = {"clang C99", "clang -std=c99 -O2 " QUORVANE_HEADER_C_WARNINGS};
 const Compiler kClangCxx = {"clang C++", "clang++ -x c++ -Wall -Wextra -Wpedantic -Werror"};
 
 struct CheckOptions {

@@ -24,6 +24,7 @@
 #include "classifier/identifiers.h"
 #include "printout/model.h"
 #include "printout/model_reader.h"
+#include "tests/header_warnings.h"
 #include "tests/process.h"
 #include "tests/temp_dir.h"
 
@@ -150,7 +151,7 @@ struct Compiler {
   const char* command;  // followed by " -o PROGRAM SOURCES"
 };
 
-const Compiler kC99 = {"C99", "gcc -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror"};
+const Compiler kC99 = {"C99", "gcc -std=c99 -O2 " QUORVANE_HEADER_C_WARNINGS};
 const Compiler kCxx = {"C++", "g++ -x c++ -O2 -Wall -Wextra -Wpedantic -Werror"};
 const Compiler kCompilers[] = {kC99, kCxx};
 
@@ -1151,6 +1152,100 @@ TEST(ModelHeaderTest, TheHeaderSaysWhatItIsAndShowsThePrintedLines) {
   for (const char* absent : {"cpu_classify", "cpu_class_name", "cpu_class_count", "cpu_distribution"}) {
     EXPECT_EQ(numberHeader.find(absent), std::string::npos) << absent;
   }
+}
+
+// What the printout could not fix is stated in the first comment, a caveat a
+// line or a few; nothing when there is none. The stack the full entry point
+// takes is stated too.
+TEST(ModelHeaderTest, TheFirstCommentStatesTheCaveatsAndTheStack) {
+  Model model = weatherModel(MissingValues::Spread);
+  std::string header = writeModelHeader(model, "weather", "weather.txt");
+  std::string first = header.substr(0, header.find("*/"));
+  EXPECT_EQ(first.find("What this header assumes"), std::string::npos);
+  for (std::size_t at = first.find("\n * "); at != std::string::npos; at = first.find("\n * ", at)) first.replace(at, 4, " ");
+  EXPECT_NE(first.find("one call a level: at most 2 levels here"), std::string::npos) << first;
+  model.caveats = {"Numbers were printed with 2 decimals: thresholds between printed values are not known.",
+                   "Options not shown in the printout are taken as their defaults."};
+  header = writeModelHeader(model, "weather", "weather.txt");
+  first = header.substr(0, header.find("*/"));
+  EXPECT_NE(first.find(" *\n * What this header assumes:\n"
+                       " * - Numbers were printed with 2 decimals: thresholds between printed values\n"
+                       " *   are not known.\n"
+                       " * - Options not shown in the printout are taken as their defaults.\n"),
+            std::string::npos)
+      << first;
+}
+
+// The weather model with the data set's columns known: humidity, outlook,
+// windy (not used), play (the class).
+Model weatherByColumns() {
+  Model model = weatherModel(MissingValues::Spread);
+  model.columns = {"humidity", "outlook", "windy", "play"};
+  model.classColumn = 4;
+  model.attributes[0].column = 2;
+  model.attributes[0].valuesDeclared = true;
+  model.attributes[1].column = 1;
+  return model;
+}
+
+// Members are named by the data set's column where it is known, and a row of
+// numbers in column order (a nominal value as its declared index, NAN
+// missing, the class's cell ignored) answers as the same row set by name, in
+// C and C++, at -O2 and -Ofast.
+TEST(ModelHeaderTest, RowsOfNumbersInColumnOrderAnswerAsRowsSetByName) {
+  const Model model = weatherByColumns();
+  const std::string header = writeModelHeader(model, "tree", "hand.txt");
+  EXPECT_NE(header.find("int    a2_outlook;"), std::string::npos);
+  EXPECT_NE(header.find("double a1_humidity;"), std::string::npos);
+  EXPECT_NE(header.find("tree_column_count = 4 };"), std::string::npos);
+  // Rows as the data set holds them, and the same rows set by name.
+  const char* rows[][4] = {
+      {"70", "0", "1", "0"},        // sunny, humidity 70
+      {"NAN", "0", "0", "1"},       // sunny, humidity missing
+      {"80", "NAN", "0", "0"},      // outlook missing
+      {"80", "tree_nan()", "0", "0"},
+      {"80", "2", "NAN", "NAN"},    // rainy; the unused and class cells do not matter
+      {"80", "3", "0", "0"},        // no declared value 3: missing
+      {"80", "1.5", "0", "0"},      // no index: missing
+  };
+  const char* sets[][2] = {{"sunny", "70"}, {"sunny", "?"}, {"?", "80"}, {"?", "80"},
+                           {"rainy", "80"}, {"?", "80"}, {"?", "80"}};
+  std::string source = "#include <math.h>\n#include <stdio.h>\n#include <string.h>\n#include \"tree.h\"\n\nint main(void) {\n"
+                       "    struct tree_input in;\n    double p[tree_class_count], q[tree_class_count];\n";
+  for (std::size_t r = 0; r < std::size(rows); ++r) {
+    source += std::string("    {\n        const double row[tree_column_count] = {") + rows[r][0] + ", " + rows[r][1] + ", " +
+              rows[r][2] + ", " + rows[r][3] + "};\n"
+              "        tree_clear(&in);\n"
+              "        tree_set(&in, \"outlook\", \"" + sets[r][0] + "\");\n"
+              "        tree_set(&in, \"humidity\", \"" + sets[r][1] + "\");\n"
+              "        tree_distribution(&in, p);\n"
+              "        tree_distribution_row(row, q);\n"
+              "        printf(\"%d %d %d\\n\", tree_classify_row(row), tree_classify(&in), memcmp(p, q, sizeof p) == 0);\n"
+              "    }\n";
+  }
+  source += "    return 0;\n}\n";
+  TempDir dir;
+  dir.write("tree.h", header);
+  dir.write("main.c", source);
+  const std::vector<std::string> expected = {"1 1 1", "2 2 1", "2 2 1", "2 2 1", "2 2 1", "2 2 1", "2 2 1"};
+  const Compiler fast[] = {{"C99 -Ofast", "gcc -std=c99 -Ofast " QUORVANE_HEADER_C_WARNINGS},
+                           {"C++ -Ofast", "g++ -x c++ -Ofast -Wall -Wextra -Wpedantic -Werror"}};
+  for (const Compiler& compiler : {kC99, kCxx, fast[0], fast[1]}) {
+    SCOPED_TRACE(compiler.name);
+    std::string failure;
+    EXPECT_EQ(linesOf(compileAndRun(dir, compiler, "main.c", failure)), expected);
+    EXPECT_EQ(failure, "") << header;
+  }
+  // Without the columns, or without a nominal attribute's declared values,
+  // no row entry point, and members numbered in the model's order.
+  Model undeclared = weatherByColumns();
+  undeclared.attributes[0].valuesDeclared = false;
+  const std::string partial = writeModelHeader(undeclared, "tree", "hand.txt");
+  EXPECT_EQ(partial.find("tree_classify_row"), std::string::npos);
+  EXPECT_NE(partial.find("a2_outlook"), std::string::npos);
+  const std::string plain = writeModelHeader(weatherModel(MissingValues::Spread), "tree", "hand.txt");
+  EXPECT_EQ(plain.find("tree_column_count"), std::string::npos);
+  EXPECT_NE(plain.find("int    a1_outlook;"), std::string::npos);
 }
 
 // The identifiers in `header` that begin with `prefix` and '_', outside

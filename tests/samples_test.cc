@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/header_warnings.h"
 #include "tests/process.h"
 #include "tests/temp_dir.h"
 
@@ -903,7 +904,7 @@ struct Compiler {
 };
 
 const Compiler kCompilers[] = {
-    {"C99", "gcc -std=c99 -Wall -Wextra -Wpedantic -Werror"},
+    {"C99", "gcc -std=c99 " QUORVANE_HEADER_C_WARNINGS},
     {"C++", "g++ -x c++ -Wall -Wextra -Wpedantic -Werror"},
 };
 
@@ -1095,6 +1096,50 @@ TEST_P(SampleAnswers, AsTheLearner) {
     const std::string failure = runDriver(dir, sample.rows, sample.classes.empty(), compiler, out);
     ASSERT_EQ(failure, "");
     checkAnswers(sample, out);
+  }
+}
+
+// Each header compiles clean as C++ under the warnings of the strictest
+// users found, old-style casts among them, with g++ and clang++ (as C, the
+// answers above are compiled under them).
+TEST_P(SampleAnswers, CleanAsCxxUnderStricterWarnings) {
+  const Sample& sample = GetParam();
+  const TempDir dir;
+  ASSERT_EQ(writeHeader(dir, sample.name), "");
+  dir.write("use.cc", std::string("#include \"sample.h\"\n\nint main() {\n    sample_input in;\n    sample_clear(&in);\n") +
+                          (sample.classes.empty() ? "    return sample_predict(&in) > 0 ? 1 : 0;\n"
+                                                  : "    return sample_classify(&in);\n") +
+                          "}\n");
+  for (const char* compile : {"g++ -O2 " QUORVANE_HEADER_CXX_WARNINGS " " QUORVANE_HEADER_GXX_WARNINGS,
+                              "clang++ -O2 " QUORVANE_HEADER_CXX_WARNINGS}) {
+    SCOPED_TRACE(compile);
+    const RunResult built = runCaptured(in(dir) + std::string(compile) + " -c -o use.o use.cc");
+    EXPECT_EQ(built.status, 0) << built.out << built.err;
+    EXPECT_EQ(built.err, "");
+  }
+}
+
+// Built as embedded programs often are, with -Ofast (every number taken as
+// finite, so isnan may fold to 0; sums reassociated), by gcc and clang as C
+// and as C++, each header answers every row, missing values and all, to the
+// bit as it does at -O2.
+TEST_P(SampleAnswers, AlikeAtOfast) {
+  const Sample& sample = GetParam();
+  const TempDir dir;
+  ASSERT_EQ(writeHeader(dir, sample.name), "");
+  const Compiler plain = {"C99 -O2", "gcc -std=c99 -O2 " QUORVANE_HEADER_C_WARNINGS};
+  std::string expected;
+  ASSERT_EQ(runDriver(dir, sample.rows, sample.classes.empty(), plain, expected), "");
+  const Compiler fast[] = {
+      {"C99 -Ofast", "gcc -std=c99 -Ofast " QUORVANE_HEADER_C_WARNINGS},
+      {"C++ -Ofast", "g++ -x c++ -Ofast -Wall -Wextra -Wpedantic -Werror"},
+      {"clang C99 -Ofast", "clang -std=c99 -Ofast " QUORVANE_HEADER_C_WARNINGS},
+  };
+  for (const Compiler& compiler : fast) {
+    SCOPED_TRACE(compiler.name);
+    std::string out;
+    ASSERT_EQ(runDriver(dir, sample.rows, sample.classes.empty(), compiler, out), "");
+    EXPECT_EQ(out, expected);
   }
 }
 

@@ -1,0 +1,144 @@
+#include "classifier/c_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+namespace quorvane::classifier {
+namespace {
+
+// A byte as C's three-digit octal escape, which no following digit extends.
+void appendOctalEscape(std::string& out, unsigned char byte) {
+  out += '\\';
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
+}
+
+}  // namespace
+
+// Text from the printout inside a C string literal: backslash, quote and '?'
+// (against trigraphs) escaped, every byte outside printable ASCII as a
+// three-digit octal escape, so that no digit after it joins it.
+void appendStringLiteral(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"' || c == '?') {
+      out += '\\';
+      out += c;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      appendOctalEscape(out, byte);
+    }
+  }
+  out += '"';
+}
+
+// Text from the printout inside a comment: no "*/" or "/*" (a space goes
+// between), no trigraph, bytes outside printable ASCII as octal escapes.
+void appendCommentText(std::string& out, std::string_view text) {
+  // Most text needs none of this: copy it whole. Without a '*' no '/' can
+  // open or close a comment, as the text never follows a '*' or a '/'.
+  const auto special = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte >= 0x7f || c == '*' || c == '?';
+  };
+  if (std::none_of(text.begin(), text.end(), special)) {
+    out += text;
+    return;
+  }
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const char last = out.empty() ? '\0' : out.back();
+    if ((last == '*' && c == '/') || (last == '/' && c == '*')) out += ' ';
+    if (last == '?' && c == '?') out += '\\';
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      appendOctalEscape(out, byte);
+    }
+  }
+}
+
+void appendComment(std::string& out, std::string_view text) {
+  out += "/* ";
+  appendCommentText(out, text);
+  out += " */";
+}
+
+// The shortest text that reads back as `value`, for a double's initializer:
+// whole numbers up to 2^53 as integer constants, which convert exactly.
+void appendDouble(std::string& out, double value) {
+  char buffer[40];
+  char* end = buffer;
+  if (value == 0 && !std::signbit(value)) {
+    *end++ = '0';
+  } else if (std::isnan(value)) {
+    end = std::copy_n("NAN", 3, buffer);
+  } else if (std::isinf(value)) {
+    end = value > 0 ? std::copy_n("HUGE_VAL", 8, buffer) : std::copy_n("-HUGE_VAL", 9, buffer);
+  } else if (value >= -9007199254740992.0 && value <= 9007199254740992.0 && value == std::trunc(value) &&
+             value != 0) {
+    end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr;
+  } else {
+    end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    // "-0" and "1e+300" must stay doubles to the reader's eye; to C they are.
+    if (std::find_if(buffer, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+      end = std::copy_n(".0", 2, end);
+    }
+  }
+  out.append(buffer, end);
+}
+
+void appendNumber(std::string& out, std::size_t value) {
+  char buffer[24];
+  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+std::string doubleText(double value) {
+  std::string text;
+  appendDouble(text, value);
+  return text;
+}
+
+// FNV-1a over the header's text: the fingerprint its guard holds.
+// Eight bytes a step, as a little-endian word on every machine: a large
+// header is hundreds of megabytes, and its guard is the same wherever it is
+// made.
+void addToFingerprint(std::uint64_t& hash, std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t b = 8; b-- > 0;) word = (word << 8) | static_cast<unsigned char>(text[i + b]);
+    hash = (hash ^ word) * 0x100000001b3ULL;
+    hash ^= hash >> 29;
+  }
+  for (; i < text.size(); ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 0x100000001b3ULL;
+}
+
+
+void appendFilled(std::string& out, std::string_view fragment, std::initializer_list<Slot> slots) {
+  std::size_t start = 0;
+  while (start < fragment.size()) {
+    const std::size_t open = fragment.find('$', start);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = fragment.find('$', open + 1);
+    if (close == std::string_view::npos) throw std::logic_error("a fragment of C with a '$' left open");
+    out.append(fragment, start, open - start);
+    const std::string_view name = fragment.substr(open + 1, close - open - 1);
+    if (name.empty()) {
+      out += '$';
+    } else {
+      const auto slot = std::find_if(slots.begin(), slots.end(), [name](const Slot& s) { return s.first == name; });
+      if (slot == slots.end()) throw std::logic_error("a fragment of C with no text for $" + std::string(name) + "$");
+      out += slot->second;
+    }
+    start = close + 1;
+  }
+  out.append(fragment, start, std::string_view::npos);
+}
+
+}  // namespace quorvane::classifier

@@ -1,0 +1,430 @@
+#include "classifier/header_plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace quorvane::classifier {
+
+using printout::Attribute;
+using printout::Model;
+using printout::Node;
+using printout::Test;
+using printout::Tree;
+using printout::LinearModel;
+using printout::Term;
+
+unsigned testCode(Test test) {
+  switch (test) {
+    case Test::In: return 1;
+    case Test::NotIn: return 2;
+    case Test::LessEqual: return 3;
+    case Test::Greater: return 4;
+    case Test::Less: return 5;
+    case Test::GreaterEqual: return 6;
+    case Test::Missing: return 7;
+  }
+  return 0;
+}
+
+namespace {
+
+std::size_t addCodes(Layout& layout, const std::vector<std::size_t>& codes) {
+  const std::size_t start = layout.codes.size();
+  layout.codes.insert(layout.codes.end(), codes.begin(), codes.end());
+  return start;
+}
+
+// Each child's share of a row whose value is missing at its parent: its
+// weight over the sum of its siblings' weights (summed in order, its own
+// included), or equal shares when that sum is 0.
+void setShares(Layout& layout, const std::vector<Node>& nodes, std::size_t offset, std::size_t parent) {
+  double sum = 0;
+  std::size_t count = 0;
+  for (std::size_t c = parent + 1; c < nodes[parent].end; c = nodes[c].end) {
+    sum += nodes[c].weight;
+    ++count;
+  }
+  for (std::size_t c = parent + 1; c < nodes[parent].end; c = nodes[c].end) {
+    NodeRow& row = layout.nodes[offset + c];
+    row.share = sum != 0 ? nodes[c].weight / sum : 1.0 / static_cast<double>(count);
+    row.next = nodes[c].end < nodes[parent].end ? offset + nodes[c].end : 0;
+  }
+}
+
+void layOutMember(Layout& layout, const Model& model, std::size_t member) {
+  const Tree& tree = model.members[member];
+  const std::vector<Node>& nodes = tree.nodes;
+  const std::size_t offset = layout.nodes.size();
+  layout.roots.push_back(offset);
+  for (const LinearModel& linear : tree.linearModels) {
+    layout.models.push_back({&linear, member, layout.terms.size()});
+    for (const Term& term : linear.terms) layout.terms.push_back({&term, addCodes(layout, term.values)});
+  }
+  std::vector<std::size_t> open;  // the ends of the subtrees open above a node
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Node& node = nodes[i];
+    while (!open.empty() && open.back() <= i) open.pop_back();
+    NodeRow row;
+    row.node = &node;
+    row.member = member;
+    row.depth = open.size();
+    if (i > 0) {
+      row.attribute = node.attribute + 1;
+      row.test = testCode(node.test);
+      if (node.test == Test::In || node.test == Test::NotIn) {
+        row.codes = addCodes(layout, node.values);
+        row.count = node.values.size();
+      } else if (node.test != Test::Missing) {
+        row.number = node.number;
+      }
+    }
+    if (node.leaf) {
+      LeafRow leaf;
+      leaf.node = &node;
+      if (!node.classScores.empty()) {
+        layout.scored.push_back(&node);
+        leaf.scores = layout.scored.size();
+      }
+      layout.leaves.push_back(leaf);
+    } else {
+      open.push_back(node.end);
+    }
+    layout.nodes.push_back(row);
+  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (!nodes[i].leaf) setShares(layout, nodes, offset, i);
+  }
+}
+
+// Buffers reused from node to node: planning a tree of a million nodes
+// allocates nothing per node.
+struct Scratch {
+  std::vector<std::size_t> tested;  // testedChildren
+  std::vector<std::size_t> codes;   // namedCodes
+  std::vector<std::size_t> kids;    // childrenOfCodes
+  std::vector<char> found;
+  std::vector<char> named;
+};
+
+// The children of node i that a known value can take, into `out`: every one
+// but the Missing ones.
+void testedChildren(const std::vector<Node>& nodes, std::size_t i, std::vector<std::size_t>& out) {
+  out.clear();
+  for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) {
+    if (nodes[c].test != Test::Missing) out.push_back(c);
+  }
+}
+
+// The step of inner node i, whose tested children are `tested`: a pair of
+// complementary numeric tests with the first child among them, tests on the
+// codes of one nominal attribute, or a scan.
+unsigned knownStep(const Model& model, const std::vector<Node>& nodes, std::size_t i,
+                   const std::vector<std::size_t>& tested) {
+  if (tested.empty()) return kScan;
+  const std::size_t attribute = nodes[tested[0]].attribute;
+  for (const std::size_t c : tested) {
+    if (nodes[c].attribute != attribute) return kScan;
+  }
+  if (!model.attributes[attribute].numeric) {
+    for (const std::size_t c : tested) {
+      if (nodes[c].test != Test::In && nodes[c].test != Test::NotIn) return kScan;
+    }
+    return kByCode;
+  }
+  if (tested.size() != 2 || tested[0] != i + 1) return kScan;
+  const Node& first = nodes[tested[0]];
+  const Node& second = nodes[tested[1]];
+  if (first.number != second.number) return kScan;
+  const auto pair = [&](Test a, Test b) { return first.test == a && second.test == b; };
+  if (pair(Test::LessEqual, Test::Greater)) return kLowFirst;
+  if (pair(Test::Greater, Test::LessEqual)) return kHighFirst;
+  if (pair(Test::Less, Test::GreaterEqual)) return kBelowFirst;
+  if (pair(Test::GreaterEqual, Test::Less)) return kAboveFirst;
+  return kScan;
+}
+
+// Into scratch.kids: the child of node i (its row: offset + index) that a
+// row of value code c takes, for every c from 0 to `last`, as NAME_branch
+// finds it: the first child whose test holds (an In child naming c, any
+// other child not naming it), else the node's child for missing values,
+// else 0. Code 0 stands for every code none of the tests names. One pass
+// over the children, so that a node of many children costs no more than its
+// codes.
+void childrenOfCodes(const std::vector<Node>& nodes, std::size_t offset, std::size_t i, std::size_t last,
+                     Scratch& scratch) {
+  std::vector<std::size_t>& kids = scratch.kids;
+  std::vector<char>& found = scratch.found;
+  std::vector<char>& named = scratch.named;
+  kids.assign(last + 1, 0);
+  found.assign(last + 1, 0);
+  named.assign(last + 1, 0);
+  std::size_t missing = 0;
+  for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) {
+    const Node& child = nodes[c];
+    if (child.test == Test::Missing) {
+      missing = offset + c;
+      continue;
+    }
+    if (child.test == Test::In) {
+      for (const std::size_t v : child.values) {
+        if (v <= last && !found[v]) found[v] = 1, kids[v] = offset + c;
+      }
+      continue;
+    }
+    for (const std::size_t v : child.values) {
+      if (v <= last) named[v] = 1;
+    }
+    for (std::size_t code = 0; code <= last; ++code) {
+      if (!found[code] && !named[code]) found[code] = 1, kids[code] = offset + c;
+    }
+    for (const std::size_t v : child.values) {
+      if (v <= last) named[v] = 0;
+    }
+  }
+  for (std::size_t code = 0; code <= last; ++code) {
+    if (!found[code]) kids[code] = missing;
+  }
+}
+
+// Into scratch.codes: the codes the tests of inner node i (its tested
+// children in scratch.tested) name, in order, once each.
+void namedCodes(const std::vector<Node>& nodes, Scratch& scratch) {
+  std::vector<std::size_t>& codes = scratch.codes;
+  codes.clear();
+  for (const std::size_t c : scratch.tested) codes.insert(codes.end(), nodes[c].values.begin(), nodes[c].values.end());
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+}
+
+// Whether the children of inner node i (its row: offset + i) are, in the
+// order printed, the children of its codes in the order of the codes, each
+// once, with none for the codes its tests do not name: of every code up to
+// `values` (a table), else of the codes named (a list, scratch.codes).
+bool childrenInCodeOrder(const std::vector<Node>& nodes, std::size_t offset, std::size_t i, std::size_t values,
+                         Scratch& scratch) {
+  const std::vector<std::size_t>& codes = scratch.codes;
+  childrenOfCodes(nodes, offset, i, values != 0 ? values : codes.empty() ? 0 : codes.back(), scratch);
+  const std::vector<std::size_t>& kids = scratch.kids;
+  if (kids[0] != 0) return false;
+  std::size_t c = i + 1;
+  const auto next = [&](std::size_t kid) {
+    if (kid == 0) return values != 0;  // a code of a table that no test names
+    if (c >= nodes[i].end || offset + c != kid) return false;
+    c = nodes[c].end;
+    return true;
+  };
+  if (values != 0) {
+    for (std::size_t code = 1; code <= values; ++code) {
+      if (!next(kids[code])) return false;
+    }
+  } else {
+    for (const std::size_t code : codes) {
+      if (!next(kids[code])) return false;
+    }
+  }
+  return c == nodes[i].end;
+}
+
+}  // namespace
+
+Layout layOut(const Model& model) {
+  Layout layout;
+  for (std::size_t m = 0; m < model.members.size(); ++m) layOutMember(layout, model, m);
+  std::size_t values = 0;
+  for (const Attribute& a : model.attributes) values += a.values.size() + 1;
+  layout.largest = std::max({layout.nodes.size(), layout.codes.size(), layout.leaves.size() + 1,
+                             layout.scored.size() + 1, layout.models.size() + 1, layout.terms.size() + 1,
+                             model.attributes.size() + 1, model.members.size(), values, model.classes.size() + 1});
+  return layout;
+}
+
+KnownPlan planKnown(const Model& model) {
+  KnownPlan plan;
+  struct Inner {
+    std::size_t node, offset, member;
+    unsigned step;
+    double threshold;
+    std::size_t first, second;  // the first two tested children (0: none)
+  };
+  Scratch scratch;
+  std::vector<Inner> groups[kGroups][2];  // [group][0: implied, 1: listed]
+  std::vector<std::size_t> leafRows;
+  std::size_t offset = 0;
+  for (std::size_t m = 0; m < model.members.size(); ++m) {
+    const Tree& tree = model.members[m];
+    const std::vector<Node>& nodes = tree.nodes;
+    std::size_t before = 0;  // the linear models are numbered across the members, as NAME_models
+    for (std::size_t e = 0; e < m; ++e) before += model.members[e].linearModels.size();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const Node& node = nodes[i];
+      if (node.leaf) {
+        leafRows.push_back(offset + i);
+        if (model.predictsNumber) {
+          plan.outcomes.push_back(node.linearModel != 0 ? 0.0 : node.value);
+          plan.linked.push_back(node.linearModel != 0 ? before + node.linearModel : 0);
+        } else {
+          plan.answers.push_back(node.classCode);
+        }
+        continue;
+      }
+      testedChildren(nodes, i, scratch.tested);
+      const std::vector<std::size_t>& tested = scratch.tested;
+      Inner row{i, offset, m, knownStep(model, nodes, i, tested), 0, tested.empty() ? 0 : tested[0],
+                tested.size() < 2 ? 0 : tested[1]};
+      KnownGroup group = kTests;
+      bool implied = false;
+      if (row.step == kByCode) {
+        // A table of every code where it is at most twice as long as the
+        // list of the codes the tests name.
+        namedCodes(nodes, scratch);
+        const std::size_t values = model.attributes[nodes[row.first].attribute].values.size();
+        group = values + 1 <= 2 * (scratch.codes.size() + 1) ? kTable : kList;
+        implied = childrenInCodeOrder(nodes, offset, i, group == kTable ? values : 0, scratch);
+      } else if (row.step != kScan) {
+        row.threshold = nodes[row.first].number;
+        group = row.step == kLowFirst || row.step == kHighFirst ? kAtMost : kBelow;
+        std::size_t children = 0;
+        for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) ++children;
+        implied = children == 2;
+        if (group == kAtMost && tree.splitTolerance > 0) {
+          // `<= t` widened by the tolerance is `< u`.
+          const double bound = toleranceBound(row.threshold, tree.splitTolerance);
+          if (bound != 0) {
+            row.threshold = bound;
+            group = kBelow;
+          } else {
+            plan.tolerant = true;
+          }
+        }
+      }
+      groups[group][implied ? 0 : 1].push_back(std::move(row));
+    }
+    offset += nodes.size();
+  }
+  plan.refs.assign(offset, 0);
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    for (const Inner& row : groups[g][0]) plan.rows.push_back(row.offset + row.node);
+    plan.implied[g] = plan.rows.size();
+    for (const Inner& row : groups[g][1]) plan.rows.push_back(row.offset + row.node);
+    plan.ends[g] = plan.rows.size();
+  }
+  plan.inner = plan.rows.size();
+  plan.rows.insert(plan.rows.end(), leafRows.begin(), leafRows.end());
+  for (std::size_t r = 0; r < plan.rows.size(); ++r) plan.refs[plan.rows[r]] = r + 1;
+  // A child of the layout's numbering (0: none) as a reference.
+  const auto ref = [&](std::size_t layoutRow) { return layoutRow == 0 ? 0 : plan.refs[layoutRow]; };
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    for (std::size_t part = 0; part < 2; ++part) {
+      for (const Inner& row : groups[g][part]) {
+        const std::vector<Node>& nodes = model.members[row.member].nodes;
+        plan.tested.push_back(row.first == 0 ? 0 : nodes[row.first].attribute);
+        if (part == 1) {
+          plan.families.push_back(plan.family.size());
+          for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end) plan.family.push_back(ref(row.offset + c));
+        }
+        if (g == kBelow || g == kAtMost) {
+          // The child of `<=` (or `<`), then the other.
+          const bool lowFirst = row.step == kLowFirst || row.step == kBelowFirst;
+          plan.below.push_back(ref(row.offset + (lowFirst ? row.first : row.second)));
+          plan.above.push_back(ref(row.offset + (lowFirst ? row.second : row.first)));
+          plan.orders.push_back(lowFirst ? 1 : 0);
+          plan.thresholds.push_back(row.threshold);
+        } else if (g == kTable) {
+          const std::size_t values = model.attributes[nodes[row.first].attribute].values.size();
+          plan.links.push_back(plan.kids.size());
+          plan.kids.push_back(values);
+          childrenOfCodes(nodes, row.offset, row.node, values, scratch);
+          for (const std::size_t kid : scratch.kids) plan.kids.push_back(ref(kid));
+        } else if (g == kList) {
+          testedChildren(nodes, row.node, scratch.tested);
+          namedCodes(nodes, scratch);
+          const std::vector<std::size_t>& codes = scratch.codes;
+          childrenOfCodes(nodes, row.offset, row.node, codes.empty() ? 0 : codes.back(), scratch);
+          plan.links.push_back(plan.named.size());
+          for (const std::size_t code : codes) {
+            plan.named.push_back(code);
+            plan.chosen.push_back(ref(scratch.kids[code]));
+          }
+          plan.named.push_back(0);
+          plan.chosen.push_back(ref(scratch.kids[0]));
+        }
+      }
+    }
+  }
+  plan.families.push_back(plan.family.size());
+  return plan;
+}
+
+
+double toleranceBound(double t, double tolerance) {
+  const auto far = [&](double v) { return v > t && v - t >= tolerance; };
+  double u = t + tolerance;
+  if (!std::isfinite(u)) return 0;
+  if (!(u > t)) u = std::nextafter(t, HUGE_VAL);
+  for (int step = 0; step < 4096; ++step) {
+    if (!far(u)) {
+      u = std::nextafter(u, HUGE_VAL);
+    } else if (far(std::nextafter(u, -HUGE_VAL))) {
+      u = std::nextafter(u, -HUGE_VAL);
+    } else {
+      return std::isfinite(u) ? u : 0;
+    }
+  }
+  return 0;
+}
+
+
+ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& known) {
+  ColdPlan plan;
+  plan.numbers.push_back(0);
+  plan.weights.push_back(0);
+  plan.shares.push_back(0);
+  for (const std::size_t row : known.rows) {
+    const NodeRow& node = layout.nodes[row];
+    plan.numbers.push_back(node.number);
+    plan.weights.push_back(node.depth == 0 ? 0.0 : node.node->weight);
+    plan.shares.push_back(node.share);
+  }
+  if (!model.predictsNumber) {
+    // Most leaves give most classes nothing.
+    for (const LeafRow& leaf : layout.leaves) {
+      plan.starts.push_back(plan.kinds.size());
+      const std::vector<double>& d = leaf.node->distribution;
+      for (std::size_t k = 0; k < d.size(); ++k) {
+        if (d[k] == 0 && !std::signbit(d[k])) continue;
+        plan.kinds.push_back(k);
+        plan.portions.push_back(d[k]);
+      }
+    }
+    plan.starts.push_back(plan.kinds.size());
+    // Where every leaf has as many parts, no table of where they start; where
+    // each has one, for its own class, no table of their classes either.
+    const std::size_t leaves = layout.leaves.size();
+    if (leaves != 0 && plan.kinds.size() % leaves == 0) {
+      plan.partsPerLeaf = plan.kinds.size() / leaves;
+      for (std::size_t l = 0; l < leaves; ++l) {
+        if (plan.starts[l] != l * plan.partsPerLeaf) plan.partsPerLeaf = 0;
+      }
+    }
+    plan.ownClassParts = plan.partsPerLeaf == 1;
+    for (std::size_t l = 0; plan.ownClassParts && l < plan.kinds.size(); ++l) {
+      plan.ownClassParts = plan.kinds[l] + 1 == known.answers[l];
+    }
+  }
+  // Division costs about 1.6 KB of code on a Cortex-M0+.
+  const NumberStore weights = storeNumbers(plan.weights, true, true);
+  const NumberStore shares = storeNumbers(plan.shares, false, true);
+  const NumberStore parts = storeNumbers(plan.portions, true, false);
+  const NumberStore plainParts = storeNumbers(plan.portions, false, false);
+  const bool dividesAnyway = model.combination == printout::Combination::Mean ||
+                             (model.combination == printout::Combination::Vote && model.members.size() > 1);
+  const std::size_t kept = shares.bytes + plainParts.bytes;
+  const std::size_t dividing = weights.bytes + parts.bytes;
+  plan.divide = dividesAnyway || (dividing < kept && kept - dividing >= 1024);
+  plan.weightStore = plan.divide ? weights : shares;
+  plan.portionStore = plan.divide ? parts : plainParts;
+  return plan;
+}
+
+}  // namespace quorvane::classifier

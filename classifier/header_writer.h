@@ -1,0 +1,352 @@
+#ifndef QUORVANE_CLASSIFIER_HEADER_WRITER_H
+#define QUORVANE_CLASSIFIER_HEADER_WRITER_H
+
+// The writer of a classifier header, within the classifier: the plan of the
+// model (classifier/header_plan.h) turned into text, one concept a file (the
+// first comment, the tables, the row's input, the walk, the answers), each
+// function of the header's written as the C it is, its slots filled in.
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classifier/c_text.h"
+#include "classifier/header_plan.h"
+#include "classifier/identifiers.h"
+#include "classifier/number_tables.h"
+#include "printout/model.h"
+
+namespace quorvane::classifier::header_text {
+
+using printout::Attribute;
+using printout::Combination;
+using printout::LinearModel;
+using printout::MissingValues;
+using printout::Model;
+using printout::Node;
+using printout::Term;
+using printout::Test;
+using printout::Tree;
+
+/// `value` in decimal.
+inline std::string number(std::size_t value) { return std::to_string(value); }
+
+/// Writes the header of one model, which checkModel accepts, with a prefix
+/// that prefixProblem accepts: write() once, for its pieces in order.
+class HeaderWriter {
+ public:
+  HeaderWriter(const Model& model, std::string_view prefix, std::string_view sourceName)
+      : model_(model), source_(sourceName), names_(prefix), p_(prefix), layout_(layOut(model)) {}
+
+  std::vector<std::string> write();
+
+ private:
+  bool classes() const { return !model_.predictsNumber; }
+
+  // Whether a row of numbers in the data set's column order can be read: the
+  // columns are known, and so is every nominal attribute's declared list.
+  static bool readsRows(const Model& model) {
+    return !model.columns.empty() && std::all_of(model.attributes.begin(), model.attributes.end(), [](const Attribute& a) {
+             return a.column != 0 && (a.numeric || a.valuesDeclared);
+           });
+  }
+  std::size_t classCount() const { return model_.classes.size(); }
+  std::string k() const { return number(classCount()); }
+  std::string n(std::string_view tail) const { return names_.fixed(tail); }
+
+  bool anyAttribute(bool numeric) const {
+    return std::any_of(model_.attributes.begin(), model_.attributes.end(),
+                       [numeric](const Attribute& a) { return a.numeric == numeric; });
+  }
+
+  bool anyOtherValues() const {
+    return std::any_of(model_.attributes.begin(), model_.attributes.end(),
+                       [](const Attribute& a) { return a.otherValues; });
+  }
+
+  std::size_t membersThat(MissingValues missing) const {
+    return static_cast<std::size_t>(std::count_if(model_.members.begin(), model_.members.end(),
+                                                  [missing](const Tree& t) { return t.missing == missing; }));
+  }
+
+  // A large header goes out in pieces of about a megabyte.
+  void flushIfLarge() {
+    if (out_.size() >= (std::size_t{1} << 20)) flush();
+  }
+
+  void flush() {
+    if (!out_.empty()) chunks_.push_back(std::move(out_));
+    out_ = std::string();
+    out_.reserve(1 << 16);
+  }
+
+  // Every name made from printed text, the classes first.
+  void nameConstants();
+
+  // ---- the first comment
+
+  std::vector<std::string> withTop();
+
+  // Lines of the first comment, wrapped at about 78 columns, each line after
+  // the first begun with `margin`.
+  void addWrapped(std::string& out, const std::string& text, std::string_view margin = " * ") const;
+
+  std::string topComment() const;
+
+  std::vector<std::string> explanation() const;
+
+  // Whether the members of struct NAME_input are numbered by the data set's
+  // columns.
+  bool byColumn() const;
+
+  // The stack the full entry points take: one call of NAME_part a level
+  // where a row goes down every branch, as measured on Cortex-M
+  // (docs/performance.md).
+  std::string stackText() const;
+
+  std::string missingText() const;
+
+  std::string combinationText() const;
+
+  // ---- constants and the input
+
+  // The constants as enums of at most 1000 (C compilers need take no more
+  // in one), codes from 1.
+  void writeEnum(const std::vector<std::string>& names, const std::vector<std::string>& printed);
+
+  void writeConstants();
+
+  void writeInput();
+
+  // ---- tables
+
+  void writeNames(const std::string& table, const std::string& what, const std::vector<const std::string*>& names);
+
+  void writeAttributeTables();
+
+  // The layout's row of reference v (1..), and a member's root.
+  const NodeRow& rowOf(std::size_t v) const { return layout_.nodes[known_.rows[v - 1]]; }
+  std::size_t root(std::size_t member) const { return known_.refs[layout_.roots[member]]; }
+  std::size_t refOf(std::size_t layoutRow) const { return layoutRow == 0 ? 0 : known_.refs[layoutRow]; }
+
+  bool anyMissingTest() const {
+    return std::any_of(layout_.nodes.begin(), layout_.nodes.end(), [](const NodeRow& row) { return row.test == 7; });
+  }
+
+  // The test that leads to node c, where a header needs it: in the node
+  // table for a scan, else in a table of its own where a test is for
+  // missing values.
+  std::string testOf(const std::string& c) const {
+    return testsInTable() ? n("nodes") + "[" + c + "].test" : n("tests") + "[" + c + "]";
+  }
+
+  void writeNodeTable();
+
+  void writeCodeTable();
+
+  // Ends a table row: its comma unless `last`, then the node's printed line
+  // as a comment ("the root" for a root that is no printed line), the rows'
+  // comments lined up.
+  void endNodeRow(const Node& node, bool root, bool last);
+
+  void writeLeafTables();
+
+  // A table of numbers as storeNumbers holds them; `below` names the
+  // denominators' table of a store of ratios.
+  void writeStoredNumbers(const std::string& name, const std::string& below, const NumberStore& store,
+                          const std::vector<double>& numbers, const std::string& what);
+
+  // Row `row` of a table of writeStoredNumbers as a double, exactly.
+  std::string storedOf(const std::string& name, const std::string& below, const NumberStore& store,
+                       const std::vector<double>& numbers, const std::string& row) const;
+
+  void writeLinearModelTables();
+
+  void writeMemberTable();
+
+  // ---- functions
+
+  // The mark of a missing number, and how it is told: by its bits, so that
+  // a header built where every number may be taken as finite (-ffast-math,
+  // -Ofast), and isnan folds to 0, still tells it.
+  void writeMissingMark();
+
+  void writeClear();
+
+  // For the trees that answer no row with a value missing anywhere.
+  void writeIncomplete();
+
+  void writeSet();
+
+  void writeParse();
+
+  // What reads a value of the row: the code of a nominal attribute, the
+  // number of a numeric one, or NAN / -1 for the kind the header lacks.
+  std::string readCode(const std::string& attribute) const {
+    return "*(const int *)((const char *)in + " + n("attributes") + "[" + attribute + "].offset)";
+  }
+  std::string readNumber(const std::string& attribute) const {
+    return "*(const double *)((const char *)in + " + n("attributes") + "[" + attribute + "].offset)";
+  }
+
+  // The test, the branch taken, and the walk down a tree.
+  void writeWalk();
+
+  // Where NAME_walk steps every node itself, it stops only where the value
+  // is missing or where a known value has no child, not even one for missing
+  // values: what remains for the cold tables is the child for missing values.
+  void writeMissingBranch();
+
+  // Whether the node table holds the tests: for NAME_pick, at the nodes
+  // NAME_walk does not step itself.
+  bool testsInTable() const { return known_.any(kTests); }
+
+  // NAME_reach: the hot walk, and NAME_branch only at a node where it stops
+  // (a value missing, or known and taken by no test but a child for missing
+  // values).
+  void writeReach();
+
+  bool anyTest() const { return layout_.nodes.size() > model_.members.size(); }
+
+  // The end of NAME_part: the sum of what node n's children give, child by
+  // child, with `arguments` after the path weight. A model whose trees are
+  // all one leaf never gets there (and has no row after a root for a
+  // compiler to find out of range).
+  std::string sumLocals() const;
+  std::string sumOfChildren(const std::string& arguments) const;
+
+  void writeClassFunctions();
+
+  void writeLinear();
+
+  // The number of the leaf at node n: its printed number, or what its
+  // linear model gives the row.
+  std::string leafNumber(const std::string& v) const;
+
+  void writeNumberFunctions();
+
+  // The body of a function that combines the numbers of the trees, each
+  // from `tree`(in, m) with m of type `index`, as the model combines them;
+  // the closing brace included.
+  std::string numberCombination(const std::string& tree, const std::string& index) const;
+
+  // ---- the walk with every value known
+
+  bool anyTolerance() const {
+    return std::any_of(model_.members.begin(), model_.members.end(), [](const Tree& t) { return t.splitTolerance > 0; });
+  }
+
+  // Whether NAME_walk needs the tree's split tolerance: for a scan, or a
+  // `<= t` whose tolerance could not be made a threshold of its own.
+  bool walkTakesTolerance() const { return anyTolerance() && (known_.any(kTests) || known_.tolerant); }
+
+  // The comment of reference v's row: its printed line ("the root" for a
+  // root that is no printed line), after its tree in an ensemble.
+  void appendNodeComment(std::size_t v) {
+    const NodeRow& row = rowOf(v);
+    out_ += "/* ";
+    if (model_.members.size() > 1) {
+      out_ += "tree ";
+      appendNumber(out_, row.member + 1);
+      out_ += ": ";
+    }
+    appendCommentText(out_, row.node->printed.empty() ? std::string_view("the root") : std::string_view(row.node->printed));
+    out_ += " */";
+  }
+
+  template <typename Value, typename Append>
+  void writeHotArray(const std::string& type, const std::string& name, const std::vector<Value>& values,
+                     const std::string& what, Append append) {
+    out_ += "\n/* " + what + " */\nstatic const " + type + " " + name + "[" +
+            number(std::max<std::size_t>(values.size(), 1)) + "] = {";
+    if (values.empty()) out_ += "0 /* none */";
+    const bool commented = nodeComments_ && values.size() == known_.rows.size() + 1;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      out_ += commented || i % 16 == 0 ? "\n    " : " ";
+      append(values[i]);
+      if (i + 1 < values.size()) out_ += ',';
+      if (commented && i > 0) {
+        out_ += i + 1 < values.size() ? " " : "  ";
+        appendNodeComment(i);
+      }
+      if (commented || i % 16 == 15) flushIfLarge();
+    }
+    out_ += "\n};\n";
+  }
+
+  void writeIndexArray(const std::string& name, const std::vector<std::size_t>& values, const std::string& what);
+
+  // Numbers as floats where every one reads back the same through a float:
+  // widened to double, each is the printed number again.
+  void writeNumberArray(const std::string& name, const std::vector<double>& values, const std::string& what);
+
+  // Row `row` of a number array as a double, exactly.
+  std::string numberOf(const std::string& name, const std::vector<double>& values, const std::string& row) const {
+    return fitsFloat(values) ? n("widen") + "(" + name + "[" + row + "])" : name + "[" + row + "]";
+  }
+
+  // Where doubles are done in software, a float's conversion routine comes
+  // with the software addition: the double is made from the float's bits.
+  void writeWiden();
+
+  // The reference of a leaf's first row, as text: leaf l is reference
+  // firstLeaf() + l.
+  std::string firstLeaf() const { return number(known_.inner + 1); }
+  std::string isLeaf(const std::string& v) const { return v + " > " + number(known_.inner); }
+  std::string leafOf(const std::string& v) const { return v + " - " + firstLeaf(); }
+
+  void writeKnownTables();
+
+  // How the cold walk finds a node's children: for the nodes the walk's
+  // arrays list, from those, in the order printed; for the others, from a
+  // table of their children.
+  void writeFamilies();
+
+  // NAME_sibling: the children of an inner node one after another.
+  void writeSibling();
+
+  // The comment's lines on the groups of references of inner nodes.
+  std::string groupText() const;
+
+  // NAME_walk: the leaf a row reaches with every value on its way known.
+  void writeKnownWalk();
+
+  // What a member's walk is given: its root and tolerance, from the member
+  // table in an ensemble, written out for one tree.
+  std::string walkOf(const std::string& member) const;
+  std::string refusedOf(const std::string& member) const;
+
+  // " || " and whether tree m refuses the row, where a tree may.
+  std::string orRefused() const;
+
+  void writeKnownClassFunction();
+
+  void writeKnownNumberFunctions();
+
+  // NAME_classify_row, NAME_distribution_row or NAME_predict_row: a row of
+  // numbers, the data set's columns in order, made a struct NAME_input.
+  void writeRowEntries();
+
+  const Model& model_;
+  std::string_view source_;
+  HeaderNames names_;
+  std::string p_;
+  Layout layout_;
+  std::string index_;
+  std::vector<std::string> chunks_;
+  std::string out_;
+  std::vector<std::string> classConstants_;
+  std::vector<std::string> members_;
+  std::vector<std::vector<std::string>> valueConstants_;
+  KnownPlan known_;
+  bool widenWritten_ = false;
+  bool rowEntries_ = false;
+  ColdPlan cold_;
+  bool nodeComments_ = false;  // each row of the next array by reference, with its node's printed line
+};
+
+}  // namespace quorvane::classifier::header_text
+
+#endif

@@ -1,0 +1,121 @@
+#include "classifier/number_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace quorvane::classifier {
+
+std::string narrowType(std::size_t largest) {
+  if (largest <= 0xff) return "uint8_t";
+  if (largest <= 0xffff) return "uint16_t";
+  if (largest <= 0xffffffffu) return "uint32_t";
+  return "uint64_t";
+}
+
+bool fitsFloat(const std::vector<double>& numbers) {
+  return std::all_of(numbers.begin(), numbers.end(), [](double x) {
+    const double magnitude = std::fabs(x);
+    return (x == 0 || (magnitude >= 1.1754943508222875e-38 && magnitude <= 3.4028234663852886e38)) &&
+           static_cast<double>(static_cast<float>(x)) == x;
+  });
+}
+
+std::size_t widthOf(std::size_t largest) { return largest <= 0xff ? 1 : largest <= 0xffff ? 2 : 4; }
+
+namespace {
+
+// Wholes of 16 bits, the few larger ones (a tree's heaviest nodes) apart.
+NumberStore escapedWholes(const std::vector<std::size_t>& wholes, double divisor) {
+  NumberStore s{NumberStore::Escaped, divisor, {}, {}, {}, {}, 0};
+  for (std::size_t r = 0; r < wholes.size(); ++r) {
+    if (wholes[r] < kEscape) {
+      s.numerators.push_back(wholes[r]);
+      continue;
+    }
+    s.numerators.push_back(kEscape);
+    s.escaped.push_back(r);
+    s.escapes.push_back(wholes[r]);
+  }
+  s.bytes = 2 * wholes.size() + (widthOf(wholes.size()) + 4) * s.escaped.size();
+  return s;
+}
+
+constexpr std::size_t kLargestPart = 0xffffffffu;
+
+bool wholesOver(const std::vector<double>& numbers, double divisor, std::vector<std::size_t>& out) {
+  out.clear();
+  for (const double x : numbers) {
+    if (!(x >= 0) || x * divisor > static_cast<double>(kLargestPart)) return false;
+    const auto k = static_cast<std::size_t>(std::llround(x * divisor));
+    const double back = divisor == 1 ? static_cast<double>(k) : static_cast<double>(k) / divisor;
+    if (back != x || std::signbit(x)) return false;
+    out.push_back(k);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ratioOf(double x, std::size_t largest, std::size_t& p, std::size_t& q) {
+  if (!(x >= 0) || std::signbit(x) || !std::isfinite(x)) return false;
+  long double rest = x;
+  long double h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+  for (int term = 0; term < 64; ++term) {
+    const long double a = std::floor(rest);
+    if (a > static_cast<long double>(largest)) return false;
+    const long double h2 = a * h1 + h0, k2 = a * k1 + k0;
+    if (h2 > static_cast<long double>(largest) || k2 > static_cast<long double>(largest)) return false;
+    p = static_cast<std::size_t>(h2);
+    q = static_cast<std::size_t>(k2);
+    if (static_cast<double>(p) / static_cast<double>(q) == x) return true;
+    const long double fraction = rest - a;
+    if (fraction == 0) return false;
+    rest = 1 / fraction;
+    h0 = h1, h1 = h2, k0 = k1, k1 = k2;
+  }
+  return false;
+}
+
+namespace {
+
+std::size_t largestOf(const std::vector<std::size_t>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+}  // namespace
+
+NumberStore storeNumbers(const std::vector<double>& numbers, bool divide, bool escapes) {
+  NumberStore best;
+  best.bytes = 8 * numbers.size();
+  const auto consider = [&](NumberStore candidate) {
+    if (candidate.bytes < best.bytes) best = std::move(candidate);
+  };
+  const auto wholesOf = [&](double divisor, const std::vector<std::size_t>& wholes) {
+    consider(NumberStore{NumberStore::Wholes, divisor, wholes, {}, {}, {}, widthOf(largestOf(wholes)) * numbers.size()});
+    if (escapes && largestOf(wholes) > 0xffff) consider(escapedWholes(wholes, divisor));
+  };
+  std::vector<std::size_t> wholes;
+  if (wholesOver(numbers, 1, wholes)) wholesOf(1, wholes);
+  if (fitsFloat(numbers)) consider(NumberStore{NumberStore::Floats, 1, {}, {}, {}, {}, 4 * numbers.size()});
+  for (const double divisor : {10.0, 100.0, 1000.0}) {
+    if (divide && wholesOver(numbers, divisor, wholes)) {
+      wholesOf(divisor, wholes);
+      break;
+    }
+  }
+  if (divide && best.bytes > 2 * numbers.size()) {
+    NumberStore s{NumberStore::Ratios, 1, {}, {}, {}, {}, 0};
+    for (const double x : numbers) {
+      std::size_t p = 0, q = 1;
+      if (!ratioOf(x, 0xffff, p, q)) return best;
+      s.numerators.push_back(p);
+      s.denominators.push_back(q);
+    }
+    s.bytes = (widthOf(largestOf(s.numerators)) + widthOf(largestOf(s.denominators))) * numbers.size();
+    consider(std::move(s));
+  }
+  return best;
+}
+
+}  // namespace quorvane::classifier

@@ -1,0 +1,124 @@
+#include "classifier/header_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "printout/model.h"
+
+namespace quorvane::classifier {
+namespace {
+
+using printout::Model;
+using printout::Node;
+using Split = printout::Test;
+
+Node node(std::size_t attribute, Split test, double number, std::vector<std::size_t> codes, double weight,
+          std::size_t end, std::size_t classCode = 0) {
+  Node n;
+  n.attribute = attribute;
+  n.test = test;
+  n.number = number;
+  n.values = std::move(codes);
+  n.weight = weight;
+  n.end = end;
+  n.leaf = classCode != 0;
+  n.classCode = classCode;
+  if (n.leaf) n.distribution = {classCode == 1 ? 1.0 : 0.0, classCode == 2 ? 1.0 : 0.0};
+  return n;
+}
+
+// outlook = sunny (humidity <= 75: yes, > 75: no), = overcast: yes, = rainy: no.
+Model weather(double tolerance = 0) {
+  Model model;
+  model.attributes = {{"outlook", false, {"sunny", "overcast", "rainy"}, false}, {"humidity", true, {}, false}};
+  model.classes = {"yes", "no"};
+  printout::Tree tree;
+  tree.splitTolerance = tolerance;
+  tree.nodes = {node(0, Split::In, 0, {}, 0, 6),
+                node(0, Split::In, 0, {1}, 5, 4),
+                node(1, Split::LessEqual, 75, {}, 2, 3, 1),
+                node(1, Split::Greater, 75, {}, 3, 4, 2),
+                node(0, Split::In, 0, {2}, 4, 5, 1),
+                node(0, Split::In, 0, {3}, 5, 6, 2)};
+  model.members = {tree};
+  return model;
+}
+
+TEST(HeaderPlanTest, InnerNodesGoByTheirStepAndLeavesAfter) {
+  const Model model = weather();
+  const KnownPlan plan = planKnown(model);
+  // The numeric node first (`<=` pair), then the root (a table of codes).
+  EXPECT_EQ(plan.inner, 2u);
+  EXPECT_EQ(plan.rows, (std::vector<std::size_t>{1, 0, 2, 3, 4, 5}));
+  EXPECT_EQ(plan.refs, (std::vector<std::size_t>{2, 1, 3, 4, 5, 6}));
+  EXPECT_FALSE(plan.any(kBelow));
+  EXPECT_EQ(plan.ends[kAtMost], 1u);
+  EXPECT_EQ(plan.ends[kTable], 2u);
+  EXPECT_FALSE(plan.any(kList));
+  EXPECT_FALSE(plan.any(kTests));
+  EXPECT_TRUE(plan.anyImplied(kTable)) << "the root's children follow its codes' order";
+  EXPECT_EQ(plan.tested, (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(plan.thresholds, (std::vector<double>{75}));
+  EXPECT_EQ(plan.below, (std::vector<std::size_t>{3}));
+  EXPECT_EQ(plan.above, (std::vector<std::size_t>{4}));
+  EXPECT_EQ(plan.orders, (std::vector<std::size_t>{1}));
+  // The number of codes, the child of a code no test names (none), then the
+  // child of each code.
+  EXPECT_EQ(plan.kids, (std::vector<std::size_t>{3, 0, 1, 5, 6}));
+  EXPECT_EQ(plan.answers, (std::vector<std::size_t>{1, 2, 1, 2}));
+  EXPECT_TRUE(plan.family.empty());
+}
+
+TEST(HeaderPlanTest, ASplitToleranceBecomesAThresholdOfItsOwn) {
+  const double tolerance = 1e-6;
+  const KnownPlan plan = planKnown(weather(tolerance));
+  EXPECT_TRUE(plan.any(kBelow));
+  EXPECT_FALSE(plan.any(kAtMost));
+  EXPECT_FALSE(plan.tolerant);
+  const double u = plan.thresholds[0];
+  EXPECT_EQ(u, toleranceBound(75, tolerance));
+  // v < u exactly where `v <= 75 || v - 75 < tolerance`.
+  const double below = std::nextafter(u, 0);
+  EXPECT_TRUE(below - 75 < tolerance);
+  EXPECT_FALSE(u - 75 < tolerance);
+}
+
+TEST(HeaderPlanTest, LayoutSharesEachChildOfItsParentsWeight) {
+  const Layout layout = layOut(weather());
+  ASSERT_EQ(layout.nodes.size(), 6u);
+  EXPECT_EQ(layout.nodes[1].share, 5.0 / 14);
+  EXPECT_EQ(layout.nodes[4].share, 4.0 / 14);
+  EXPECT_EQ(layout.nodes[2].share, 2.0 / 5);
+  EXPECT_EQ(layout.nodes[1].next, 4u);
+  EXPECT_EQ(layout.nodes[5].next, 0u) << "after the last sibling";
+  EXPECT_EQ(layout.nodes[2].depth, 2u);
+  EXPECT_EQ(layout.leaves.size(), 4u);
+  EXPECT_EQ(layout.codes, (std::vector<std::size_t>{1, 2, 3}));
+}
+
+// By reference: the numeric node, the root, then the leaves. Each leaf gives
+// its own class alone: one part a leaf, and no table of their classes.
+TEST(HeaderPlanTest, ColdTablesByReferenceAndLeavesWithoutTheirZeros) {
+  const Model model = weather();
+  const Layout layout = layOut(model);
+  const KnownPlan known = planKnown(model);
+  const ColdPlan cold = planCold(model, layout, known);
+  EXPECT_EQ(cold.weights, (std::vector<double>{0, 5, 0, 2, 3, 4, 5}));
+  EXPECT_EQ(cold.shares, (std::vector<double>{0, 5.0 / 14, 0, 2.0 / 5, 3.0 / 5, 4.0 / 14, 5.0 / 14}));
+  EXPECT_EQ(cold.numbers, (std::vector<double>{0, 0, 0, 75, 75, 0, 0}));
+  EXPECT_EQ(cold.kinds, (std::vector<std::size_t>{0, 1, 0, 1}));
+  EXPECT_EQ(cold.portions, (std::vector<double>{1, 1, 1, 1}));
+  EXPECT_EQ(cold.partsPerLeaf, 1u);
+  EXPECT_TRUE(cold.ownClassParts);
+  // A small single tree keeps its shares: a division's code would cost more.
+  EXPECT_FALSE(cold.divide);
+  Model averaged = model;
+  averaged.combination = printout::Combination::Mean;
+  EXPECT_TRUE(planCold(averaged, layout, known).divide) << "a model that divides anyway";
+}
+
+}  // namespace
+}  // namespace quorvane::classifier
