@@ -38,6 +38,11 @@ struct DataSet {
   std::vector<std::size_t> rowLines;  ///< the line each row was read from
 };
 
+/// The most columns a data set may have, and the most cells (rows times
+/// columns) it may hold: a data set past them is refused where it passes.
+inline constexpr std::size_t kMaxDataColumns = 10000;
+inline constexpr std::size_t kMaxDataCells = std::size_t{1} << 25;
+
 /// Reads `text`, the learner's data format or CSV with a header line, told
 /// apart by its look. Throws InputError at the first line it cannot read: a
 /// row of the wrong number of values, a value its column does not declare,
