@@ -3,6 +3,7 @@
 // model as a Graphviz graph.
 //
 //   quorvane-classifier [--name NAME] [-o HEADER] [--dot] [PRINTOUT]
+//   quorvane-classifier [--name NAME] --check DATA [--predictions PRED] [-o PROGRAM] [PRINTOUT]
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -20,14 +21,17 @@
 #include <system_error>
 #include <vector>
 
+#include "classifier/check_writer.h"
 #include "classifier/dot_writer.h"
 #include "classifier/identifiers.h"
 #include "classifier/model_header_writer.h"
 #include "common/exit_status.h"
 #include "common/file_replacement.h"
 #include "common/messages.h"
+#include "printout/data_set.h"
 #include "printout/lines.h"
 #include "printout/model_reader.h"
+#include "printout/predictions.h"
 
 namespace quorvane {
 namespace {
@@ -36,6 +40,8 @@ constexpr const char* kProgram = "quorvane-classifier";
 
 constexpr std::string_view kHelp =
     "Usage: quorvane-classifier [--name NAME] [-o HEADER] [--dot] [PRINTOUT]\n"
+    "  or:  quorvane-classifier [--name NAME] --check DATA [--predictions PRED]\n"
+    "                           [-o PROGRAM] [PRINTOUT]\n"
     "Write a C header that classifies (or predicts a number) as the tree model in\n"
     "PRINTOUT does. With no PRINTOUT, or when PRINTOUT is -, read standard input.\n"
     "\n"
@@ -45,6 +51,12 @@ constexpr std::string_view kHelp =
     "                       identifier; 'model' for standard input)\n"
     "      --dot            write the model as a Graphviz graph (DOT) instead of a\n"
     "                       header, to HEADER or standard output\n"
+    "      --check DATA     write instead a C program that checks the header NAME.h\n"
+    "                       on the rows of DATA (the learner's data format, or CSV\n"
+    "                       with a header line) and exits 0 only when all agree\n"
+    "      --predictions PRED  the learner's per-row predictions for DATA, as text\n"
+    "                       or CSV: what the program expects; without it, DATA's\n"
+    "                       class column (an accuracy report)\n"
     "      --help           print this help and exit\n"
     "      --version        print the version and exit\n"
     "\n"
@@ -54,13 +66,18 @@ constexpr std::string_view kHelp =
     "Examples: draw the model of the printout weather.printout as SVG, and write\n"
     "its header weather.h:\n"
     "  quorvane-classifier --dot weather.printout | dot -Tsvg >weather.svg\n"
-    "  quorvane-classifier -o weather.h weather.printout\n";
+    "  quorvane-classifier -o weather.h weather.printout\n"
+    "and a program that checks weather.h on the learner's predictions:\n"
+    "  quorvane-classifier --check weather.arff --predictions weather.pred \\\n"
+    "    -o weather_check.c weather.printout\n";
 
 struct Options {
   std::string name;
   std::string output;  // empty: standard output
   bool toFile = false;
   bool dot = false;  // the model as a graph instead of a header
+  std::string check;        // the data set of a self-test; empty: none
+  std::string predictions;  // the learner's predictions for it; empty: none
   std::string input = "-";
 };
 
@@ -138,12 +155,28 @@ std::string nameProblem(std::string_view name) {
   return classifier::prefixProblem(name);
 }
 
+// The self-test's options fit together: --predictions and --dot only with
+// and without --check. Returns -1 to go on, or the status to exit with.
+int checkCheckOptions(const Options& options) {
+  if (!options.predictions.empty() && options.check.empty()) {
+    reportUsageError(kProgram, "option '--predictions' needs '--check DATA'");
+    return ExitUsage;
+  }
+  if (options.dot && !options.check.empty()) {
+    reportUsageError(kProgram, "options '--dot' and '--check' write different things: give one");
+    return ExitUsage;
+  }
+  return -1;
+}
+
 // Parses the command line; returns -1 to go on, or the status to exit with.
 int parseOptions(int argc, char** argv, Options& options) {
-  enum { kName = 256, kDot, kHelpOption, kVersion };
+  enum { kName = 256, kDot, kHelpOption, kVersion, kCheck, kPredictions };
   static const option kLong[] = {{"name", required_argument, nullptr, kName},
                                  {"output", required_argument, nullptr, 'o'},
                                  {"dot", no_argument, nullptr, kDot},
+                                 {"check", required_argument, nullptr, kCheck},
+                                 {"predictions", required_argument, nullptr, kPredictions},
                                  {"help", no_argument, nullptr, kHelpOption},
                                  {"version", no_argument, nullptr, kVersion},
                                  {nullptr, 0, nullptr, 0}};
@@ -167,6 +200,12 @@ int parseOptions(int argc, char** argv, Options& options) {
         break;
       case kDot:
         options.dot = true;
+        break;
+      case kCheck:
+        options.check = optarg;
+        break;
+      case kPredictions:
+        options.predictions = optarg;
         break;
       case kHelpOption:
         if (const std::error_code error = writeChunks({kHelp}, stdout)) {
@@ -201,6 +240,7 @@ int parseOptions(int argc, char** argv, Options& options) {
     return ExitUsage;
   }
   if (optind < argc) options.input = argv[optind];
+  if (const int status = checkCheckOptions(options); status >= 0) return status;
   if (nameGiven) {
     const std::string problem = nameProblem(options.name);
     if (!problem.empty()) {
@@ -266,6 +306,54 @@ int writeOutput(const Options& options, const std::vector<std::string_view>& chu
   return ExitSuccess;
 }
 
+// Reads the file `path` into `text`; reports and returns false when it
+// cannot.
+bool readNamedFile(const std::string& path, std::string& text) {
+  std::error_code error;
+  const Input file(path, error);
+  if (!error) error = readAll(file.file(), text);
+  if (error) reportError(kProgram, "cannot read " + quoteFileName(path), error.message());
+  return !error;
+}
+
+// Reads the file `path` with `read`; reports an input error at its line and
+// returns false.
+template <typename Read, typename Result>
+bool readInputFile(const std::string& path, Read read, Result& result) {
+  std::string text;
+  if (!readNamedFile(path, text)) return false;
+  try {
+    result = read(text);
+  } catch (const printout::InputError& error) {
+    reportLines(diagnosticLine(path, error.diagnostic()) + "\n");
+    return false;
+  }
+  return true;
+}
+
+// --check: the self-test program of the header of `model`, from the data set
+// and the learner's predictions, written only once both are read and fit.
+int runCheck(const Options& options, const printout::Model& model, const std::string& sourceName,
+             const std::optional<FileIdentity>& input) {
+  printout::DataSet data;
+  if (!readInputFile(options.check, printout::readDataSet, data)) return ExitFailure;
+  printout::Predictions predictions;
+  const bool withPredictions = !options.predictions.empty();
+  if (withPredictions && !readInputFile(options.predictions, printout::readPredictions, predictions)) {
+    return ExitFailure;
+  }
+  std::string program;
+  try {
+    program = classifier::writeCheckProgram(model, data, withPredictions ? &predictions : nullptr, options.name,
+                                            {sourceName, options.check, options.predictions});
+  } catch (const classifier::CheckError& error) {
+    const std::string& file = error.source() == classifier::CheckError::Source::Data ? options.check : options.predictions;
+    reportLines(diagnosticLine(file, error.diagnostic()) + "\n");
+    return ExitFailure;
+  }
+  return writeOutput(options, {program}, input);
+}
+
 int run(const Options& options) {
   const bool standardInput = options.input == "-";
   std::optional<FileIdentity> input;
@@ -283,6 +371,7 @@ int run(const Options& options) {
     return ExitFailure;
   }
   const std::string sourceName = standardInput ? "standard input" : options.input;
+  if (!options.check.empty()) return runCheck(options, read.model, sourceName, input);
   if (options.dot) {
     const std::string graph = classifier::writeDot(read.model, sourceName);
     return writeOutput(options, {graph}, input);
