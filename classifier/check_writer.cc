@@ -161,15 +161,23 @@ struct Plan {
   bool anyRounding = false;
 };
 
+// No class column: a data set of the attributes alone.
+constexpr std::size_t kNoClass = static_cast<std::size_t>(-1);
+
 // The data set's class column: the one the printout's run names, else the
-// last.
+// last unless the model reads it as an attribute; kNoClass when there is
+// none.
 std::size_t classColumnOf(const Model& model, const DataSet& data) {
   if (model.classColumn != 0 && model.classColumn <= model.columns.size()) {
     const std::string& name = model.columns[model.classColumn - 1];
     for (std::size_t c = 0; c < data.columns.size(); ++c) {
       if (data.columns[c].name == name) return c;
     }
-    failInData(1, 1, "the printout's class " + quotedText(name) + " is no column of the data set");
+    return kNoClass;
+  }
+  const std::string& last = data.columns.back().name;
+  for (const printout::Attribute& attribute : model.attributes) {
+    if (attribute.name == last) return kNoClass;
   }
   return data.columns.size() - 1;
 }
@@ -231,7 +239,9 @@ void planRows(const DataSet& data, Plan& plan) {
 // set declares them, or for CSV in the order of the printout's confusion
 // matrix, which the model's classes keep.
 std::vector<std::string> learnerClasses(const Model& model, const DataSet& data, std::size_t classColumn) {
-  if (data.declared && !data.columns[classColumn].numeric) return data.columns[classColumn].values;
+  if (classColumn != kNoClass && data.declared && !data.columns[classColumn].numeric) {
+    return data.columns[classColumn].values;
+  }
   return model.classes;
 }
 
@@ -265,8 +275,8 @@ void planExpectedClasses(const Model& model, const DataSet& data, const Predicti
       return names[code - 1];
     };
     // The actual class tells predictions of another data set.
-    const std::string actual = cellText(data, r, classColumn);
-    if (row.actual != 0 && nameOf(row.actual) != actual) {
+    const std::string actual = classColumn == kNoClass ? std::string() : cellText(data, r, classColumn);
+    if (classColumn != kNoClass && row.actual != 0 && nameOf(row.actual) != actual) {
       failInPredictions(row.line, "row " + std::to_string(r + 1) + " is of class " + quotedText(nameOf(row.actual)) +
                                       " here and " + quotedText(actual) +
                                       " in the data set: are these the predictions of another data set?");
@@ -328,7 +338,7 @@ void planExpectedNumbers(const Model& model, const DataSet& data, const Predicti
                          std::size_t classColumn, Plan& plan) {
   const double tolerance = 0.5 * std::pow(10.0, -static_cast<double>(plan.decimals));
   for (std::size_t r = 0; r < plan.rows; ++r) {
-    const double actual = data.cells[r * data.columns.size() + classColumn];
+    const double actual = classColumn == kNoClass ? NAN : data.cells[r * data.columns.size() + classColumn];
     double expected = actual;
     if (predictions != nullptr) {
       const printout::PredictedRow& row = predictions->rows[r];
@@ -381,9 +391,18 @@ Plan makePlan(const Model& model, const DataSet& data, const Predictions* predic
   if (data.columns.empty() || data.rowCount == 0) failInData(1, 1, "the data set holds no rows to check");
   Plan plan;
   const std::size_t classColumn = classColumnOf(model, data);
-  const printout::DataColumn& classes = data.columns[classColumn];
-  if (model.predictsNumber != classes.numeric && (data.declared || model.predictsNumber)) {
-    failInData(classes.line, 1, "the class column " + quotedText(classes.name) + (model.predictsNumber ? " holds no numbers, and the model predicts a number" : " holds numbers, and the model predicts classes"));
+  if (classColumn == kNoClass && predictions == nullptr) {
+    failInData(1, 1, "the data set has no class column: without the learner's predictions there is nothing to "
+                     "check against");
+  }
+  if (classColumn != kNoClass) {
+    const printout::DataColumn& classes = data.columns[classColumn];
+    if (model.predictsNumber != classes.numeric && (data.declared || model.predictsNumber)) {
+      failInData(classes.line, 1,
+                 "the class column " + quotedText(classes.name) +
+                     (model.predictsNumber ? " holds no numbers, and the model predicts a number"
+                                           : " holds numbers, and the model predicts classes"));
+    }
   }
   planColumns(model, data, classColumn, plan);
   planRows(data, plan);
