@@ -3,6 +3,7 @@
 // model as a Graphviz graph.
 //
 //   quorvane-classifier [--name NAME] [--options TEXT] [--data FILE] [-o HEADER] [--dot] [PRINTOUT]
+//   quorvane-classifier [--name NAME] --check DATA [--predictions PRED] [-o PROGRAM] [PRINTOUT]
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include "classifier/check_writer.h"
 #include "classifier/dot_writer.h"
 #include "classifier/identifiers.h"
 #include "classifier/model_header_writer.h"
@@ -29,6 +31,7 @@
 #include "printout/data_set.h"
 #include "printout/lines.h"
 #include "printout/model_reader.h"
+#include "printout/predictions.h"
 
 namespace quorvane {
 namespace {
@@ -38,6 +41,8 @@ constexpr const char* kProgram = "quorvane-classifier";
 constexpr std::string_view kHelp =
     "Usage: quorvane-classifier [--name NAME] [--options TEXT] [--data FILE] [-o HEADER]\n"
     "                           [--dot] [PRINTOUT]\n"
+    "  or:  quorvane-classifier [--name NAME] --check DATA [--predictions PRED]\n"
+    "                           [-o PROGRAM] [PRINTOUT]\n"
     "Write a C header that classifies (or predicts a number) as the tree model in\n"
     "PRINTOUT does. With no PRINTOUT, or when PRINTOUT is -, read standard input.\n"
     "\n"
@@ -52,6 +57,12 @@ constexpr std::string_view kHelp =
     "                       values that printed rounding is checked against\n"
     "      --dot            write the model as a Graphviz graph (DOT) instead of a\n"
     "                       header, to HEADER or standard output\n"
+    "      --check DATA     write instead a C program that checks the header NAME.h\n"
+    "                       on the rows of DATA (the learner's data format, or CSV\n"
+    "                       with a header line) and exits 0 only when all agree\n"
+    "      --predictions PRED  the learner's per-row predictions for DATA, as text\n"
+    "                       or CSV: what the program expects; without it, DATA's\n"
+    "                       class column (an accuracy report)\n"
     "      --help           print this help and exit\n"
     "      --version        print the version and exit\n"
     "\n"
@@ -72,6 +83,8 @@ struct Options {
   std::string output;  // empty: standard output
   bool toFile = false;
   bool dot = false;  // the model as a graph instead of a header
+  std::string check;        // the data set of a self-test; empty: none
+  std::string predictions;  // the learner's predictions for it; empty: none
   std::string input = "-";
   std::optional<std::string> learnerOptions;  // --options
   std::string data;                           // --data; empty: none
@@ -151,14 +164,30 @@ std::string nameProblem(std::string_view name) {
   return classifier::prefixProblem(name);
 }
 
+// The self-test's options fit together: --predictions and --dot only with
+// and without --check. Returns -1 to go on, or the status to exit with.
+int checkCheckOptions(const Options& options) {
+  if (!options.predictions.empty() && options.check.empty()) {
+    reportUsageError(kProgram, "option '--predictions' needs '--check DATA'");
+    return ExitUsage;
+  }
+  if (options.dot && !options.check.empty()) {
+    reportUsageError(kProgram, "options '--dot' and '--check' write different things: give one");
+    return ExitUsage;
+  }
+  return -1;
+}
+
 // Parses the command line; returns -1 to go on, or the status to exit with.
 int parseOptions(int argc, char** argv, Options& options) {
-  enum { kName = 256, kDot, kHelpOption, kVersion, kLearnerOptions, kData };
+  enum { kName = 256, kDot, kHelpOption, kVersion, kLearnerOptions, kData, kCheck, kPredictions };
   static const option kLong[] = {{"name", required_argument, nullptr, kName},
                                  {"options", required_argument, nullptr, kLearnerOptions},
                                  {"data", required_argument, nullptr, kData},
                                  {"output", required_argument, nullptr, 'o'},
                                  {"dot", no_argument, nullptr, kDot},
+                                 {"check", required_argument, nullptr, kCheck},
+                                 {"predictions", required_argument, nullptr, kPredictions},
                                  {"help", no_argument, nullptr, kHelpOption},
                                  {"version", no_argument, nullptr, kVersion},
                                  {nullptr, 0, nullptr, 0}};
@@ -193,6 +222,12 @@ int parseOptions(int argc, char** argv, Options& options) {
           return ExitUsage;
         }
         break;
+      case kCheck:
+        options.check = optarg;
+        break;
+      case kPredictions:
+        options.predictions = optarg;
+        break;
       case kHelpOption:
         if (const std::error_code error = writeChunks({kHelp}, stdout)) {
           reportError(kProgram, "cannot write standard output", error.message());
@@ -226,6 +261,7 @@ int parseOptions(int argc, char** argv, Options& options) {
     return ExitUsage;
   }
   if (optind < argc) options.input = argv[optind];
+  if (const int status = checkCheckOptions(options); status >= 0) return status;
   if (nameGiven) {
     const std::string problem = nameProblem(options.name);
     if (!problem.empty()) {
@@ -299,26 +335,52 @@ int writeOutput(const Options& options, const std::vector<std::string_view>& chu
   return ExitSuccess;
 }
 
-// Reads the data set --data names into `data`. Returns -1 to go on, or the
-// status to exit with.
-int readDataFile(const std::string& path, printout::DataSet& data) {
+// Reads the file `path` into `text`; reports and returns false when it
+// cannot.
+bool readNamedFile(const std::string& path, std::string& text) {
   std::error_code error;
+  const Input file(path, error);
+  if (!error) error = readAll(file.file(), text);
+  if (error) reportError(kProgram, "cannot read " + quoteFileName(path), error.message());
+  return !error;
+}
+
+// Reads the file `path` with `read`; reports an input error at its line and
+// returns false.
+template <typename Read, typename Result>
+bool readInputFile(const std::string& path, Read read, Result& result) {
   std::string text;
-  {
-    const Input file(path, error);
-    if (!error) error = readAll(file.file(), text);
-  }
-  if (error) {
-    reportError(kProgram, "cannot read " + quoteFileName(path), error.message());
-    return ExitFailure;
-  }
+  if (!readNamedFile(path, text)) return false;
   try {
-    data = printout::readDataSet(text);
-  } catch (const printout::InputError& fault) {
-    reportDiagnostics(path, {fault.diagnostic()}, "error");
+    result = read(text);
+  } catch (const printout::InputError& error) {
+    reportLines(diagnosticLine(path, error.diagnostic()) + "\n");
+    return false;
+  }
+  return true;
+}
+
+// --check: the self-test program of the header of `model`, from the data set
+// and the learner's predictions, written only once both are read and fit.
+int runCheck(const Options& options, const printout::Model& model, const std::string& sourceName,
+             const std::optional<FileIdentity>& input) {
+  printout::DataSet data;
+  if (!readInputFile(options.check, printout::readDataSet, data)) return ExitFailure;
+  printout::Predictions predictions;
+  const bool withPredictions = !options.predictions.empty();
+  if (withPredictions && !readInputFile(options.predictions, printout::readPredictions, predictions)) {
     return ExitFailure;
   }
-  return -1;
+  std::string program;
+  try {
+    program = classifier::writeCheckProgram(model, data, withPredictions ? &predictions : nullptr, options.name,
+                                            {sourceName, options.check, options.predictions});
+  } catch (const classifier::CheckError& error) {
+    const std::string& file = error.source() == classifier::CheckError::Source::Data ? options.check : options.predictions;
+    reportLines(diagnosticLine(file, error.diagnostic()) + "\n");
+    return ExitFailure;
+  }
+  return writeOutput(options, {program}, input);
 }
 
 int run(const Options& options) {
@@ -328,7 +390,7 @@ int run(const Options& options) {
   printout::DataSet data;
   printout::ReadFacts facts;
   if (!options.data.empty()) {
-    if (const int status = readDataFile(options.data, data); status >= 0) return status;
+    if (!readInputFile(options.data, printout::readDataSet, data)) return ExitFailure;
     facts.data = &data;
   }
   if (options.learnerOptions) {
@@ -345,8 +407,10 @@ int run(const Options& options) {
     reportDiagnostics(source, read.errors, "error");
     return ExitFailure;
   }
-  reportDiagnostics(source, read.warnings, "warning");
+  // The self-test checks a header already written, whose warnings were said.
+  if (options.check.empty()) reportDiagnostics(source, read.warnings, "warning");
   const std::string sourceName = standardInput ? "standard input" : options.input;
+  if (!options.check.empty()) return runCheck(options, read.model, sourceName, input);
   if (options.dot) {
     const std::string graph = classifier::writeDot(read.model, sourceName);
     return writeOutput(options, {graph}, input);

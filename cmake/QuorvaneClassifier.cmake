@@ -1,7 +1,8 @@
 # quorvane_add_classifier: a classifier header made from a printout at build
 # time, as an INTERFACE library to link to.
 #
-#   quorvane_add_classifier(<target> PRINTOUT <file> [NAME <prefix>] [OUTPUT_DIRECTORY <dir>])
+#   quorvane_add_classifier(<target> PRINTOUT <file> [NAME <prefix>] [OUTPUT_DIRECTORY <dir>]
+#                           [CHECK_DATA <data> [CHECK_PREDICTIONS <predictions>]])
 #
 # Makes the header <prefix>.h in <dir> with Quorvane::quorvane-classifier
 # (every name in it begins with <prefix>_), and the INTERFACE library
@@ -16,6 +17,16 @@
 #   OUTPUT_DIRECTORY  where the header goes; relative to the current binary
 #                     directory; quorvane_classifiers/<target> there by
 #                     default.
+#   CHECK_DATA        a data set (the learner's data format, or CSV with a
+#                     header line), relative to the current source directory:
+#                     adds the self-test <prefix>_check.c beside the header,
+#                     the program <target>_check (built by the tests, not by
+#                     default), and the CTest tests <target>_check_build and
+#                     <target>_check, which build it and run it: the test
+#                     passes when every row agrees. Tests need
+#                     enable_testing() or include(CTest).
+#   CHECK_PREDICTIONS the learner's predictions for CHECK_DATA, what the rows
+#                     must give; without it, CHECK_DATA's class column.
 #
 # Quorvane::quorvane-classifier is the installed program after
 # find_package(Quorvane), or the one built along after add_subdirectory or
@@ -23,12 +34,15 @@
 include_guard(GLOBAL)
 
 function(quorvane_add_classifier target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PRINTOUT;NAME;OUTPUT_DIRECTORY" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PRINTOUT;NAME;OUTPUT_DIRECTORY;CHECK_DATA;CHECK_PREDICTIONS" "")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "quorvane_add_classifier(${target}): unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
   if(NOT arg_PRINTOUT)
     message(FATAL_ERROR "quorvane_add_classifier(${target}): PRINTOUT <file> is missing")
+  endif()
+  if(arg_CHECK_PREDICTIONS AND NOT arg_CHECK_DATA)
+    message(FATAL_ERROR "quorvane_add_classifier(${target}): CHECK_PREDICTIONS needs CHECK_DATA <data>")
   endif()
   if(NOT TARGET Quorvane::quorvane-classifier)
     message(FATAL_ERROR "quorvane_add_classifier(${target}): there is no target Quorvane::quorvane-classifier: "
@@ -78,4 +92,39 @@ function(quorvane_add_classifier target)
   if(UNIX)
     target_link_libraries(${target} INTERFACE m)
   endif()
+
+  if(arg_CHECK_DATA)
+    _quorvane_add_check(${target} ${name} "${directory}" "${printout}" "${printout_argument}"
+      "${arg_CHECK_DATA}" "${arg_CHECK_PREDICTIONS}")
+  endif()
+endfunction()
+
+# The self-test of <target>'s header: the program and the two tests that
+# build it and run it.
+function(_quorvane_add_check target name directory printout printout_argument data predictions)
+  get_filename_component(data "${data}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(arguments --check "${data}")
+  set(inputs "${data}")
+  if(predictions)
+    get_filename_component(predictions "${predictions}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND arguments --predictions "${predictions}")
+    list(APPEND inputs "${predictions}")
+  endif()
+  set(program ${directory}/${name}_check.c)
+  add_custom_command(OUTPUT ${program}
+    COMMAND Quorvane::quorvane-classifier --name ${name} ${arguments} -o ${program} ${printout_argument}
+    DEPENDS ${printout} ${inputs} Quorvane::quorvane-classifier $<TARGET_FILE:Quorvane::quorvane-classifier>
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    COMMENT "Making the self-test ${name}_check.c of ${name}.h"
+    VERBATIM)
+  # Built by its test only: a self-test of many rows takes a while to
+  # compile, and a normal build needs none.
+  add_executable(${target}_check EXCLUDE_FROM_ALL ${program})
+  set_source_files_properties(${program} PROPERTIES LANGUAGE C)
+  target_link_libraries(${target}_check PRIVATE ${target})
+  add_test(NAME ${target}_check_build
+    COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target}_check --config $<CONFIG>)
+  set_tests_properties(${target}_check_build PROPERTIES FIXTURES_SETUP ${target}_check_program)
+  add_test(NAME ${target}_check COMMAND ${target}_check)
+  set_tests_properties(${target}_check PROPERTIES FIXTURES_REQUIRED ${target}_check_program)
 endfunction()

@@ -410,7 +410,10 @@ void shareUnplacedErrors(Model& model, Warnings& warnings) {
       if (!node.leaf || node.classCode == 0) continue;
       const bool shared = shareUnplaced(node.distribution, node.classCode - 1);
       shareUnplaced(node.classScores, node.classCode - 1);
-      if (shared) warnUnplacedErrors(&warnings, node.line, model.classes.size());
+      if (shared) {
+        model.sharedErrors = true;
+        warnUnplacedErrors(&warnings, node.line, model.classes.size());
+      }
     }
   }
 }

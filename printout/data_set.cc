@@ -344,10 +344,10 @@ class DeclaredReader {
 };
 
 // CSV: a header line of names, then rows of as many values. A column is
-// numeric when every known cell is a number written bare; its values are
-// the others, in order of first occurrence. Read twice, to learn the
-// columns' kinds and then to fill the cells, so that no copy of a cell's text
-// is kept.
+// numeric when every known cell is a number, quoted or not; a nominal one's
+// values are its texts in order of first occurrence. Read twice, to learn
+// the columns' kinds and then to fill the cells, so that no copy of a cell's
+// text is kept.
 class CsvReader {
  public:
   explicit CsvReader(Lines lines) : lines_(std::move(lines)) {}
@@ -359,7 +359,7 @@ class CsvReader {
     readHeader(header);
     std::vector<bool> nominal(data_.columns.size(), false);
     forEachRow(header, [&](const ValueScanner&, const Value& value, std::size_t column) {
-      if (!isMissing(value) && !nominal[column] && (value.quoted || !readNumber(value.text))) nominal[column] = true;
+      if (!isMissing(value) && !nominal[column] && !readNumber(value.text)) nominal[column] = true;
     });
     std::vector<ValueCodes> codes(data_.columns.size());
     for (std::size_t c = 0; c < nominal.size(); ++c) data_.columns[c].numeric = !nominal[c];

@@ -159,6 +159,10 @@ struct Model {
   /// estimates, one sentence each (printed precision, options not shown,
   /// error mass of no named class): stated in the header's first comment.
   std::vector<std::string> caveats;
+  /// Whether some leaf's errors were of no class the printout names and
+  /// were shared equally among the leaf's other classes: those classes'
+  /// shares are estimates.
+  bool sharedErrors = false;
 };
 
 }  // namespace quorvane::printout

@@ -860,6 +860,7 @@ class PrunedTreeReader {
       if (shareUnplaced(node.distribution, printed[l] - 1)) {
         shareUnplaced(node.classScores, printed[l] - 1);
         warnUnplacedErrors(options_.warnings, leaf.line, classes);
+        builder_.model().sharedErrors = true;
       }
     }
     if (colon && !options_.laplace) {

@@ -5,7 +5,8 @@
 # portable white-space scan alone, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a fuzzing run of
 # QUORVANE_FUZZ_SECONDS (60 by default) on each seed corpus (quorvane's
-# translator, then quorvane-classifier's reader and header writer), and the installed
+# translator, then quorvane-classifier's reader and header writer, its data
+# set reader and its predictions reader), and the installed
 # programs: cmake --install, the manual pages, the Debian package and lintian.
 # Each test build's tests include examples/cmake built against that build
 # installed, with the sources added as a subdirectory and with FetchContent.
@@ -30,4 +31,6 @@ cmake --preset fuzz
 cmake --build --preset fuzz
 fuzz/smoke.sh build/fuzz/translate_fuzzer "${QUORVANE_FUZZ_SECONDS:-60}"
 fuzz/smoke.sh build/fuzz/classifier_fuzzer "${QUORVANE_FUZZ_SECONDS:-60}" classifier_corpus classifier_regressions
+fuzz/smoke.sh build/fuzz/data_set_fuzzer "${QUORVANE_FUZZ_SECONDS:-60}" data_set_corpus data_set_regressions
+fuzz/smoke.sh build/fuzz/predictions_fuzzer "${QUORVANE_FUZZ_SECONDS:-60}" predictions_corpus predictions_regressions
 bash tests/package_check.sh

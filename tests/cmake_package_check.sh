@@ -47,7 +47,7 @@ build_example() {
 copy_example() {
   mkdir -p "$work/$1"
   cp -R "$source/examples/cmake" "$source/examples/classify_csv.c" "$source/examples/weather.printout" \
-    "$source/examples/weather.csv" "$work/$1/"
+    "$source/examples/weather.csv" "$source/examples/weather.arff" "$work/$1/"
 }
 
 # Configures the project $2 for way $1 (the copy of the example, or a project
@@ -64,6 +64,10 @@ check_way() {
   [ -f "$header" ] || fail "$way: no header at $header"
   [ "$("$tree/$inner/classify_csv" "$examples/weather.csv" 2>/dev/null)" = "$promised" ] ||
     fail "$way: classify_csv does not print the promised classes"
+  ctest --test-dir "$tree/$inner" -R '^weather_check' --output-on-failure >"$work/$way-ctest.log" 2>&1 ||
+    { cat "$work/$way-ctest.log" >&2; fail "$way: the self-test of weather.h fails"; }
+  grep -q "tests passed, 0 tests failed out of 2" "$work/$way-ctest.log" ||
+    { cat "$work/$way-ctest.log" >&2; fail "$way: the self-test of weather.h is not two tests"; }
 
   touch "$work/mark"
   sleep 1

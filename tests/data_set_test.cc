@@ -115,15 +115,16 @@ TEST(DataSetTest, ReadsEveryFormOfBothLayouts) {
         {"class", false, {"good", "bad"}}},
        {0, 6, 0, 0, 1, 48, 1, 1, 0, kMissing, 0, 0},
        {2, 3, 5}},
-      {"CSV: a column with one value that is no number is nominal, numbers included; empty is missing",
+      {"CSV: a column with one value that is no number is nominal, numbers included; a quoted number is a number; "
+       "empty is missing",
        "a,b,%c\n"
        "1,2,3\n"
        "x,,4\n"
-       "1,'2',5\n",
+       "1,'2.5',5\n",
        false,
        "",
-       {{"a", false, {"1", "x"}}, {"b", false, {"2"}}, {"%c", true, {}}},
-       {0, 0, 3, 1, kMissing, 4, 0, 0, 5},
+       {{"a", false, {"1", "x"}}, {"b", true, {}}, {"%c", true, {}}},
+       {0, 2, 3, 1, kMissing, 4, 0, 2.5, 5},
        {2, 3, 4}},
   };
   for (const Case& c : cases) {

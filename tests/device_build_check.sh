@@ -4,7 +4,9 @@
 # tree of numbers) a main that calls every function the header has is
 # compiled and linked with arm-none-eabi-gcc and newlib nano for Cortex-M4F
 # (single-precision hardware) and Cortex-M0+ (none), C99 with warnings as
-# errors. Fails at the first header that does not build.
+# errors; and the self-test of two headers (a tree of classes, a model tree),
+# their rows and the learner's answers in the program, linked for the
+# Cortex-M4F. Fails at the first program that does not build.
 #
 #   bash tests/device_build_check.sh CLASSIFIER
 set -euo pipefail
@@ -99,4 +101,23 @@ for printout in "${printouts[@]}"; do
     fi
   done
   echo "device_build_check: $printout builds for the Cortex-M4F and the Cortex-M0+ (${has[*]})"
+done
+
+# The self-test: no file I/O, output through printf alone, so it links with
+# newlib nano.
+checks=$(realpath -e "$(dirname "$0")/fixtures/checks")
+for sample in "iris.pruned.txt iris.arff iris.pred-dist.txt" "cpu.m5.txt cpu.arff cpu.pred.txt"; do
+  read -r printout data predictions <<<"$sample"
+  dir=$work/check-${printout%%.*}
+  mkdir -p "$dir"
+  "$classifier" --name device -o "$dir/device.h" "$checks/$printout"
+  "$classifier" --name device --check "$checks/$data" --predictions "$checks/$predictions" -o "$dir/check.c" \
+    "$checks/$printout"
+  read -r -a flags <<<"${cores[0]#*|}"
+  if ! arm-none-eabi-gcc "${flags[@]}" -Os --specs=nano.specs --specs=nosys.specs -std=c99 -Wall -Wextra -Wpedantic \
+    -Werror -I"$dir" -o "$dir/check.elf" "$dir/check.c" -lm; then
+    echo "device_build_check: the self-test of $printout on $data does not build for the Cortex-M4F" >&2
+    exit 1
+  fi
+  echo "device_build_check: the self-test of $printout on $data links for the Cortex-M4F"
 done

@@ -1,0 +1,914 @@
+// The self-test program. First the plan, as plain data: which columns of the
+// data set the model reads, each row's values (nominal ones as codes in the
+// narrowest type, numbers as text, which NAME_set reads as the data wrote
+// them), and what each row must give. Then the text: tables, and fixed C
+// with $slots$ filled in.
+
+#include "classifier/check_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quorvane::classifier {
+namespace {
+
+using printout::DataSet;
+using printout::Diagnostic;
+using printout::Model;
+using printout::Predictions;
+
+// How many rows that differ the program shows.
+constexpr std::size_t kRowsShown = 10;
+
+[[noreturn]] void failInData(std::size_t line, std::size_t column, std::string message) {
+  throw CheckError(CheckError::Source::Data, Diagnostic{line, column, std::move(message)});
+}
+
+[[noreturn]] void failInPredictions(std::size_t line, std::string message) {
+  throw CheckError(CheckError::Source::Predictions, Diagnostic{line, 1, std::move(message)});
+}
+
+std::string quotedText(std::string_view text) { return printout::quoted(text); }
+
+// The shortest text that reads back as `value`.
+std::string shortest(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// The decimals the shortest text of `value` shows (an exponent counted in).
+std::size_t decimalsOf(double value) {
+  const std::string text = shortest(value);
+  const std::size_t e = text.find('e');
+  const std::size_t point = text.find('.');
+  std::size_t decimals = point == std::string::npos ? 0 : (e == std::string::npos ? text.size() : e) - point - 1;
+  if (e != std::string::npos) {
+    const long exponent = std::stol(text.substr(e + 1));
+    const long total = static_cast<long>(decimals) - exponent;
+    decimals = total > 0 ? static_cast<std::size_t>(total) : 0;
+  }
+  return decimals;
+}
+
+// A string literal of `text`: backslash, quote and '?' (against trigraphs)
+// escaped, bytes outside printable ASCII as three-digit octal escapes.
+void appendLiteral(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"' || c == '?') {
+      out += '\\';
+      out += c;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      out += '\\';
+      out += static_cast<char>('0' + (byte >> 6));
+      out += static_cast<char>('0' + ((byte >> 3) & 7));
+      out += static_cast<char>('0' + (byte & 7));
+    }
+  }
+  out += '"';
+}
+
+// Text for a comment: no "*/", no trigraph, one line.
+std::string commentText(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f) {
+      out += '?';
+    } else if ((c == '/' && !out.empty() && out.back() == '*') || (c == '?' && !out.empty() && out.back() == '?')) {
+      out += ' ';
+      out += c;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// `text` with every `$name$` replaced by its value.
+std::string filled(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& slots) {
+  std::string out;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t open = text.find('$', at);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find('$', open + 1);
+    out.append(text.substr(at, open - at));
+    const std::string_view name = text.substr(open + 1, close - open - 1);
+    const auto slot = std::find_if(slots.begin(), slots.end(), [&](const auto& s) { return s.first == name; });
+    out += slot == slots.end() ? std::string() : slot->second;
+    at = close + 1;
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+// The narrowest unsigned type of C99 that holds `largest`.
+std::string_view typeFor(std::size_t largest) {
+  if (largest <= 0xff) return "unsigned char";
+  if (largest <= 0xffff) return "unsigned short";
+  return "unsigned long";
+}
+
+// A column of the data set the model reads.
+struct UsedColumn {
+  std::size_t data = 0;    // its index in the data set
+  std::string attribute;   // as the printout names it
+  bool coded = false;      // nominal in the data: its values by code
+};
+
+// What the program holds, before any text of it is written.
+struct Plan {
+  std::vector<UsedColumn> coded;  // in the data's column order
+  std::vector<UsedColumn> texts;  // numbers, in the data's column order
+  std::size_t rows = 0;
+  std::vector<std::size_t> codes;        // rows x coded: 0 missing, k the k-th value
+  std::vector<std::string> numberRows;   // a row's numbers as text, comma-separated, `?` missing
+  std::vector<std::size_t> lines;        // the data line of each row
+  bool numbers = false;                  // the model predicts a number
+  bool fromPredictions = false;          // else the data set's class column
+  std::size_t decimals = 3;              // of the learner's printed probabilities or numbers
+  std::size_t scale = 1000;              // 10^decimals
+  // Classes: the header's class code each row must get (0: none; count + 1:
+  // a class the header does not know), and its distribution in the header's
+  // class order times `scale` (scale + 1: not printed) or the predicted
+  // class's probability alone.
+  std::vector<std::size_t> expectedClass;
+  std::vector<std::size_t> shares;
+  bool distributions = false;
+  bool probabilities = false;
+  // Numbers: what each row must get, and whether it is known; how far the
+  // printout's own rounding of its numbers can move the header's answer.
+  std::vector<double> expectedNumber;
+  std::vector<bool> known;
+  std::vector<double> rounding;
+  bool valueLeaves = false;   // some leaf prints its number
+  bool linearModels = false;  // some leaf names a linear model
+  std::size_t leafDecimals = 0;
+  std::size_t coefficientDecimals = 0;
+  bool anyRounding = false;
+};
+
+// No class column: a data set of the attributes alone.
+constexpr std::size_t kNoClass = static_cast<std::size_t>(-1);
+
+// The data set's class column: the one the printout's run names, else the
+// last unless the model reads it as an attribute; kNoClass when there is
+// none.
+std::size_t classColumnOf(const Model& model, const DataSet& data) {
+  if (model.classColumn != 0 && model.classColumn <= model.columns.size()) {
+    const std::string& name = model.columns[model.classColumn - 1];
+    for (std::size_t c = 0; c < data.columns.size(); ++c) {
+      if (data.columns[c].name == name) return c;
+    }
+    return kNoClass;
+  }
+  const std::string& last = data.columns.back().name;
+  for (const printout::Attribute& attribute : model.attributes) {
+    if (attribute.name == last) return kNoClass;
+  }
+  return data.columns.size() - 1;
+}
+
+// The text of row r's cell of column c, as NAME_set would be given it; "?"
+// when missing.
+std::string cellText(const DataSet& data, std::size_t r, std::size_t c) {
+  const double cell = data.cells[r * data.columns.size() + c];
+  if (std::isnan(cell)) return "?";
+  if (data.columns[c].numeric) return shortest(cell);
+  return data.columns[c].values[static_cast<std::size_t>(cell)];
+}
+
+void planColumns(const Model& model, const DataSet& data, std::size_t classColumn, Plan& plan) {
+  std::unordered_map<std::string_view, std::size_t> byName;
+  for (std::size_t c = 0; c < data.columns.size(); ++c) byName.emplace(data.columns[c].name, c);
+  std::vector<UsedColumn> used;
+  for (const printout::Attribute& attribute : model.attributes) {
+    const auto found = byName.find(attribute.name);
+    if (found == byName.end()) {
+      failInData(1, 1, "the printout's attribute " + quotedText(attribute.name) + " is no column of the data set");
+    }
+    const printout::DataColumn& column = data.columns[found->second];
+    if (found->second == classColumn) {
+      failInData(column.line, 1, "column " + quotedText(column.name) + " is the class and an attribute of the model");
+    }
+    if (attribute.numeric && !column.numeric) {
+      failInData(column.line, 1, "column " + quotedText(column.name) +
+                                     " holds values that are no numbers, where the printout tests numbers");
+    }
+    used.push_back({found->second, attribute.name, !column.numeric});
+  }
+  std::sort(used.begin(), used.end(), [](const UsedColumn& a, const UsedColumn& b) { return a.data < b.data; });
+  for (const UsedColumn& column : used) (column.coded ? plan.coded : plan.texts).push_back(column);
+}
+
+void planRows(const DataSet& data, Plan& plan) {
+  plan.rows = data.rowCount;
+  plan.lines = data.rowLines;
+  const std::size_t width = data.columns.size();
+  plan.codes.reserve(plan.rows * plan.coded.size());
+  plan.numberRows.reserve(plan.texts.empty() ? 0 : plan.rows);
+  for (std::size_t r = 0; r < plan.rows; ++r) {
+    for (const UsedColumn& column : plan.coded) {
+      const double cell = data.cells[r * width + column.data];
+      plan.codes.push_back(std::isnan(cell) ? 0 : static_cast<std::size_t>(cell) + 1);
+    }
+    if (plan.texts.empty()) continue;
+    std::string text;
+    for (const UsedColumn& column : plan.texts) {
+      if (!text.empty()) text += ',';
+      text += cellText(data, r, column.data);
+    }
+    plan.numberRows.push_back(std::move(text));
+  }
+}
+
+// The learner's class names in the order of its 1-based codes: as the data
+// set declares them, or for CSV in the order of the printout's confusion
+// matrix, which the model's classes keep.
+std::vector<std::string> learnerClasses(const Model& model, const DataSet& data, std::size_t classColumn) {
+  if (classColumn != kNoClass && data.declared && !data.columns[classColumn].numeric) {
+    return data.columns[classColumn].values;
+  }
+  return model.classes;
+}
+
+// The header's code for a class name: 1.. in Model::classes; count + 1 for a
+// name it does not know.
+std::size_t headerCode(const Model& model, std::string_view name) {
+  const auto found = std::find(model.classes.begin(), model.classes.end(), name);
+  return static_cast<std::size_t>(found - model.classes.begin()) + 1;
+}
+
+void planExpectedClasses(const Model& model, const DataSet& data, const Predictions* predictions,
+                         std::size_t classColumn, Plan& plan) {
+  const std::vector<std::string> names = learnerClasses(model, data, classColumn);
+  const std::size_t classes = model.classes.size();
+  if (predictions == nullptr) {
+    for (std::size_t r = 0; r < plan.rows; ++r) {
+      const std::string text = cellText(data, r, classColumn);
+      plan.expectedClass.push_back(text == "?" ? 0 : headerCode(model, text));
+    }
+    return;
+  }
+  plan.distributions = predictions->distributions;
+  plan.probabilities = predictions->probabilities;
+  for (std::size_t r = 0; r < plan.rows; ++r) {
+    const printout::PredictedRow& row = predictions->rows[r];
+    const auto nameOf = [&](std::size_t code) -> const std::string& {
+      if (code > names.size()) {
+        failInPredictions(row.line, "class code " + std::to_string(code) + " past the " +
+                                        std::to_string(names.size()) + " classes of the data set");
+      }
+      return names[code - 1];
+    };
+    // The actual class tells predictions of another data set.
+    const std::string actual = classColumn == kNoClass ? std::string() : cellText(data, r, classColumn);
+    if (classColumn != kNoClass && row.actual != 0 && nameOf(row.actual) != actual) {
+      failInPredictions(row.line, "row " + std::to_string(r + 1) + " is of class " + quotedText(nameOf(row.actual)) +
+                                      " here and " + quotedText(actual) +
+                                      " in the data set: are these the predictions of another data set?");
+    }
+    plan.expectedClass.push_back(row.predicted == 0 ? 0 : headerCode(model, nameOf(row.predicted)));
+    if (plan.distributions) {
+      if (row.distribution.size() != names.size()) {
+        failInPredictions(row.line, "a distribution of " + std::to_string(row.distribution.size()) +
+                                        " classes where the data set has " + std::to_string(names.size()));
+      }
+      std::vector<std::size_t> shares(classes, plan.scale + 1);
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        const double p = row.distribution[k];
+        const std::size_t h = headerCode(model, names[k]);
+        if (h > classes) {
+          if (!std::isnan(p) && p != 0) {
+            failInPredictions(row.line, "class " + quotedText(names[k]) + " gets " + shortest(p) +
+                                            ", and the printout names no such class");
+          }
+          continue;
+        }
+        if (!std::isnan(p)) shares[h - 1] = static_cast<std::size_t>(std::llround(p * static_cast<double>(plan.scale)));
+      }
+      plan.shares.insert(plan.shares.end(), shares.begin(), shares.end());
+    } else if (plan.probabilities) {
+      plan.shares.push_back(std::isnan(row.probability)
+                                ? plan.scale + 1
+                                : static_cast<std::size_t>(std::llround(row.probability * static_cast<double>(plan.scale))));
+    }
+  }
+}
+
+// The most the printout's rounding of a tree's printed numbers can move its
+// answer for row r: half a unit of the last printed decimal of a leaf's
+// number, or of each coefficient of a linear model times its value.
+double treeRounding(const printout::Tree& tree, const DataSet& data, std::size_t r,
+                    const std::vector<std::size_t>& columnOf, const Plan& plan) {
+  double bound = 0;
+  bool valueLeaves = false;
+  for (const printout::Node& node : tree.nodes) valueLeaves = valueLeaves || (node.leaf && node.linearModel == 0);
+  if (valueLeaves) bound = 0.5 * std::pow(10.0, -static_cast<double>(plan.leafDecimals));
+  const double unit = 0.5 * std::pow(10.0, -static_cast<double>(plan.coefficientDecimals));
+  for (const printout::LinearModel& linear : tree.linearModels) {
+    double sum = 1;  // the intercept
+    for (const printout::Term& term : linear.terms) {
+      if (!term.values.empty()) {
+        sum += 1;
+        continue;
+      }
+      const double x = data.cells[r * data.columns.size() + columnOf[term.attribute]];
+      if (!std::isnan(x)) sum += std::fabs(x);
+    }
+    bound = std::max(bound, unit * sum);
+  }
+  return bound;
+}
+
+void planExpectedNumbers(const Model& model, const DataSet& data, const Predictions* predictions,
+                         std::size_t classColumn, Plan& plan) {
+  const double tolerance = 0.5 * std::pow(10.0, -static_cast<double>(plan.decimals));
+  for (std::size_t r = 0; r < plan.rows; ++r) {
+    const double actual = classColumn == kNoClass ? NAN : data.cells[r * data.columns.size() + classColumn];
+    double expected = actual;
+    if (predictions != nullptr) {
+      const printout::PredictedRow& row = predictions->rows[r];
+      if (!std::isnan(row.actualNumber) && !std::isnan(actual) && std::fabs(row.actualNumber - actual) > tolerance) {
+        failInPredictions(row.line, "row " + std::to_string(r + 1) + " is " + shortest(row.actualNumber) +
+                                        " here and " + shortest(actual) +
+                                        " in the data set: are these the predictions of another data set?");
+      }
+      expected = row.predictedNumber;
+    }
+    plan.known.push_back(!std::isnan(expected));
+    plan.expectedNumber.push_back(std::isnan(expected) ? 0 : expected);
+  }
+  // The printout's own rounding, for the report only where it explains a
+  // difference: the decimals its numbers show, the most of any.
+  std::vector<std::size_t> columnOf;
+  for (const printout::Attribute& attribute : model.attributes) {
+    std::size_t c = 0;
+    while (data.columns[c].name != attribute.name) ++c;
+    columnOf.push_back(c);
+  }
+  for (const printout::Tree& tree : model.members) {
+    for (const printout::Node& node : tree.nodes) {
+      if (node.leaf && node.linearModel == 0) {
+        plan.valueLeaves = true;
+        plan.leafDecimals = std::max(plan.leafDecimals, decimalsOf(node.value));
+      }
+    }
+    plan.linearModels = plan.linearModels || !tree.linearModels.empty();
+    for (const printout::LinearModel& linear : tree.linearModels) {
+      plan.coefficientDecimals = std::max(plan.coefficientDecimals, decimalsOf(linear.intercept));
+      for (const printout::Term& term : linear.terms) {
+        plan.coefficientDecimals = std::max(plan.coefficientDecimals, decimalsOf(term.coefficient));
+      }
+    }
+  }
+  const double members = static_cast<double>(model.members.size());
+  const double factor = model.combination == printout::Combination::Additive ? std::fabs(model.shrinkage)
+                        : model.combination == printout::Combination::Mean   ? 1 / members
+                                                                              : 1;
+  for (std::size_t r = 0; r < plan.rows; ++r) {
+    double bound = 0;
+    for (const printout::Tree& tree : model.members) bound += factor * treeRounding(tree, data, r, columnOf, plan);
+    plan.rounding.push_back(bound);
+    plan.anyRounding = plan.anyRounding || bound > 0;
+  }
+}
+
+Plan makePlan(const Model& model, const DataSet& data, const Predictions* predictions) {
+  if (data.columns.empty() || data.rowCount == 0) failInData(1, 1, "the data set holds no rows to check");
+  Plan plan;
+  const std::size_t classColumn = classColumnOf(model, data);
+  if (classColumn == kNoClass && predictions == nullptr) {
+    failInData(1, 1, "the data set has no class column: without the learner's predictions there is nothing to "
+                     "check against");
+  }
+  if (classColumn != kNoClass) {
+    const printout::DataColumn& classes = data.columns[classColumn];
+    if (model.predictsNumber != classes.numeric && (data.declared || model.predictsNumber)) {
+      failInData(classes.line, 1,
+                 "the class column " + quotedText(classes.name) +
+                     (model.predictsNumber ? " holds no numbers, and the model predicts a number"
+                                           : " holds numbers, and the model predicts classes"));
+    }
+  }
+  planColumns(model, data, classColumn, plan);
+  planRows(data, plan);
+  plan.numbers = model.predictsNumber;
+  plan.fromPredictions = predictions != nullptr;
+  if (predictions != nullptr) {
+    if (predictions->numbers != model.predictsNumber) {
+      failInPredictions(predictions->rows.empty() ? 1 : predictions->rows[0].line,
+                        predictions->numbers ? "predictions of numbers, and the model predicts classes"
+                                             : "predictions of classes, and the model predicts a number");
+    }
+    if (predictions->rows.size() != data.rowCount) {
+      const std::size_t line = predictions->rows.size() > data.rowCount ? predictions->rows[data.rowCount].line
+                               : predictions->rows.empty()              ? 1
+                                                                        : predictions->rows.back().line;
+      failInPredictions(line, std::to_string(predictions->rows.size()) + " rows of predictions for the " +
+                                  std::to_string(data.rowCount) + " rows of the data set");
+    }
+    plan.decimals = std::min<std::size_t>(predictions->decimals, 9);
+    plan.scale = 1;
+    for (std::size_t d = 0; d < plan.decimals; ++d) plan.scale *= 10;
+  }
+  if (plan.numbers) {
+    planExpectedNumbers(model, data, predictions, classColumn, plan);
+  } else {
+    planExpectedClasses(model, data, predictions, classColumn, plan);
+  }
+  return plan;
+}
+
+// ---------------------------------------------------------------------------
+// The text.
+
+template <typename Each>
+void appendTable(std::string& out, std::string_view type, std::string_view name, std::size_t count, Each each,
+                 std::string_view comment) {
+  out += "/* ";
+  out += comment;
+  out += " */\nstatic const ";
+  out += type;
+  out += ' ';
+  out += name;
+  out += "[] = {";
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t before = out.size();
+    if (i > 0) out += ',';
+    if (width > 100) {
+      out += "\n  ";
+      width = 0;
+    }
+    each(out, i);
+    width += out.size() - before;
+  }
+  out += "};\n\n";
+}
+
+void appendNumber(std::string& out, std::size_t value) { out += std::to_string(value); }
+
+constexpr std::string_view kOpening = R"c(/* The self-test of $header$, written by quorvane-classifier $version$ from
+ * the printout $printout$ and the data set $data$: $expectation$.
+ * Do not edit it by hand: write it again.
+ *
+ * Each row of the data set is set through $p$_clear and $p$_set, from text
+ * as the data set writes it, and answered by $answers$. The program prints
+ * how many rows agree and the first that do not, with both answers, and
+ * exits with 0 only when every row agrees. It reads no file and writes
+ * through printf alone, so it runs where the header runs.
+ */
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "$header$"
+
+enum { $c$_rows = $rows$, $c$_coded = $coded$, $c$_texts = $texts$, $c$_decimals = $decimals$, $c$_scale = $scale$ };
+
+)c";
+
+// Setting a row and printing numbers: the same in every program.
+constexpr std::string_view kSetRow = R"c(/* How many values of the data set the header does not know, and takes for
+ * missing ($p$_set gave 0). */
+static unsigned long $c$_unknown;
+
+/* Sets row r of the data set into *in, every value from text. */
+static void $c$_set_row(struct $p$_input *in, size_t r) {
+  size_t j;
+  $p$_clear(in);
+$set_coded$$set_texts$  (void)j;
+  (void)r;
+}
+
+)c";
+
+constexpr std::string_view kPrintNumber = R"c(/* Whether x is NAN, by its bits: -ffast-math lets compilers take x != x for
+ * false. The header's doubles are IEEE 754 binary64. */
+typedef char $c$_double_is_64_bits[sizeof(double) == 8 ? 1 : -1];
+static int $c$_is_nan(double x) {
+  uint64_t bits;
+  memcpy(&bits, &x, sizeof bits);
+  return (bits & UINT64_C(0x7ff0000000000000)) == UINT64_C(0x7ff0000000000000) &&
+         (bits & UINT64_C(0x000fffffffffffff)) != 0;
+}
+
+/* Prints x with $c$_decimals decimals, without printf's floating point,
+ * which the small C libraries of devices leave out. */
+static void $c$_print_number(double x) {
+  unsigned long whole_high, whole_low, part;
+  double rest;
+  if ($c$_is_nan(x)) {
+    printf("?");
+    return;
+  }
+  if (x < 0) {
+    printf("-");
+    x = -x;
+  }
+  if (x >= 1e18) {
+    printf("(1e18 or more)");
+    return;
+  }
+  x += 0.5 / (double)$c$_scale;
+  whole_high = (unsigned long)(x / 1e9);
+  rest = x - (double)whole_high * 1e9;
+  whole_low = (unsigned long)rest;
+  part = (unsigned long)((rest - (double)whole_low) * (double)$c$_scale);
+  if (part >= $c$_scale) part = $c$_scale - 1;
+  if (whole_high > 0) {
+    printf("%lu%09lu", whole_high, whole_low);
+  } else {
+    printf("%lu", whole_low);
+  }
+  if ($c$_decimals > 0) {
+    char digits[16];
+    int d;
+    for (d = $c$_decimals - 1; d >= 0; --d) {
+      digits[d] = (char)('0' + part % 10);
+      part /= 10;
+    }
+    digits[$c$_decimals] = '\0';
+    printf(".%s", digits);
+  }
+}
+
+)c";
+
+constexpr std::string_view kSetCoded = R"c(  for (j = 0; j < $c$_coded; ++j) {
+    unsigned long code = $c$_codes[r * $c$_coded + j];
+    if (code != 0 && !$p$_set(in, $c$_coded_attributes[j], $c$_values[j][code - 1])) ++$c$_unknown;
+  }
+)c";
+
+constexpr std::string_view kSetTexts = R"c(  {
+    const char *text = $c$_numbers[r];
+    for (j = 0; j < $c$_texts; ++j) {
+      char number[64];
+      size_t n = strcspn(text, ",");
+      if (n < sizeof number && !(n == 1 && text[0] == '?')) {
+        memcpy(number, text, n);
+        number[n] = '\0';
+        if (!$p$_set(in, $c$_text_attributes[j], number)) ++$c$_unknown;
+      }
+      text += n + (text[n] == ',');
+    }
+  }
+)c";
+
+constexpr std::string_view kClassesMain = R"c(/* Whether the header's distribution p agrees with row r's: 1 when each
+ * class is within half a unit of the learner's last printed decimal, 2 when
+ * only within the share the header gives no class, 0 when not. */
+static int $c$_shares_agree(const double *p, size_t r) {
+$shares_agree$}
+
+static void $c$_print_class(int code) {
+  if (code == 0) {
+    printf("no class");
+  } else if (code > $p$_class_count) {
+    printf("a class the header does not know");
+  } else {
+    printf("%s", $p$_class_name(code));
+  }
+}
+
+$distribution_helpers$int main(void) {
+  struct $p$_input in;
+  double p[$p$_class_count];
+  double expected[$p$_class_count];
+  unsigned long classes = 0, shares = 0, unassigned = 0, agree = 0, shown = 0;
+  size_t r;
+  for (r = 0; r < $c$_rows; ++r) {
+    int k, code, class_agrees, shares_agree;
+    $c$_set_row(&in, r);
+    code = $p$_classify(&in);
+    $p$_distribution(&in, p);
+    class_agrees = code == (int)$c$_expected[r];
+    shares_agree = $c$_shares_agree(p, r);
+    classes += (unsigned long)class_agrees;
+    shares += (unsigned long)(shares_agree != 0);
+    unassigned += (unsigned long)(shares_agree == 2);
+    if (class_agrees && shares_agree) {
+      ++agree;
+      continue;
+    }
+    if (shown++ == $shown$) printf("(and more rows that differ)\n");
+    if (shown > $shown$) continue;
+    printf("row %lu (line %lu): $learner_gives$ ", (unsigned long)r + 1, (unsigned long)$c$_lines[r]);
+    $c$_print_class((int)$c$_expected[r]);
+$print_expected$    printf(", the header ");
+    $c$_print_class(code);
+$print_header$    printf("\n");
+    (void)k;
+    (void)expected;
+  }
+  printf("$title$\n");
+  printf("rows checked: %lu\n", (unsigned long)$c$_rows);
+  printf("classes: %lu of %lu agree\n", classes, (unsigned long)$c$_rows);
+  (void)shares;
+  (void)unassigned;
+$print_shares$  if ($c$_unknown > 0) printf("values the header does not know, taken for missing: %lu\n", $c$_unknown);
+  printf("%lu of %lu agree\n", agree, (unsigned long)$c$_rows);
+  return agree == $c$_rows ? 0 : 1;
+}
+)c";
+
+constexpr std::string_view kDistributionHelpers = R"c(static double $c$_nan(void) { return NAN; }
+
+static void $c$_print_distribution(const double *p) {
+  int k;
+  printf(" (");
+  for (k = 0; k < $p$_class_count; ++k) {
+    if (k > 0) printf(", ");
+    $c$_print_number(p[k]);
+  }
+  printf(")");
+}
+
+)c";
+
+constexpr std::string_view kNumbersMain = R"c(int main(void) {
+  struct $p$_input in;
+  const double tolerance = 0.5 / (double)$c$_scale;
+  unsigned long agree = 0, rounded = 0, shown = 0;
+  size_t r;
+  for (r = 0; r < $c$_rows; ++r) {
+    double x, difference;
+    $c$_set_row(&in, r);
+    x = $p$_predict(&in);
+    if (!$c$_known[r] || $c$_is_nan(x)) {
+      if (!$c$_known[r] && $c$_is_nan(x)) {
+        ++agree;
+        continue;
+      }
+    } else {
+      difference = x > $c$_expected[r] ? x - $c$_expected[r] : $c$_expected[r] - x;
+      /* The expected number is printed with $c$_decimals decimals. */
+      if (difference <= tolerance * (1 + 1e-9) + 1e-12 * (x < 0 ? -x : x)) {
+        ++agree;
+        continue;
+      }
+      if (difference <= tolerance + $rounding$) {
+        ++agree;
+        ++rounded;
+        continue;
+      }
+    }
+    if (shown++ == $shown$) printf("(and more rows that differ)\n");
+    if (shown > $shown$) continue;
+    printf("row %lu (line %lu): $learner_gives$ ", (unsigned long)r + 1, (unsigned long)$c$_lines[r]);
+    $c$_print_number($c$_known[r] ? $c$_expected[r] : $c$_nan());
+    printf(", the header ");
+    $c$_print_number(x);
+    printf("\n");
+  }
+  printf("$title$\n");
+  printf("rows checked: %lu\n", (unsigned long)$c$_rows);
+  printf("numbers: %lu of %lu within %s (the printed %d decimals)\n", agree - rounded, (unsigned long)$c$_rows,
+         "$tolerance$", $c$_decimals);
+$print_rounded$  if ($c$_unknown > 0) printf("values the header does not know, taken for missing: %lu\n", $c$_unknown);
+  printf("%lu of %lu agree\n", agree, (unsigned long)$c$_rows);
+  return agree == $c$_rows ? 0 : 1;
+}
+)c";
+
+std::string toleranceText(std::size_t decimals) {
+  std::string text = "0.";
+  for (std::size_t d = 0; d < decimals; ++d) text += '0';
+  text += '5';
+  if (decimals == 0) text = "0.5";
+  return text;
+}
+
+void appendStringTable(std::string& out, std::string_view name, const std::vector<std::string>& texts,
+                       std::string_view comment) {
+  appendTable(
+      out, "char *const", name, texts.size(), [&](std::string& o, std::size_t i) { appendLiteral(o, texts[i]); },
+      comment);
+}
+
+void appendSizeTable(std::string& out, std::string_view name, const std::vector<std::size_t>& values,
+                     std::string_view comment) {
+  const std::size_t largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+  appendTable(
+      out, typeFor(largest), name, values.size(), [&](std::string& o, std::size_t i) { appendNumber(o, values[i]); },
+      comment);
+}
+
+}  // namespace
+
+std::string writeCheckProgram(const Model& model, const DataSet& data, const Predictions* predictions,
+                              std::string_view prefix, const CheckSources& sources) {
+  const Plan plan = makePlan(model, data, predictions);
+  // The program's own names begin with a word the header's prefix does not
+  // begin with, so that the two never meet.
+  const std::string c = prefix.substr(0, 5) == "check" ? "test" : "check";
+  const std::string p(prefix);
+  const std::string header = p + ".h";
+  const std::string expectation =
+      plan.fromPredictions ? "it checks the header against the learner's predictions in " +
+                                 commentText(sources.predictions)
+                           : "without the learner's predictions, it checks the header against the data set's "
+                             "class column (an accuracy report, not an agreement check)";
+  const std::string title =
+      plan.fromPredictions
+          ? "self-test of " + header + " against the learner's predictions"
+          : "accuracy report of " + header + ": the expected answers are the data set's class column, not the "
+            "learner's predictions";
+  std::vector<std::pair<std::string_view, std::string>> slots = {
+      {"header", header},
+      {"version", QUORVANE_VERSION},
+      {"printout", commentText(sources.printout)},
+      {"data", commentText(sources.data)},
+      {"expectation", expectation},
+      {"p", p},
+      {"c", c},
+      {"answers", plan.numbers ? p + "_predict" : p + "_classify and " + p + "_distribution"},
+      {"rows", std::to_string(plan.rows)},
+      {"coded", std::to_string(plan.coded.size())},
+      {"texts", std::to_string(plan.texts.size())},
+      {"decimals", std::to_string(plan.decimals)},
+      {"scale", std::to_string(plan.scale)},
+      {"shown", std::to_string(kRowsShown)},
+      {"title", title},
+      {"learner_gives", plan.fromPredictions ? "the learner gives" : "the data set has"},
+      {"tolerance", toleranceText(plan.decimals)},
+      {"shared_errors", model.sharedErrors ? "1" : "0"},
+  };
+  const auto fill = [&](std::string_view text) { return filled(text, slots); };
+
+  std::string out = fill(kOpening);
+  out.reserve(out.size() + plan.rows * (plan.coded.size() * 2 + 16) +
+              (plan.numberRows.empty() ? 0 : plan.rows * (plan.numberRows[0].size() + 8)));
+  std::vector<std::string> codedNames;
+  std::vector<std::string> textNames;
+  for (const UsedColumn& column : plan.coded) codedNames.push_back(column.attribute);
+  for (const UsedColumn& column : plan.texts) textNames.push_back(column.attribute);
+  if (!plan.coded.empty()) {
+    appendStringTable(out, c + "_coded_attributes", codedNames,
+                      "The model's attributes that are nominal in the data set, in its column order.");
+    for (std::size_t j = 0; j < plan.coded.size(); ++j) {
+      appendStringTable(out, c + "_values_" + std::to_string(j + 1), data.columns[plan.coded[j].data].values,
+                        "The values of " + commentText(plan.coded[j].attribute) + " as the data set declares them.");
+    }
+    appendTable(
+        out, "char *const *const", c + "_values", plan.coded.size(),
+        [&](std::string& o, std::size_t j) { o += c + "_values_" + std::to_string(j + 1); }, "Each one's values.");
+    appendSizeTable(out, c + "_codes", plan.codes,
+                    "Each row's nominal values, row after row: 0 missing, k the k-th value.");
+  }
+  if (!plan.texts.empty()) {
+    appendStringTable(out, c + "_text_attributes", textNames,
+                      "The model's attributes that are numbers in the data set, in its column order.");
+    appendStringTable(out, c + "_numbers", plan.numberRows,
+                      "Each row's numbers, as text, comma-separated: ? missing.");
+  }
+  appendSizeTable(out, c + "_lines", plan.lines, "The line of the data set each row is on.");
+
+  std::string agree;
+  if (plan.numbers) {
+    appendTable(
+        out, "double", c + "_expected", plan.rows,
+        [&](std::string& o, std::size_t r) { o += shortest(plan.expectedNumber[r]); },
+        plan.fromPredictions ? "The number the learner predicts for each row." : "Each row's number in the data set.");
+    std::vector<std::size_t> known(plan.known.begin(), plan.known.end());
+    appendSizeTable(out, c + "_known", known, "Whether that number is known (the learner printed ? for 0).");
+    if (plan.anyRounding) {
+      appendTable(
+          out, "double", c + "_rounding", plan.rows,
+          [&](std::string& o, std::size_t r) {
+            // Rounded up, so that the bound stays one.
+            o += shortest(plan.rounding[r] * (1 + 1e-9) + std::numeric_limits<double>::denorm_min());
+          },
+          "The most by which the printout's rounding of its numbers can move each row's answer.");
+    }
+  } else {
+    appendSizeTable(out, c + "_expected", plan.expectedClass,
+                    plan.fromPredictions ? "The class the learner predicts for each row, as the header's code: 0 "
+                                           "none; past the last, a class the header does not know."
+                                         : "Each row's class in the data set, as the header's code: 0 missing; past "
+                                           "the last, a class the header does not know.");
+    if (plan.distributions || plan.probabilities) {
+      appendSizeTable(out, c + "_shares", plan.shares,
+                      plan.distributions
+                          ? "The learner's distribution of each row, in the header's class order, times " +
+                                std::to_string(plan.scale) + ": " + std::to_string(plan.scale + 1) + " not printed."
+                          : "The learner's probability of the class it predicts, times " + std::to_string(plan.scale) +
+                                ": " + std::to_string(plan.scale + 1) + " not printed.");
+    }
+  }
+
+  slots.emplace_back("set_coded", plan.coded.empty() ? std::string() : fill(kSetCoded));
+  slots.emplace_back("set_texts", plan.texts.empty() ? std::string() : fill(kSetTexts));
+  out += fill(kSetRow);
+  if (plan.numbers || plan.distributions || plan.probabilities) out += fill(kPrintNumber);
+  if (plan.numbers) {
+    std::string printed;
+    if (plan.valueLeaves) printed = "leaves printed with " + std::to_string(plan.leafDecimals) + " decimals";
+    if (plan.linearModels) {
+      printed += printed.empty() ? "" : ", ";
+      printed += "coefficients with " + std::to_string(plan.coefficientDecimals);
+    }
+    slots.emplace_back("printed_rounding", printed);
+    slots.emplace_back("rounding", plan.anyRounding ? c + "_rounding[r]" : "0");
+    slots.emplace_back(
+        "print_rounded",
+        plan.anyRounding
+            ? fill("  if (rounded > 0) {\n"
+                   "    printf(\"numbers: %lu more within the printout's own rounding of its numbers ($printed_rounding$): only that rounding explains "
+                   "their difference\\n\", rounded);\n  }\n")
+            : std::string());
+    out += "static double " + c + "_nan(void) { return NAN; }\n\n";
+    out += fill(kNumbersMain);
+    return out;
+  }
+  std::string sharesAgree;
+  std::string printExpected;
+  std::string printHeader;
+  std::string printShares;
+  if (plan.distributions) {
+    // Where a leaf's errors are of no class the printout names, the header
+    // shares them equally among the leaf's other classes: the share of the
+    // learner's class is fixed, the others' are estimates (2), not faults.
+    sharesAgree = fill(
+        "  const double tolerance = 0.5 / (double)$c$_scale * (1 + 1e-9);\n"
+        "  const int estimated = $shared_errors$;\n"
+        "  const int code = (int)$c$_expected[r];\n"
+        "  int k, exact = 1;\n"
+        "  for (k = 0; k < $p$_class_count; ++k) {\n"
+        "    unsigned long share = $c$_shares[r * $p$_class_count + (size_t)k];\n"
+        "    double difference;\n"
+        "    if (share > $c$_scale) continue;\n"
+        "    difference = (double)share / (double)$c$_scale - p[k];\n"
+        "    if (difference >= -tolerance && difference <= tolerance) continue;\n"
+        "    if (!estimated || k + 1 == code) return 0;\n"
+        "    exact = 0;\n"
+        "  }\n"
+        "  return exact ? 1 : 2;\n");
+    printExpected = fill(
+        "    for (k = 0; k < $p$_class_count; ++k) {\n"
+        "      unsigned long share = $c$_shares[r * $p$_class_count + (size_t)k];\n"
+        "      expected[k] = share > $c$_scale ? $c$_nan() : (double)share / (double)$c$_scale;\n"
+        "    }\n"
+        "    $c$_print_distribution(expected);\n");
+    printHeader = fill("    $c$_print_distribution(p);\n");
+    printShares = fill(
+        "  printf(\"distributions: %lu of %lu within %s (the printed %d decimals)\\n\", shares - unassigned, "
+        "(unsigned long)$c$_rows, \"$tolerance$\", $c$_decimals);\n"
+        "  if (unassigned > 0) {\n"
+        "    printf(\"distributions: %lu more where only the estimated shares of a leaf's errors differ (of no "
+        "class the printout names): the printout does not fix them\\n\", unassigned);\n"
+        "  }\n");
+  } else if (plan.probabilities) {
+    sharesAgree = fill(
+        "  const double tolerance = 0.5 / (double)$c$_scale;\n"
+        "  unsigned long share = $c$_shares[r];\n"
+        "  int code = (int)$c$_expected[r];\n"
+        "  double difference;\n"
+        "  if (share > $c$_scale || code < 1 || code > $p$_class_count) return 1;\n"
+        "  difference = p[code - 1] - (double)share / (double)$c$_scale;\n"
+        "  if (difference < 0) difference = -difference;\n"
+        "  return difference <= tolerance * (1 + 1e-9);\n");
+    printExpected = fill(
+        "    if ($c$_shares[r] <= $c$_scale) {\n"
+        "      printf(\" (\");\n"
+        "      $c$_print_number((double)$c$_shares[r] / (double)$c$_scale);\n"
+        "      printf(\")\");\n"
+        "    }\n");
+    printHeader = fill(
+        "    if ($c$_expected[r] >= 1 && (int)$c$_expected[r] <= $p$_class_count) {\n"
+        "      printf(\" (\");\n"
+        "      $c$_print_number(p[$c$_expected[r] - 1]);\n"
+        "      printf(\" for the learner's class)\");\n"
+        "    }\n");
+    printShares = fill(
+        "  printf(\"probabilities of the predicted class: %lu of %lu within %s (the printed %d decimals)\\n\", "
+        "shares, (unsigned long)$c$_rows, \"$tolerance$\", $c$_decimals);\n");
+  } else {
+    sharesAgree = "  (void)p;\n  (void)r;\n  return 1;\n";
+  }
+  slots.emplace_back("distribution_helpers", plan.distributions ? fill(kDistributionHelpers) : std::string());
+  slots.emplace_back("shares_agree", sharesAgree);
+  slots.emplace_back("print_expected", printExpected);
+  slots.emplace_back("print_header", printHeader);
+  slots.emplace_back("print_shares", printShares);
+  out += fill(kClassesMain);
+  return out;
+}
+
+}  // namespace quorvane::classifier

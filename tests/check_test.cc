@@ -1,0 +1,202 @@
+// The self-test end to end: quorvane-classifier writes the header and its
+// self-test from a printout, the data set and the learner's predictions
+// (tests/fixtures/checks), the program is compiled as C99 and as C++, at
+// -O2 and -Ofast, and run; and the inputs that do not fit are refused at
+// their line with nothing written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/process.h"
+#include "tests/temp_dir.h"
+
+namespace quorvane::testing {
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(QUORVANE_CHECK_FIXTURES) + "/" + name; }
+
+std::string in(const TempDir& dir) { return "cd " + shellQuote(dir.path().string()) + " && "; }
+
+std::string classifier() { return shellQuote(QUORVANE_CLASSIFIER_BINARY); }
+
+struct Compiler {
+  const char* name;
+  const char* command;  // followed by " -I. -o PROGRAM check.c -lm"
+};
+
+std::vector<Compiler> compilers() {
+  std::vector<Compiler> all = {
+      {"gcc C99 -O2", "gcc -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror"},
+      {"gcc C99 -Ofast", "gcc -std=c99 -Ofast -Wall -Wextra -Wpedantic -Werror"},
+      {"g++ C++ -O2", "g++ -x c++ -O2 -Wall -Wextra -Wpedantic -Werror"},
+  };
+  if (runShell("command -v clang >/dev/null 2>&1") == 0) {
+    all.push_back({"clang C99 -Ofast", "clang -std=c99 -Ofast -Wall -Wextra -Wpedantic -Werror"});
+  }
+  return all;
+}
+
+// Writes NAME.h and check.c into `dir`; the program's run (expected to
+// succeed).
+void writeCheck(const TempDir& dir, const std::string& name, const std::string& printout, const std::string& arguments) {
+  const RunResult header = runCaptured(in(dir) + classifier() + " --name " + name + " -o " + name + ".h " +
+                                       shellQuote(fixture(printout)));
+  ASSERT_EQ(header.status, 0) << header.err;
+  const RunResult check = runCaptured(in(dir) + classifier() + " --name " + name + " " + arguments + " -o check.c " +
+                                      shellQuote(fixture(printout)));
+  ASSERT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.err, "");
+}
+
+// Builds check.c in `dir` with `compiler` and runs it.
+RunResult buildAndRun(const TempDir& dir, const Compiler& compiler) {
+  const RunResult built = runCaptured(in(dir) + compiler.command + " -I. -o check check.c -lm");
+  EXPECT_EQ(built.status, 0) << compiler.name << ":\n" << built.err;
+  return runCaptured(in(dir) + "./check");
+}
+
+TEST(CheckTest, SamplesAgreeWithTheLearnersPredictionsBuiltEveryWay) {
+  struct Case {
+    const char* name;
+    const char* printout;
+    std::string arguments;
+    std::vector<std::string> lines;  // lines the summary must hold
+  };
+  const Case cases[] = {
+      {"iris", "iris.pruned.txt",
+       "--check " + shellQuote(fixture("iris.arff")) + " --predictions " + shellQuote(fixture("iris.pred-dist.txt")),
+       {"rows checked: 150", "classes: 150 of 150 agree",
+        // A leaf's errors are of no class the pruned tree names: where they
+        // are, the header's shares of the other classes are estimates.
+        "distributions: 53 of 150 within 0.0005 (the printed 3 decimals)",
+        "distributions: 97 more where only the estimated shares of a leaf's errors differ (of no class the "
+        "printout names): the printout does not fix them",
+        "150 of 150 agree"}},
+      {"iris", "iris.pruned.txt",
+       "--check " + shellQuote(fixture("iris.arff")) + " --predictions " + shellQuote(fixture("iris.pred.txt")),
+       {"classes: 150 of 150 agree",
+        "probabilities of the predicted class: 150 of 150 within 0.0005 (the printed 3 decimals)",
+        "150 of 150 agree"}},
+      // CSV as the learner exports it, values quoted with '.
+      {"credit", "credit-g.pruned.txt",
+       "--check " + shellQuote(fixture("credit-g.csv")) + " --predictions " +
+           shellQuote(fixture("credit-g.pred-dist.txt")),
+       {"classes: 1000 of 1000 agree", "distributions: 1000 of 1000 within 0.0005 (the printed 3 decimals)",
+        "1000 of 1000 agree"}},
+      // The model tree's coefficients are printed with 4 decimals: no row is
+      // within the printed 3 decimals of the learner's number, every row
+      // within that rounding, and the report says so.
+      {"cpu", "cpu.m5.txt",
+       "--check " + shellQuote(fixture("cpu.arff")) + " --predictions " + shellQuote(fixture("cpu.pred.txt")),
+       {"numbers: 0 of 209 within 0.0005 (the printed 3 decimals)",
+        "numbers: 209 more within the printout's own rounding of its numbers (coefficients with 4): only that "
+        "rounding explains their difference",
+        "209 of 209 agree"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const TempDir dir;
+    writeCheck(dir, c.name, c.printout, c.arguments);
+    for (const Compiler& compiler : compilers()) {
+      SCOPED_TRACE(compiler.name);
+      const RunResult ran = buildAndRun(dir, compiler);
+      EXPECT_EQ(ran.status, 0) << ran.out;
+      for (const std::string& line : c.lines) EXPECT_NE(ran.out.find(line + "\n"), std::string::npos) << line << "\n" << ran.out;
+    }
+  }
+}
+
+// One prediction changed to another class: the program names the row, with
+// both answers, and fails.
+TEST(CheckTest, AnEditedPredictionFailsNamingItsRow) {
+  const TempDir dir;
+  std::string predictions = TempDir::readFile(fixture("iris.pred.txt"));
+  const std::string row = "    20 1:Iris-set 1:Iris-set       1 \n";
+  ASSERT_NE(predictions.find(row), std::string::npos);
+  predictions.replace(predictions.find(row), row.size(), "    20 1:Iris-set 2:Iris-ver   +   1 \n");
+  dir.write("edited.txt", predictions);
+  writeCheck(dir, "iris", "iris.pruned.txt",
+             "--check " + shellQuote(fixture("iris.arff")) + " --predictions edited.txt");
+  for (const Compiler& compiler : compilers()) {
+    SCOPED_TRACE(compiler.name);
+    const RunResult ran = buildAndRun(dir, compiler);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.out.find("row 20 (line 92): the learner gives Iris-versicolor (1.000), the header Iris-setosa "
+                           "(0.000 for the learner's class)\n"),
+              std::string::npos)
+        << ran.out;
+    EXPECT_NE(ran.out.find("classes: 149 of 150 agree\n"), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("149 of 150 agree\n"), std::string::npos) << ran.out;
+  }
+}
+
+// Without predictions the data set's class column is what the rows must
+// get, and the summary says it is an accuracy report.
+TEST(CheckTest, WithoutPredictionsTheClassColumnIsExpected) {
+  const TempDir dir;
+  writeCheck(dir, "iris", "iris.pruned.txt", "--check " + shellQuote(fixture("iris.arff")));
+  const RunResult ran = buildAndRun(dir, compilers()[0]);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.out,
+            "row 71 (line 143): the data set has Iris-versicolor, the header Iris-virginica\n"
+            "row 107 (line 179): the data set has Iris-virginica, the header Iris-versicolor\n"
+            "row 130 (line 202): the data set has Iris-virginica, the header Iris-versicolor\n"
+            "accuracy report of iris.h: the expected answers are the data set's class column, not the learner's "
+            "predictions\n"
+            "rows checked: 150\n"
+            "classes: 147 of 150 agree\n"
+            "147 of 150 agree\n");
+}
+
+TEST(CheckTest, InputsThatDoNotFitAreRefusedAtTheirLineAndNothingIsWritten) {
+  const std::string iris = TempDir::readFile(fixture("iris.arff"));
+  const std::string predictions = TempDir::readFile(fixture("iris.pred-dist.txt"));
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string data;
+    std::string predictions;  // empty: none
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a row of the wrong number of values", replaced(iris, "5.1,3.5,1.4,0.2,Iris-setosa", "5.1,3.5,1.4,0.2"),
+       "", "data.arff:73:16: error: the row ends after 4 of 5 values\n"},
+      {"a value the data does not declare", replaced(iris, "4.9,3.0,1.4,0.2,Iris-setosa", "4.9,3.0,1.4,0.2,Iris-set"),
+       "", "data.arff:74:17: error: 'Iris-set' is not a value of attribute 'class'\n"},
+      {"fewer predictions than rows", iris, replaced(predictions, "   150 3:Iris-vir 3:Iris-vir       0,0.022,*0.978 \n", ""),
+       "pred.txt:154:1: error: 149 rows of predictions for the 150 rows of the data set\n"},
+      {"predictions of another data set", replaced(iris, "5.1,3.5,1.4,0.2,Iris-setosa", "5.1,3.5,1.4,0.2,Iris-virginica"),
+       predictions,
+       "pred.txt:6:1: error: row 1 is of class 'Iris-setosa' here and 'Iris-virginica' in the data set: are these "
+       "the predictions of another data set?\n"},
+      {"predictions of numbers for a model of classes", iris, TempDir::readFile(fixture("cpu.pred.txt")),
+       "pred.txt:6:1: error: predictions of numbers, and the model predicts classes\n"},
+      {"a data set of numbers for a model of classes", TempDir::readFile(fixture("cpu.arff")), "",
+       "data.arff:16:1: error: the class column 'class' holds numbers, and the model predicts classes\n"},
+      {"a data set without an attribute of the model", replaced(iris, "@ATTRIBUTE petalwidth", "@ATTRIBUTE petal_width"),
+       "", "data.arff:1:1: error: the printout's attribute 'petalwidth' is no column of the data set\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    dir.write("data.arff", c.data);
+    std::string arguments = "--check data.arff";
+    if (!c.predictions.empty()) arguments += " --predictions pred.txt";
+    if (!c.predictions.empty()) dir.write("pred.txt", c.predictions);
+    const RunResult ran = runCaptured(in(dir) + classifier() + " " + arguments + " -o check.c " +
+                                      shellQuote(fixture("iris.pruned.txt")));
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, c.error);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("check.c")));
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::testing
