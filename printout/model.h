@@ -114,7 +114,17 @@ enum class MissingValues : unsigned char {
 };
 
 /// One tree. A tree that is one leaf is the root alone.
+/// What a member of a model is. Each kind other than Tree keeps what it
+/// needs in a block of its own in Tree (and Node), and the writer has a unit
+/// a kind.
+enum class MemberKind : unsigned char {
+  Tree,         ///< tests down to a leaf (its leaves may name models of their own)
+  RuleList,     ///< rules tried in order, the first that holds answering
+  Alternating,  ///< prediction values summed over every splitter a row reaches
+};
+
 struct Tree {
+  MemberKind kind = MemberKind::Tree;
   std::vector<Node> nodes;  ///< pre-order; never empty once read
   MissingValues missing = MissingValues::Spread;
   /// How the class is decided from summed parts: the first class whose sum
