@@ -1310,6 +1310,26 @@ TEST(EditedSamples, GiveTheHeaderOfThePrintoutAsWritten) {
   }
 }
 
+// Probabilities printed a unit in the last place outside [0, 1], as sums of
+// boosting weights print them, are read as the bounds: the stump answers as
+// printed.
+TEST(EditedSamples, PrintedNoiseAtAProbabilitysBoundsIsRead) {
+  for (const Sample& sample : samples()) {
+    if (sample.name != "single/iris.stump.txt") continue;
+    std::string text = TempDir::readFile(samplePath(sample.name));
+    const std::size_t block = text.find("1.0\t0.0\t0.0\t");
+    ASSERT_NE(block, std::string::npos);
+    text.replace(block, 12, "1.0000000000000002\t-1.2574765214077044E-17\t0.0\t");
+    const TempDir dir;
+    dir.write("noisy.txt", text);
+    const RunResult made = runCaptured(in(dir) + shellQuote(QUORVANE_CLASSIFIER_BINARY) + " --name sample -o sample.h noisy.txt");
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::string out;
+    ASSERT_EQ(runDriver(dir, sample.rows, false, kCompilers[0], out), "");
+    checkAnswers(sample, out);
+  }
+}
+
 // A stump cut out from its `Classifications` line, without its title (and
 // its trailing tabs stripped), answers its rows as the whole printout.
 TEST(EditedSamples, StumpCutOutFromItsFirstFixedLineAnswersAsTheWhole) {
