@@ -63,13 +63,12 @@ constexpr std::string_view kHelp =
     "Exit status: 0 on success, 1 on an error in the printout or a failure to read\n"
     "or write, 2 on a wrong command line.\n"
     "\n"
-    "Examples: draw the model of the printout weather.printout as SVG, and write\n"
-    "its header weather.h:\n"
+    "Examples: draw the model of the printout weather.printout as SVG, write a\n"
+    "program that checks its header on the data set weather.arff, and write its\n"
+    "header weather.h:\n"
     "  quorvane-classifier --dot weather.printout | dot -Tsvg >weather.svg\n"
-    "  quorvane-classifier -o weather.h weather.printout\n"
-    "and a program that checks weather.h on the learner's predictions:\n"
-    "  quorvane-classifier --check weather.arff --predictions weather.pred \\\n"
-    "    -o weather_check.c weather.printout\n";
+    "  quorvane-classifier --check weather.arff -o check.c weather.printout\n"
+    "  quorvane-classifier -o weather.h weather.printout\n";
 
 struct Options {
   std::string name;

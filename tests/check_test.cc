@@ -198,5 +198,24 @@ TEST(CheckTest, InputsThatDoNotFitAreRefusedAtTheirLineAndNothingIsWritten) {
   }
 }
 
+// --predictions means nothing without --check, and --dot writes another
+// thing: usage errors, before anything is read.
+TEST(CheckTest, OptionsThatDoNotGoTogetherAreUsageErrors) {
+  const struct {
+    std::string arguments;
+    std::string error;
+  } cases[] = {
+      {"--predictions p.txt", "quorvane-classifier: option '--predictions' needs '--check DATA'\n"},
+      {"--dot --check d.arff", "quorvane-classifier: options '--dot' and '--check' write different things: give one\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const RunResult ran = runCaptured(classifier() + " " + c.arguments + " " + shellQuote(fixture("iris.pruned.txt")));
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.err, c.error + "Try 'quorvane-classifier --help' for more information.\n");
+    EXPECT_EQ(ran.out, "");
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::testing
