@@ -28,6 +28,10 @@ using printout::Predictions;
 // How many rows that differ the program shows.
 constexpr std::size_t kRowsShown = 10;
 
+// The longest piece of a row's numbers: within the 4095 bytes of a string
+// literal that C99 compilers must take.
+constexpr std::size_t kPieceSize = 4000;
+
 [[noreturn]] void failInData(std::size_t line, std::size_t column, std::string message) {
   throw CheckError(CheckError::Source::Data, Diagnostic{line, column, std::move(message)});
 }
@@ -135,7 +139,11 @@ struct Plan {
   std::vector<UsedColumn> texts;  // numbers, in the data's column order
   std::size_t rows = 0;
   std::vector<std::size_t> codes;        // rows x coded: 0 missing, k the k-th value
-  std::vector<std::string> numberRows;   // a row's numbers as text, comma-separated, `?` missing
+  // Rows' numbers as text, comma-separated, `?` missing, in pieces of at
+  // most kPieceSize bytes (a longer string literal is beyond what C99
+  // compilers must take); a row begins a piece.
+  std::vector<std::string> numberPieces;
+  std::vector<std::size_t> firstPiece;  // of each row; empty when a piece is a row
   std::vector<std::size_t> lines;        // the data line of each row
   bool numbers = false;                  // the model predicts a number
   bool fromPredictions = false;          // else the data set's class column
@@ -219,20 +227,28 @@ void planRows(const DataSet& data, Plan& plan) {
   plan.lines = data.rowLines;
   const std::size_t width = data.columns.size();
   plan.codes.reserve(plan.rows * plan.coded.size());
-  plan.numberRows.reserve(plan.texts.empty() ? 0 : plan.rows);
+  plan.numberPieces.reserve(plan.texts.empty() ? 0 : plan.rows);
+  std::vector<std::size_t> firstPiece;
   for (std::size_t r = 0; r < plan.rows; ++r) {
     for (const UsedColumn& column : plan.coded) {
       const double cell = data.cells[r * width + column.data];
       plan.codes.push_back(std::isnan(cell) ? 0 : static_cast<std::size_t>(cell) + 1);
     }
     if (plan.texts.empty()) continue;
+    firstPiece.push_back(plan.numberPieces.size());
     std::string text;
     for (const UsedColumn& column : plan.texts) {
+      const std::string cell = cellText(data, r, column.data);
+      if (!text.empty() && text.size() + 1 + cell.size() > kPieceSize) {
+        plan.numberPieces.push_back(std::move(text));
+        text.clear();
+      }
       if (!text.empty()) text += ',';
-      text += cellText(data, r, column.data);
+      text += cell;
     }
-    plan.numberRows.push_back(std::move(text));
+    plan.numberPieces.push_back(std::move(text));
   }
+  if (plan.numberPieces.size() > firstPiece.size()) plan.firstPiece = std::move(firstPiece);
 }
 
 // The learner's class names in the order of its 1-based codes: as the data
@@ -557,10 +573,13 @@ constexpr std::string_view kSetCoded = R"c(  for (j = 0; j < $c$_coded; ++j) {
 )c";
 
 constexpr std::string_view kSetTexts = R"c(  {
-    const char *text = $c$_numbers[r];
+    size_t piece = $first_piece$;
+    const char *text = $c$_numbers[piece];
     for (j = 0; j < $c$_texts; ++j) {
       char number[64];
-      size_t n = strcspn(text, ",");
+      size_t n;
+      if (*text == '\0') text = $c$_numbers[++piece];
+      n = strcspn(text, ",");
       if (n < sizeof number && !(n == 1 && text[0] == '?')) {
         memcpy(number, text, n);
         number[n] = '\0';
@@ -753,7 +772,7 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
 
   std::string out = fill(kOpening);
   out.reserve(out.size() + plan.rows * (plan.coded.size() * 2 + 16) +
-              (plan.numberRows.empty() ? 0 : plan.rows * (plan.numberRows[0].size() + 8)));
+              (plan.numberPieces.empty() ? 0 : plan.rows * (plan.numberPieces[0].size() + 8)));
   std::vector<std::string> codedNames;
   std::vector<std::string> textNames;
   for (const UsedColumn& column : plan.coded) codedNames.push_back(column.attribute);
@@ -774,8 +793,10 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
   if (!plan.texts.empty()) {
     appendStringTable(out, c + "_text_attributes", textNames,
                       "The model's attributes that are numbers in the data set, in its column order.");
-    appendStringTable(out, c + "_numbers", plan.numberRows,
-                      "Each row's numbers, as text, comma-separated: ? missing.");
+    appendStringTable(out, c + "_numbers", plan.numberPieces,
+                      plan.firstPiece.empty() ? "Each row's numbers, as text, comma-separated: ? missing."
+                                               : "The rows' numbers, as text, comma-separated (? missing), in pieces.");
+    if (!plan.firstPiece.empty()) appendSizeTable(out, c + "_first_piece", plan.firstPiece, "The first piece of each row.");
   }
   appendSizeTable(out, c + "_lines", plan.lines, "The line of the data set each row is on.");
 
@@ -813,6 +834,7 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
   }
 
   slots.emplace_back("set_coded", plan.coded.empty() ? std::string() : fill(kSetCoded));
+  slots.emplace_back("first_piece", plan.firstPiece.empty() ? std::string("r") : c + "_first_piece[r]");
   slots.emplace_back("set_texts", plan.texts.empty() ? std::string() : fill(kSetTexts));
   out += fill(kSetRow);
   if (plan.numbers || plan.distributions || plan.probabilities) out += fill(kPrintNumber);

@@ -198,6 +198,40 @@ TEST(CheckTest, InputsThatDoNotFitAreRefusedAtTheirLineAndNothingIsWritten) {
   }
 }
 
+// A row of 300 numbers of 17 bytes is past the 4095 bytes of a string
+// literal C99 compilers must take: -Wpedantic refuses such a literal, so
+// the row is held in pieces.
+TEST(CheckTest, WideRowsCompileUnderPedanticWarnings) {
+  constexpr int kColumns = 300;
+  std::string tree = "pruned tree\n------------------\n\n";
+  std::string data = "@relation wide\n";
+  std::string bars;
+  for (int k = 1; k <= kColumns; ++k) {
+    const std::string name = "n" + std::to_string(k);
+    tree += bars + name + " <= 0.5: x (1.0)\n" + bars + name + " > 0.5" + (k == kColumns ? ": y (1.0)\n" : "\n");
+    bars += "|   ";
+    data += "@attribute " + name + " numeric\n";
+  }
+  tree += "\nNumber of Leaves  : \t" + std::to_string(kColumns + 1) + "\n\nSize of the tree : \t" +
+          std::to_string(2 * kColumns + 1) + "\n";
+  data += "@attribute class {x, y}\n@data\n";
+  // Every row goes right down the tree but the last, which stops at n300.
+  for (int row = 0; row < 3; ++row) {
+    for (int k = 1; k <= kColumns; ++k) data += k == kColumns && row == 2 ? "0.250000000000001," : "0.750000000000001,";
+    data += row == 2 ? "x\n" : "y\n";
+  }
+  const TempDir dir;
+  dir.write("wide.txt", tree);
+  dir.write("wide.arff", data);
+  const RunResult header = runCaptured(in(dir) + classifier() + " -o wide.h wide.txt");
+  ASSERT_EQ(header.status, 0) << header.err;
+  const RunResult check = runCaptured(in(dir) + classifier() + " --check wide.arff -o check.c wide.txt");
+  ASSERT_EQ(check.status, 0) << check.err;
+  const RunResult ran = buildAndRun(dir, compilers()[0]);
+  EXPECT_EQ(ran.status, 0) << ran.out;
+  EXPECT_NE(ran.out.find("\n3 of 3 agree\n"), std::string::npos) << ran.out;
+}
+
 // --predictions means nothing without --check, and --dot writes another
 // thing: usage errors, before anything is read.
 TEST(CheckTest, OptionsThatDoNotGoTogetherAreUsageErrors) {
