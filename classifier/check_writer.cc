@@ -119,6 +119,37 @@ std::string filled(std::string_view text, const std::vector<std::pair<std::strin
   return out;
 }
 
+// `text`, lines of paragraphs, as a C comment of lines within 79 columns.
+std::string wrappedComment(std::string_view text) {
+  std::string out = "/*";
+  std::size_t column = 2;
+  bool first = true;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::string_view paragraph = text.substr(at, end - at);
+    at = end + 1;
+    if (!first) out += "\n *";
+    column = 2;
+    first = false;
+    std::size_t word = 0;
+    while (word < paragraph.size()) {
+      std::size_t next = paragraph.find(' ', word);
+      if (next == std::string_view::npos) next = paragraph.size();
+      const std::string_view piece = paragraph.substr(word, next - word);
+      if (column > 2 && column + 1 + piece.size() > 79) {
+        out += "\n *";
+        column = 2;
+      }
+      out += ' ';
+      out += piece;
+      column += 1 + piece.size();
+      word = next + 1;
+    }
+  }
+  return out + "\n */\n";
+}
+
 // The narrowest unsigned type of C99 that holds `largest`.
 std::string_view typeFor(std::size_t largest) {
   if (largest <= 0xff) return "unsigned char";
@@ -478,17 +509,17 @@ void appendTable(std::string& out, std::string_view type, std::string_view name,
 
 void appendNumber(std::string& out, std::size_t value) { out += std::to_string(value); }
 
-constexpr std::string_view kOpening = R"c(/* The self-test of $header$, written by quorvane-classifier $version$ from
- * the printout $printout$ and the data set $data$: $expectation$.
- * Do not edit it by hand: write it again.
- *
- * Each row of the data set is set through $p$_clear and $p$_set, from text
- * as the data set writes it, and answered by $answers$. The program prints
- * how many rows agree and the first that do not, with both answers, and
- * exits with 0 only when every row agrees. It reads no file and writes
- * through printf alone, so it runs where the header runs.
- */
-#include <math.h>
+// The first comment, a paragraph a line, wrapped where it is written.
+constexpr std::string_view kOpeningComment =
+    "The self-test of $header$, written by quorvane-classifier $version$ from the printout $printout$ and the data "
+    "set $data$: $expectation$. Do not edit it by hand: write it again.\n"
+    "\n"
+    "Each row of the data set is set through $p$_clear and $p$_set, from text as the data set writes it, and "
+    "answered by $answers$. The program prints how many rows agree and the first that do not, with both answers, "
+    "and exits with 0 only when every row agrees. It reads no file and writes through printf alone, so it runs "
+    "where the header runs.\n";
+
+constexpr std::string_view kOpening = R"c(#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -506,11 +537,8 @@ static unsigned long $c$_unknown;
 
 /* Sets row r of the data set into *in, every value from text. */
 static void $c$_set_row(struct $p$_input *in, size_t r) {
-  size_t j;
-  $p$_clear(in);
-$set_coded$$set_texts$  (void)j;
-  (void)r;
-}
+$set_declarations$  $p$_clear(in);
+$set_coded$$set_texts$}
 
 )c";
 
@@ -770,7 +798,7 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
   };
   const auto fill = [&](std::string_view text) { return filled(text, slots); };
 
-  std::string out = fill(kOpening);
+  std::string out = wrappedComment(fill(kOpeningComment)) + fill(kOpening);
   out.reserve(out.size() + plan.rows * (plan.coded.size() * 2 + 16) +
               (plan.numberPieces.empty() ? 0 : plan.rows * (plan.numberPieces[0].size() + 8)));
   std::vector<std::string> codedNames;
@@ -833,6 +861,9 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
     }
   }
 
+  // A model may read no attribute at all (a tree that is one leaf).
+  slots.emplace_back("set_declarations",
+                     plan.coded.empty() && plan.texts.empty() ? "  (void)r;\n" : "  size_t j;\n");
   slots.emplace_back("set_coded", plan.coded.empty() ? std::string() : fill(kSetCoded));
   slots.emplace_back("first_piece", plan.firstPiece.empty() ? std::string("r") : c + "_first_piece[r]");
   slots.emplace_back("set_texts", plan.texts.empty() ? std::string() : fill(kSetTexts));
