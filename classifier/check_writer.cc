@@ -306,7 +306,9 @@ void planExpectedClasses(const Model& model, const DataSet& data, const Predicti
   if (predictions == nullptr) {
     for (std::size_t r = 0; r < plan.rows; ++r) {
       const std::string text = cellText(data, r, classColumn);
-      plan.expectedClass.push_back(text == "?" ? 0 : headerCode(model, text));
+      // The learner leaves such a row out of its own evaluation.
+      if (text == "?") failInData(data.rowLines[r], 1, "a row of no class, which only predictions can check");
+      plan.expectedClass.push_back(headerCode(model, text));
     }
     return;
   }
@@ -387,6 +389,9 @@ void planExpectedNumbers(const Model& model, const DataSet& data, const Predicti
   for (std::size_t r = 0; r < plan.rows; ++r) {
     const double actual = classColumn == kNoClass ? NAN : data.cells[r * data.columns.size() + classColumn];
     double expected = actual;
+    if (predictions == nullptr && std::isnan(actual)) {
+      failInData(data.rowLines[r], 1, "a row of no class, which only predictions can check");
+    }
     if (predictions != nullptr) {
       const printout::PredictedRow& row = predictions->rows[r];
       if (!std::isnan(row.actualNumber) && !std::isnan(actual) && std::fabs(row.actualNumber - actual) > tolerance) {

@@ -177,6 +177,8 @@ TEST(CheckTest, InputsThatDoNotFitAreRefusedAtTheirLineAndNothingIsWritten) {
        "the predictions of another data set?\n"},
       {"predictions of numbers for a model of classes", iris, TempDir::readFile(fixture("cpu.pred.txt")),
        "pred.txt:6:1: error: predictions of numbers, and the model predicts classes\n"},
+      {"a row of no class without predictions", replaced(iris, "4.9,3.0,1.4,0.2,Iris-setosa", "4.9,3.0,1.4,0.2,?"),
+       "", "data.arff:74:1: error: a row of no class, which only predictions can check\n"},
       {"a data set of numbers for a model of classes", TempDir::readFile(fixture("cpu.arff")), "",
        "data.arff:16:1: error: the class column 'class' holds numbers, and the model predicts classes\n"},
       {"a data set without an attribute of the model", replaced(iris, "@ATTRIBUTE petalwidth", "@ATTRIBUTE petal_width"),
