@@ -341,6 +341,17 @@ int runCheck(const Options& options, const printout::Model& model, const std::st
   if (withPredictions && !readInputFile(options.predictions, printout::readPredictions, predictions)) {
     return ExitFailure;
   }
+  // The program never replaces what it is made from.
+  if (options.toFile) {
+    const std::optional<FileIdentity> output = identifyFile(options.output);
+    for (const std::string* source : {&options.check, &options.predictions}) {
+      if (output && !source->empty() && identifyFile(*source) == output) {
+        reportError(kProgram, "cannot write " + quoteFileName(options.output),
+                    "it is " + std::string(source == &options.check ? "the data set" : "the predictions"));
+        return ExitFailure;
+      }
+    }
+  }
   std::string program;
   try {
     program = classifier::writeCheckProgram(model, data, withPredictions ? &predictions : nullptr, options.name,

@@ -234,6 +234,26 @@ TEST(CheckTest, WideRowsCompileUnderPedanticWarnings) {
   EXPECT_NE(ran.out.find("\n3 of 3 agree\n"), std::string::npos) << ran.out;
 }
 
+// -o naming the data set or the predictions would overwrite what the
+// program is made from.
+TEST(CheckTest, TheProgramReplacesNeitherTheDataNorThePredictions) {
+  const TempDir dir;
+  const std::string data = TempDir::readFile(fixture("iris.arff"));
+  const std::string predictions = TempDir::readFile(fixture("iris.pred.txt"));
+  dir.write("iris.arff", data);
+  dir.write("iris.pred", predictions);
+  for (const char* output : {"iris.arff", "iris.pred"}) {
+    SCOPED_TRACE(output);
+    const RunResult ran = runCaptured(in(dir) + classifier() + " --check iris.arff --predictions iris.pred -o " +
+                                      output + " " + shellQuote(fixture("iris.pruned.txt")));
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "quorvane-classifier: cannot write " + std::string(output) + ": it is " +
+                           (output == std::string("iris.arff") ? "the data set" : "the predictions") + "\n");
+  }
+  EXPECT_EQ(dir.read("iris.arff"), data);
+  EXPECT_EQ(dir.read("iris.pred"), predictions);
+}
+
 // --predictions means nothing without --check, and --dot writes another
 // thing: usage errors, before anything is read.
 TEST(CheckTest, OptionsThatDoNotGoTogetherAreUsageErrors) {
