@@ -28,6 +28,10 @@ using printout::Predictions;
 // How many rows that differ the program shows.
 constexpr std::size_t kRowsShown = 10;
 
+// The longest piece of a row's numbers: within the 4095 bytes of a string
+// literal that C99 compilers must take.
+constexpr std::size_t kPieceSize = 4000;
+
 [[noreturn]] void failInData(std::size_t line, std::size_t column, std::string message) {
   throw CheckError(CheckError::Source::Data, Diagnostic{line, column, std::move(message)});
 }
@@ -115,6 +119,37 @@ std::string filled(std::string_view text, const std::vector<std::pair<std::strin
   return out;
 }
 
+// `text`, lines of paragraphs, as a C comment of lines within 79 columns.
+std::string wrappedComment(std::string_view text) {
+  std::string out = "/*";
+  std::size_t column = 2;
+  bool first = true;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::string_view paragraph = text.substr(at, end - at);
+    at = end + 1;
+    if (!first) out += "\n *";
+    column = 2;
+    first = false;
+    std::size_t word = 0;
+    while (word < paragraph.size()) {
+      std::size_t next = paragraph.find(' ', word);
+      if (next == std::string_view::npos) next = paragraph.size();
+      const std::string_view piece = paragraph.substr(word, next - word);
+      if (column > 2 && column + 1 + piece.size() > 79) {
+        out += "\n *";
+        column = 2;
+      }
+      out += ' ';
+      out += piece;
+      column += 1 + piece.size();
+      word = next + 1;
+    }
+  }
+  return out + "\n */\n";
+}
+
 // The narrowest unsigned type of C99 that holds `largest`.
 std::string_view typeFor(std::size_t largest) {
   if (largest <= 0xff) return "unsigned char";
@@ -135,7 +170,11 @@ struct Plan {
   std::vector<UsedColumn> texts;  // numbers, in the data's column order
   std::size_t rows = 0;
   std::vector<std::size_t> codes;        // rows x coded: 0 missing, k the k-th value
-  std::vector<std::string> numberRows;   // a row's numbers as text, comma-separated, `?` missing
+  // Rows' numbers as text, comma-separated, `?` missing, in pieces of at
+  // most kPieceSize bytes (a longer string literal is beyond what C99
+  // compilers must take); a row begins a piece.
+  std::vector<std::string> numberPieces;
+  std::vector<std::size_t> firstPiece;  // of each row; empty when a piece is a row
   std::vector<std::size_t> lines;        // the data line of each row
   bool numbers = false;                  // the model predicts a number
   bool fromPredictions = false;          // else the data set's class column
@@ -219,20 +258,28 @@ void planRows(const DataSet& data, Plan& plan) {
   plan.lines = data.rowLines;
   const std::size_t width = data.columns.size();
   plan.codes.reserve(plan.rows * plan.coded.size());
-  plan.numberRows.reserve(plan.texts.empty() ? 0 : plan.rows);
+  plan.numberPieces.reserve(plan.texts.empty() ? 0 : plan.rows);
+  std::vector<std::size_t> firstPiece;
   for (std::size_t r = 0; r < plan.rows; ++r) {
     for (const UsedColumn& column : plan.coded) {
       const double cell = data.cells[r * width + column.data];
       plan.codes.push_back(std::isnan(cell) ? 0 : static_cast<std::size_t>(cell) + 1);
     }
     if (plan.texts.empty()) continue;
+    firstPiece.push_back(plan.numberPieces.size());
     std::string text;
     for (const UsedColumn& column : plan.texts) {
+      const std::string cell = cellText(data, r, column.data);
+      if (!text.empty() && text.size() + 1 + cell.size() > kPieceSize) {
+        plan.numberPieces.push_back(std::move(text));
+        text.clear();
+      }
       if (!text.empty()) text += ',';
-      text += cellText(data, r, column.data);
+      text += cell;
     }
-    plan.numberRows.push_back(std::move(text));
+    plan.numberPieces.push_back(std::move(text));
   }
+  if (plan.numberPieces.size() > firstPiece.size()) plan.firstPiece = std::move(firstPiece);
 }
 
 // The learner's class names in the order of its 1-based codes: as the data
@@ -259,7 +306,9 @@ void planExpectedClasses(const Model& model, const DataSet& data, const Predicti
   if (predictions == nullptr) {
     for (std::size_t r = 0; r < plan.rows; ++r) {
       const std::string text = cellText(data, r, classColumn);
-      plan.expectedClass.push_back(text == "?" ? 0 : headerCode(model, text));
+      // The learner leaves such a row out of its own evaluation.
+      if (text == "?") failInData(data.rowLines[r], 1, "a row of no class, which only predictions can check");
+      plan.expectedClass.push_back(headerCode(model, text));
     }
     return;
   }
@@ -340,6 +389,9 @@ void planExpectedNumbers(const Model& model, const DataSet& data, const Predicti
   for (std::size_t r = 0; r < plan.rows; ++r) {
     const double actual = classColumn == kNoClass ? NAN : data.cells[r * data.columns.size() + classColumn];
     double expected = actual;
+    if (predictions == nullptr && std::isnan(actual)) {
+      failInData(data.rowLines[r], 1, "a row of no class, which only predictions can check");
+    }
     if (predictions != nullptr) {
       const printout::PredictedRow& row = predictions->rows[r];
       if (!std::isnan(row.actualNumber) && !std::isnan(actual) && std::fabs(row.actualNumber - actual) > tolerance) {
@@ -462,17 +514,17 @@ void appendTable(std::string& out, std::string_view type, std::string_view name,
 
 void appendNumber(std::string& out, std::size_t value) { out += std::to_string(value); }
 
-constexpr std::string_view kOpening = R"c(/* The self-test of $header$, written by quorvane-classifier $version$ from
- * the printout $printout$ and the data set $data$: $expectation$.
- * Do not edit it by hand: write it again.
- *
- * Each row of the data set is set through $p$_clear and $p$_set, from text
- * as the data set writes it, and answered by $answers$. The program prints
- * how many rows agree and the first that do not, with both answers, and
- * exits with 0 only when every row agrees. It reads no file and writes
- * through printf alone, so it runs where the header runs.
- */
-#include <math.h>
+// The first comment, a paragraph a line, wrapped where it is written.
+constexpr std::string_view kOpeningComment =
+    "The self-test of $header$, written by quorvane-classifier $version$ from the printout $printout$ and the data "
+    "set $data$: $expectation$. Do not edit it by hand: write it again.\n"
+    "\n"
+    "Each row of the data set is set through $p$_clear and $p$_set, from text as the data set writes it, and "
+    "answered by $answers$. The program prints how many rows agree and the first that do not, with both answers, "
+    "and exits with 0 only when every row agrees. It reads no file and writes through printf alone, so it runs "
+    "where the header runs.\n";
+
+constexpr std::string_view kOpening = R"c(#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -490,11 +542,8 @@ static unsigned long $c$_unknown;
 
 /* Sets row r of the data set into *in, every value from text. */
 static void $c$_set_row(struct $p$_input *in, size_t r) {
-  size_t j;
-  $p$_clear(in);
-$set_coded$$set_texts$  (void)j;
-  (void)r;
-}
+$set_declarations$  $p$_clear(in);
+$set_coded$$set_texts$}
 
 )c";
 
@@ -557,10 +606,13 @@ constexpr std::string_view kSetCoded = R"c(  for (j = 0; j < $c$_coded; ++j) {
 )c";
 
 constexpr std::string_view kSetTexts = R"c(  {
-    const char *text = $c$_numbers[r];
+    size_t piece = $first_piece$;
+    const char *text = $c$_numbers[piece];
     for (j = 0; j < $c$_texts; ++j) {
       char number[64];
-      size_t n = strcspn(text, ",");
+      size_t n;
+      if (*text == '\0') text = $c$_numbers[++piece];
+      n = strcspn(text, ",");
       if (n < sizeof number && !(n == 1 && text[0] == '?')) {
         memcpy(number, text, n);
         number[n] = '\0';
@@ -752,9 +804,9 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
   };
   const auto fill = [&](std::string_view text) { return filled(text, slots); };
 
-  std::string out = fill(kOpening);
+  std::string out = wrappedComment(fill(kOpeningComment)) + fill(kOpening);
   out.reserve(out.size() + plan.rows * (plan.coded.size() * 2 + 16) +
-              (plan.numberRows.empty() ? 0 : plan.rows * (plan.numberRows[0].size() + 8)));
+              (plan.numberPieces.empty() ? 0 : plan.rows * (plan.numberPieces[0].size() + 8)));
   std::vector<std::string> codedNames;
   std::vector<std::string> textNames;
   for (const UsedColumn& column : plan.coded) codedNames.push_back(column.attribute);
@@ -775,8 +827,10 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
   if (!plan.texts.empty()) {
     appendStringTable(out, c + "_text_attributes", textNames,
                       "The model's attributes that are numbers in the data set, in its column order.");
-    appendStringTable(out, c + "_numbers", plan.numberRows,
-                      "Each row's numbers, as text, comma-separated: ? missing.");
+    appendStringTable(out, c + "_numbers", plan.numberPieces,
+                      plan.firstPiece.empty() ? "Each row's numbers, as text, comma-separated: ? missing."
+                                               : "The rows' numbers, as text, comma-separated (? missing), in pieces.");
+    if (!plan.firstPiece.empty()) appendSizeTable(out, c + "_first_piece", plan.firstPiece, "The first piece of each row.");
   }
   appendSizeTable(out, c + "_lines", plan.lines, "The line of the data set each row is on.");
 
@@ -813,7 +867,11 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
     }
   }
 
+  // A model may read no attribute at all (a tree that is one leaf).
+  slots.emplace_back("set_declarations",
+                     plan.coded.empty() && plan.texts.empty() ? "  (void)r;\n" : "  size_t j;\n");
   slots.emplace_back("set_coded", plan.coded.empty() ? std::string() : fill(kSetCoded));
+  slots.emplace_back("first_piece", plan.firstPiece.empty() ? std::string("r") : c + "_first_piece[r]");
   slots.emplace_back("set_texts", plan.texts.empty() ? std::string() : fill(kSetTexts));
   out += fill(kSetRow);
   if (plan.numbers || plan.distributions || plan.probabilities) out += fill(kPrintNumber);

@@ -73,9 +73,11 @@ constexpr std::string_view kHelp =
     "Exit status: 0 on success, 1 on an error in the printout or a failure to read\n"
     "or write, 2 on a wrong command line.\n"
     "\n"
-    "Examples: draw the model of the printout weather.printout as SVG, and write\n"
-    "its header weather.h:\n"
+    "Examples: draw the model of the printout weather.printout as SVG, write a\n"
+    "program that checks its header on the data set weather.arff, and write its\n"
+    "header weather.h:\n"
     "  quorvane-classifier --dot weather.printout | dot -Tsvg >weather.svg\n"
+    "  quorvane-classifier --check weather.arff -o check.c weather.printout\n"
     "  quorvane-classifier -o weather.h weather.printout\n";
 
 struct Options {
@@ -370,6 +372,17 @@ int runCheck(const Options& options, const printout::Model& model, const std::st
   const bool withPredictions = !options.predictions.empty();
   if (withPredictions && !readInputFile(options.predictions, printout::readPredictions, predictions)) {
     return ExitFailure;
+  }
+  // The program never replaces what it is made from.
+  if (options.toFile) {
+    const std::optional<FileIdentity> output = identifyFile(options.output);
+    for (const std::string* source : {&options.check, &options.predictions}) {
+      if (output && !source->empty() && identifyFile(*source) == output) {
+        reportError(kProgram, "cannot write " + quoteFileName(options.output),
+                    "it is " + std::string(source == &options.check ? "the data set" : "the predictions"));
+        return ExitFailure;
+      }
+    }
   }
   std::string program;
   try {

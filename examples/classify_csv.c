@@ -22,7 +22,10 @@
  * never tests) is left out, with a note on standard error. A field is a value
  * as printed or a number; an empty field or "?" is missing, and so is a value
  * the header does not know, with a warning. A field in double quotes may
- * hold commas and line ends, and "" for a quote.
+ * hold commas and line ends, and "" for a quote; one in single quotes, as
+ * the learner's own CSV export writes values with spaces
+ * ('critical/other existing credit'), the same, with '' or \' for a quote
+ * and \\ for a backslash.
  *
  * For another header, name its prefix: -DCLASSIFIER_NAME=iris includes
  * iris.h and calls iris_set, iris_classify, ...; -DCLASSIFIER_HEADER='"x.h"'
@@ -107,13 +110,19 @@ static int read_record(FILE *in, struct record *r, long *line) {
   r->line = ++*line;
   begin_field(r);
   for (;;) {
-    if (c == '"' && r->size == r->starts[r->count - 1]) {
+    if ((c == '"' || c == '\'') && r->size == r->starts[r->count - 1]) {
       /* A quoted field: up to the quote that no second quote follows. */
+      const int quote = c;
       for (;;) {
         c = getc(in);
         if (c == EOF) fail(r->line, "the file ends inside a quoted field");
         if (c == '\n') ++*line;
-        if (c == '"' && (c = getc(in)) != '"') break;
+        if (c == quote && (c = getc(in)) != quote) break;
+        if (c == '\\' && quote == '\'') {
+          c = getc(in);
+          if (c == EOF) fail(r->line, "the file ends inside a quoted field");
+          if (c == '\n') ++*line;
+        }
         add_byte(r, (char)c);
       }
       if (c == '\r') c = getc(in);

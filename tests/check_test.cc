@@ -177,6 +177,8 @@ TEST(CheckTest, InputsThatDoNotFitAreRefusedAtTheirLineAndNothingIsWritten) {
        "the predictions of another data set?\n"},
       {"predictions of numbers for a model of classes", iris, TempDir::readFile(fixture("cpu.pred.txt")),
        "pred.txt:6:1: error: predictions of numbers, and the model predicts classes\n"},
+      {"a row of no class without predictions", replaced(iris, "4.9,3.0,1.4,0.2,Iris-setosa", "4.9,3.0,1.4,0.2,?"),
+       "", "data.arff:74:1: error: a row of no class, which only predictions can check\n"},
       {"a data set of numbers for a model of classes", TempDir::readFile(fixture("cpu.arff")), "",
        "data.arff:16:1: error: the class column 'class' holds numbers, and the model predicts classes\n"},
       {"a data set without an attribute of the model", replaced(iris, "@ATTRIBUTE petalwidth", "@ATTRIBUTE petal_width"),
@@ -195,6 +197,79 @@ TEST(CheckTest, InputsThatDoNotFitAreRefusedAtTheirLineAndNothingIsWritten) {
     EXPECT_EQ(ran.err, c.error);
     EXPECT_EQ(ran.out, "");
     EXPECT_FALSE(std::filesystem::exists(dir.file("check.c")));
+  }
+}
+
+// A row of 300 numbers of 17 bytes is past the 4095 bytes of a string
+// literal C99 compilers must take: -Wpedantic refuses such a literal, so
+// the row is held in pieces.
+TEST(CheckTest, WideRowsCompileUnderPedanticWarnings) {
+  constexpr int kColumns = 300;
+  std::string tree = "pruned tree\n------------------\n\n";
+  std::string data = "@relation wide\n";
+  std::string bars;
+  for (int k = 1; k <= kColumns; ++k) {
+    const std::string name = "n" + std::to_string(k);
+    tree += bars + name + " <= 0.5: x (1.0)\n" + bars + name + " > 0.5" + (k == kColumns ? ": y (1.0)\n" : "\n");
+    bars += "|   ";
+    data += "@attribute " + name + " numeric\n";
+  }
+  tree += "\nNumber of Leaves  : \t" + std::to_string(kColumns + 1) + "\n\nSize of the tree : \t" +
+          std::to_string(2 * kColumns + 1) + "\n";
+  data += "@attribute class {x, y}\n@data\n";
+  // Every row goes right down the tree but the last, which stops at n300.
+  for (int row = 0; row < 3; ++row) {
+    for (int k = 1; k <= kColumns; ++k) data += k == kColumns && row == 2 ? "0.250000000000001," : "0.750000000000001,";
+    data += row == 2 ? "x\n" : "y\n";
+  }
+  const TempDir dir;
+  dir.write("wide.txt", tree);
+  dir.write("wide.arff", data);
+  const RunResult header = runCaptured(in(dir) + classifier() + " -o wide.h wide.txt");
+  ASSERT_EQ(header.status, 0) << header.err;
+  const RunResult check = runCaptured(in(dir) + classifier() + " --check wide.arff -o check.c wide.txt");
+  ASSERT_EQ(check.status, 0) << check.err;
+  const RunResult ran = buildAndRun(dir, compilers()[0]);
+  EXPECT_EQ(ran.status, 0) << ran.out;
+  EXPECT_NE(ran.out.find("\n3 of 3 agree\n"), std::string::npos) << ran.out;
+}
+
+// -o naming the data set or the predictions would overwrite what the
+// program is made from.
+TEST(CheckTest, TheProgramReplacesNeitherTheDataNorThePredictions) {
+  const TempDir dir;
+  const std::string data = TempDir::readFile(fixture("iris.arff"));
+  const std::string predictions = TempDir::readFile(fixture("iris.pred.txt"));
+  dir.write("iris.arff", data);
+  dir.write("iris.pred", predictions);
+  for (const char* output : {"iris.arff", "iris.pred"}) {
+    SCOPED_TRACE(output);
+    const RunResult ran = runCaptured(in(dir) + classifier() + " --check iris.arff --predictions iris.pred -o " +
+                                      output + " " + shellQuote(fixture("iris.pruned.txt")));
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "quorvane-classifier: cannot write " + std::string(output) + ": it is " +
+                           (output == std::string("iris.arff") ? "the data set" : "the predictions") + "\n");
+  }
+  EXPECT_EQ(dir.read("iris.arff"), data);
+  EXPECT_EQ(dir.read("iris.pred"), predictions);
+}
+
+// --predictions means nothing without --check, and --dot writes another
+// thing: usage errors, before anything is read.
+TEST(CheckTest, OptionsThatDoNotGoTogetherAreUsageErrors) {
+  const struct {
+    std::string arguments;
+    std::string error;
+  } cases[] = {
+      {"--predictions p.txt", "quorvane-classifier: option '--predictions' needs '--check DATA'\n"},
+      {"--dot --check d.arff", "quorvane-classifier: options '--dot' and '--check' write different things: give one\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const RunResult ran = runCaptured(classifier() + " " + c.arguments + " " + shellQuote(fixture("iris.pruned.txt")));
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.err, c.error + "Try 'quorvane-classifier --help' for more information.\n");
+    EXPECT_EQ(ran.out, "");
   }
 }
 

@@ -119,6 +119,11 @@ TEST_F(ClassifyCsvTest, ReadsFieldsAsSpreadsheetsWriteThem) {
       // field given to the header would be a value it does not know.
       {"empty and ? fields are missing, empty lines skipped, no last line end",
        "outlook,windy\nrainy,\n\nrainy,?\r\n\r\novercast,TRUE", "yes\nyes\nyes\n", ""},
+      // As the learner's CSV export writes values: in single quotes where they
+      // hold spaces. rainy with FALSE: yes; sunny with 90: no.
+      {"fields in single quotes, as the learner's export writes them",
+       "'outlook','windy','a note',humidity\nrainy,'FALSE','it''s, \\'odd\\'',\nsunny,FALSE,'',90\n", "yes\nno\n",
+       "f.csv:1: note: 'a note' is no attribute of the classifier; left out\n"},
       // sunny with humidity missing: yes 2/5, no 3/5; then nothing known: yes.
       {"a quoted field over two lines counts both", "outlook,note\nsunny,\"two\nlines, \"\"quoted\"\"\"\nfoggy,x\n",
        "no\nyes\n",

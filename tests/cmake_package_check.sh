@@ -7,7 +7,10 @@
 # runs classify_csv on examples/weather.csv, checks that a build with nothing
 # changed leaves the header alone, that touching the printout or the program
 # (the installed one; a source of the one built along) makes it again, and
-# that an edited printout changes the classes. Needs no network.
+# that an edited printout changes the classes, and runs the self-test of
+# weather.h under ctest. Then a project of its own checks a header against
+# the learner's predictions with CHECK_PREDICTIONS, and that a prediction
+# edited to disagree fails the test. Needs no network.
 #
 #   bash tests/cmake_package_check.sh BUILD_DIR
 set -euo pipefail
@@ -128,3 +131,31 @@ EOF
 inner=example
 program=$work/fetched-build/_deps/quorvane-src/classifier_driver/main.cc
 check_way fetched "$work/fetched"
+
+# CHECK_PREDICTIONS: the self-test against the learner's own predictions,
+# from the installed package; a prediction edited to disagree fails the test.
+checks=$source/tests/fixtures/checks
+mkdir -p "$work/predicted"
+cp "$checks/iris.pruned.txt" "$checks/iris.arff" "$checks/iris.pred-dist.txt" "$work/predicted/"
+cat >"$work/predicted/CMakeLists.txt" <<'EOF2'
+cmake_minimum_required(VERSION 3.20)
+project(predicted LANGUAGES C)
+enable_testing()
+find_package(Quorvane 1.1 REQUIRED)
+quorvane_add_classifier(iris PRINTOUT iris.pruned.txt CHECK_DATA iris.arff CHECK_PREDICTIONS iris.pred-dist.txt)
+EOF2
+cmake -S "$work/predicted" -B "$work/predicted-build" -DCMAKE_PREFIX_PATH="$work/prefix" \
+  -DCMAKE_C_FLAGS="-Wall -Wextra -Wpedantic -Werror" >"$work/predicted.log" 2>&1 ||
+  { cat "$work/predicted.log" >&2; fail "predicted: the project does not configure"; }
+ctest --test-dir "$work/predicted-build" -V >"$work/predicted-ctest.log" 2>&1 ||
+  { cat "$work/predicted-ctest.log" >&2; fail "predicted: the self-test against the predictions fails"; }
+grep -q "150 of 150 agree" "$work/predicted-ctest.log" ||
+  { cat "$work/predicted-ctest.log" >&2; fail "predicted: the self-test does not say that all 150 rows agree"; }
+sed -i 's/^    20 1:Iris-set 1:Iris-set       \*1,0,0 $/    20 1:Iris-set 2:Iris-ver   +   0,*1,0 /' "$work/predicted/iris.pred-dist.txt"
+grep -q "2:Iris-ver   +   0,\*1,0" "$work/predicted/iris.pred-dist.txt" || fail "predicted: the edit of row 20 did not take"
+! ctest --test-dir "$work/predicted-build" --output-on-failure >"$work/predicted-edited.log" 2>&1 ||
+  fail "predicted: the self-test passes with a prediction edited to disagree"
+grep -q "^row 20 (line 92): the learner gives Iris-versicolor" "$work/predicted-edited.log" &&
+  grep -q "149 of 150 agree" "$work/predicted-edited.log" ||
+  { cat "$work/predicted-edited.log" >&2; fail "predicted: the failed self-test does not name row 20"; }
+echo "cmake package check: CHECK_PREDICTIONS: the self-test agrees on the learner's predictions, and fails on an edited one"
