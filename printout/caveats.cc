@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -261,62 +262,82 @@ void addCoefficients(const LinearModel& linear, const Lines& lines, Printed& coe
   }
 }
 
-// The largest magnitude of column `c`'s known values; NAN when it has none.
-double largestMagnitude(const DataSet& data, std::size_t c) {
-  double largest = std::nan("");
-  for (std::size_t r = 0; r < data.rowCount; ++r) {
-    const double v = data.cells[r * data.columns.size() + c];
-    if (!std::isnan(v) && !(std::fabs(v) <= largest)) largest = std::fabs(v);
+// Each column's known values, sorted once, so that the rows near a split
+// point are counted by two binary searches however many splits there are.
+class SortedColumns {
+ public:
+  explicit SortedColumns(const DataSet& data) : data_(data), sorted_(data.columns.size()) {}
+
+  // The largest magnitude of column `c`'s known values; NAN when it has none.
+  double largestMagnitude(std::size_t c) {
+    const std::vector<double>& values = column(c);
+    return values.empty() ? std::nan("") : std::max(std::fabs(values.front()), std::fabs(values.back()));
   }
-  return largest;
-}
+
+  // The rows whose value of column `c` lies within `half` of `t` and is not
+  // `t`: they may fall on the other side of the learner's split.
+  std::size_t rowsNear(std::size_t c, double t, double half) {
+    const std::vector<double>& values = column(c);
+    const auto low = std::lower_bound(values.begin(), values.end(), t - half);
+    const auto high = std::upper_bound(values.begin(), values.end(), t + half);
+    const auto equal = std::equal_range(low, high, t);
+    return static_cast<std::size_t>((high - low) - (equal.second - equal.first));
+  }
+
+ private:
+  const std::vector<double>& column(std::size_t c) {
+    std::vector<double>& values = sorted_[c];
+    if (values.empty() && !filled_.count(c)) {
+      filled_.insert(c);
+      for (std::size_t r = 0; r < data_.rowCount; ++r) {
+        const double v = data_.cells[r * data_.columns.size() + c];
+        if (!std::isnan(v)) values.push_back(v);
+      }
+      std::sort(values.begin(), values.end());
+    }
+    return values;
+  }
+
+  const DataSet& data_;
+  std::vector<std::vector<double>> sorted_;
+  std::set<std::size_t> filled_;
+};
 
 // How much a prediction of `linear` can move when each printed coefficient
 // is off by up to `half`: the sum over its terms of half times the largest
 // magnitude the term's value takes in the data, plus half for the intercept.
-std::optional<double> largestChange(const LinearModel& linear, const Model& model, const DataSet& data, double half) {
+std::optional<double> largestChange(const LinearModel& linear, const Model& model, SortedColumns& columns,
+                                    double half) {
   double change = half;
   for (const Term& term : linear.terms) {
     if (!term.values.empty()) {
       change += half;
       continue;
     }
-    const std::optional<std::size_t> c = columnNamed(data, model.attributes[term.attribute].name);
-    if (!c) return std::nullopt;
-    const double largest = largestMagnitude(data, *c);
+    const std::size_t column = model.attributes[term.attribute].column;
+    if (column == 0) return std::nullopt;
+    const double largest = columns.largestMagnitude(column - 1);
     if (!std::isnan(largest)) change += half * largest;
   }
   return change;
 }
 
-// The rows of `data` whose value of column `c` lies within `half` of `t`
-// and is not `t`: they may fall on the other side of the learner's split.
-std::size_t rowsNear(const DataSet& data, std::size_t c, double t, double half) {
-  std::size_t rows = 0;
-  for (std::size_t r = 0; r < data.rowCount; ++r) {
-    const double v = data.cells[r * data.columns.size() + c];
-    if (!std::isnan(v) && v != t && std::fabs(v - t) <= half) ++rows;
-  }
-  return rows;
-}
-
-void checkSplitsAgainstData(const Tree& tree, const Model& model, const DataSet& data, Warnings& warnings) {
+void checkSplitsAgainstData(const Tree& tree, const Model& model, SortedColumns& columns, Warnings& warnings) {
   for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
     const Node& node = tree.nodes[i];
     if (node.test != Test::LessEqual && node.test != Test::Less && node.test != Test::Greater &&
         node.test != Test::GreaterEqual) {
       continue;
     }
+    const Attribute& attribute = model.attributes[node.attribute];
+    if (attribute.column == 0) continue;
     const std::optional<std::string_view> text = printedNumber(node.printed, node.number);
     const std::optional<std::size_t> decimals = text ? decimalsOf(*text) : std::nullopt;
     if (!decimals || *decimals > 6) continue;
-    const std::string& name = model.attributes[node.attribute].name;
-    const std::optional<std::size_t> c = columnNamed(data, name);
-    if (!c) continue;
-    const std::size_t rows = rowsNear(data, *c, node.number, halfUnitValue(*decimals));
+    const std::size_t rows = columns.rowsNear(attribute.column - 1, node.number, halfUnitValue(*decimals));
     if (rows == 0) continue;
     warnings.add("split points near the data", node.line, 1,
-                 "the split point " + std::string(*text) + " on " + quoted(name) + " is printed with " +
+                 "the split point " + std::string(*text) + " on " + quoted(attribute.name) + " is printed with " +
                      std::to_string(*decimals) + " decimals, and " + std::to_string(rows) +
                      " rows of the data set lie within " + halfUnit(*decimals) +
                      " of it: the learner's own split point may send them the other way",
@@ -423,9 +444,11 @@ void checkPrintedPrecision(const Model& model, const Lines& lines, const DataSet
   Printed counts;
   Printed values;
   Printed coefficients;
+  std::optional<SortedColumns> columns;
+  if (data != nullptr) columns.emplace(*data);
   for (const Tree& tree : model.members) {
     checkNestedSplits(tree, model, warnings);
-    if (data != nullptr) checkSplitsAgainstData(tree, model, *data, warnings);
+    if (columns && !warnings.has("split points near the data")) checkSplitsAgainstData(tree, model, *columns, warnings);
     // A stump (a branch for a missing value) prints its split in full.
     const bool stump = std::any_of(tree.nodes.begin(), tree.nodes.end(),
                                    [](const Node& node) { return node.test == Test::Missing; });
@@ -480,7 +503,7 @@ void checkPrintedPrecision(const Model& model, const Lines& lines, const DataSet
       for (const Tree& tree : model.members) {
         for (const LinearModel& linear : tree.linearModels) {
           const std::optional<double> change =
-              largestChange(linear, model, *data, halfUnitValue(coefficients.decimals));
+              largestChange(linear, model, *columns, halfUnitValue(coefficients.decimals));
           bounded = bounded && change.has_value();
           if (change) largest = std::max(largest, *change);
         }
