@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "classifier/c_text.h"
+
 namespace quorvane::classifier {
 namespace {
 
@@ -63,41 +65,10 @@ std::size_t decimalsOf(double value) {
   return decimals;
 }
 
-// A string literal of `text`: backslash, quote and '?' (against trigraphs)
-// escaped, bytes outside printable ASCII as three-digit octal escapes.
-void appendLiteral(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '"' || c == '?') {
-      out += '\\';
-      out += c;
-    } else if (byte >= 0x20 && byte < 0x7f) {
-      out += c;
-    } else {
-      out += '\\';
-      out += static_cast<char>('0' + (byte >> 6));
-      out += static_cast<char>('0' + ((byte >> 3) & 7));
-      out += static_cast<char>('0' + (byte & 7));
-    }
-  }
-  out += '"';
-}
-
-// Text for a comment: no "*/", no trigraph, one line.
+// Text for a comment, as every comment of a header is made.
 std::string commentText(std::string_view text) {
   std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7f) {
-      out += '?';
-    } else if ((c == '/' && !out.empty() && out.back() == '*') || (c == '?' && !out.empty() && out.back() == '?')) {
-      out += ' ';
-      out += c;
-    } else {
-      out += c;
-    }
-  }
+  appendCommentText(out, text);
   return out;
 }
 
@@ -750,7 +721,7 @@ std::string toleranceText(std::size_t decimals) {
 void appendStringTable(std::string& out, std::string_view name, const std::vector<std::string>& texts,
                        std::string_view comment) {
   appendTable(
-      out, "char *const", name, texts.size(), [&](std::string& o, std::size_t i) { appendLiteral(o, texts[i]); },
+      out, "char *const", name, texts.size(), [&](std::string& o, std::size_t i) { appendStringLiteral(o, texts[i]); },
       comment);
 }
 
