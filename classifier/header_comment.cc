@@ -169,11 +169,13 @@ std::string HeaderWriter::stackText() const {
   if (membersThat(MissingValues::Spread) == 0 || depth == 0) {
     return "Stack: " + full + " and " + known + " do not recurse.";
   }
-  return "Stack: where a value is missing, " + full + " go down every branch by calling " + n("part") +
+  return "Stack: where a value is missing, " + full + (classes() ? " go" : " goes") +
+         " down every branch by calling " + n("part") +
          " again, one call a level: at most " + number(depth) +
-         " levels here (the deepest tree's depth), "
-         "on Cortex-M4F and M0+ (gcc -Os) at most 64 bytes a level and about 170 besides, about " +
-         number(64 * depth + 170) + " bytes in all. " + known + " does not recurse.";
+         " levels here (the deepest tree's depth). Measured with gcc -Os: on Cortex-M4F at most 64 bytes a level "
+         "and 160 besides, about " + number(64 * depth + 160) + " bytes in all; on Cortex-M0+, whose double "
+         "arithmetic is software, 64 a level and 570 besides, about " + number(64 * depth + 570) + ". " + known +
+         " does not recurse.";
 }
 
 std::string HeaderWriter::missingText() const {
