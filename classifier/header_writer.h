@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -214,8 +215,20 @@ class HeaderWriter {
   // child, with `arguments` after the path weight. A model whose trees are
   // all one leaf never gets there (and has no row after a root for a
   // compiler to find out of range).
-  std::string sumLocals() const;
-  std::string sumOfChildren(const std::string& arguments) const;
+  // The levels of NAME_part's table: the deepest inner node's depth, plus 1.
+  std::size_t partLevels() const;
+
+  // What a level of NAME_part's table (its index `level`, as C) is given
+  // when opened: where the shares are weights read by a division, the total
+  // and count of its children's.
+  std::string openLevel(const std::string& level) const;
+
+  // NAME_part, commented with `what`, taking `parameters` after the path
+  // weight (`unused` marks those it does not read): the sum over the leaves
+  // a row reaches below node n of leafGives(reference, path weight), the
+  // subtrees open held in a table of partLevels() levels.
+  void writePart(const std::string& what, const std::string& parameters, const std::string& unused,
+                 const std::function<std::string(const std::string&, const std::string&)>& leafGives);
 
   void writeClassFunctions();
 
