@@ -71,34 +71,32 @@ $divided$    } level[$levels$];
     size_t top = 0;
 $unused$    n = $p$_reach(in, n, tolerance);
     if ($n_is_leaf$) return $leaf_p$;
-    level[0].node = n;
-    level[0].at = 0;
-    level[0].p = p;
-    level[0].sum = 0;
-$open_first$    for (;;) {
-        const $index$ c = $p$_sibling(level[top].node, &level[top].at);
-        double q;
-        if (c == 0) {
-            const double sum = level[top].sum;
-            if (top == 0) return sum;
-            --top;
-            level[top].sum += sum;
-            continue;
-        }
-        q = level[top].p * $share$;
-        n = $p$_reach(in, c, tolerance);
-        if ($n_is_leaf$) {
-            /* A product and a sum in two statements, never fused into one. */
-            const double part = $leaf_q$;
-            level[top].sum += part;
-            continue;
-        }
-        ++top;
+    for (;;) {
+        /* Open the subtree of node n for a row of path weight p. */
         level[top].node = n;
         level[top].at = 0;
-        level[top].p = q;
+        level[top].p = p;
         level[top].sum = 0;
-$open_next$    }
+$open$        for (;;) {
+            const $index$ c = $p$_sibling(level[top].node, &level[top].at);
+            if (c == 0) {
+                const double sum = level[top].sum;
+                if (top == 0) return sum;
+                --top;
+                level[top].sum += sum;
+                continue;
+            }
+            p = level[top].p * $share$;
+            n = $p$_reach(in, c, tolerance);
+            if (!($n_is_leaf$)) break;
+            {
+                /* A product and a sum in two statements, never fused into one. */
+                const double part = $leaf_p$;
+                level[top].sum += part;
+            }
+        }
+        ++top;
+    }
 }
 )c",
                {{"index", index_},
@@ -108,10 +106,8 @@ $open_next$    }
                 {"p", p_},
                 {"n_is_leaf", isLeaf("n")},
                 {"leaf_p", leafGives("n", "p")},
-                {"open_first", openLevel("0")},
-                {"share", share},
-                {"leaf_q", leafGives("n", "q")},
-                {"open_next", openLevel("top")}});
+                {"open", openLevel("top")},
+                {"share", share}});
 }
 
 void HeaderWriter::writeClassFunctions() {

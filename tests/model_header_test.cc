@@ -1163,7 +1163,10 @@ TEST(ModelHeaderTest, TheFirstCommentStatesTheCaveatsAndTheStack) {
   std::string first = header.substr(0, header.find("*/"));
   EXPECT_EQ(first.find("What this header assumes"), std::string::npos);
   for (std::size_t at = first.find("\n * "); at != std::string::npos; at = first.find("\n * ", at)) first.replace(at, 4, " ");
-  EXPECT_NE(first.find("one call a level: at most 2 levels here"), std::string::npos) << first;
+  EXPECT_NE(first.find("in a table of its own of 2 levels (the deepest inner node's depth, plus 1), 24 bytes a "
+                       "level on Cortex-M: 48 bytes."),
+            std::string::npos)
+      << first;
   model.caveats = {"Numbers were printed with 2 decimals: thresholds between printed values are not known.",
                    "Options not shown in the printout are taken as their defaults."};
   header = writeModelHeader(model, "weather", "weather.txt");
