@@ -113,7 +113,12 @@ $open$        for (;;) {
 void HeaderWriter::writeClassFunctions() {
   const std::string I = index_;
   const std::string members = number(model_.members.size());
-  const std::string portion = storedOf(n("portions"), n("denominators"), cold_.portionStore, cold_.portions, "e");
+  // A leaf's part over its weight, where the parts are held so.
+  const std::string portion =
+      cold_.portionStore.form == NumberStore::OverOthers
+          ? "(double)" + n("portions") + "[e] / " +
+                storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, "l + " + firstLeaf())
+          : storedOf(n("portions"), n("denominators"), cold_.portionStore, cold_.portions, "e");
   appendFilled(out_, R"c(
 /* What the distribution of leaf l (0..) gives class k. */
 static inline double $p$_portion(size_t l, int k) {

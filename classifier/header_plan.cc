@@ -375,6 +375,33 @@ double toleranceBound(double t, double tolerance) {
 }
 
 
+namespace {
+
+// The leaves' parts as whole numbers over each leaf's own weight, as the
+// header reads that weight (a count over the leaf's total): where every
+// part reads back so, exactly; else a store of no use (the most bytes).
+NumberStore partsOverLeafWeights(const ColdPlan& plan, const KnownPlan& known) {
+  NumberStore store;
+  store.form = NumberStore::OverOthers;
+  store.bytes = static_cast<std::size_t>(-1);
+  std::size_t largest = 0;
+  for (std::size_t l = 0; l + 1 < plan.starts.size(); ++l) {
+    const double weight = plan.weights[known.inner + 1 + l];
+    for (std::size_t e = plan.starts[l]; e < plan.starts[l + 1]; ++e) {
+      const double x = plan.portions[e];
+      if (!(weight > 0) || !(x >= 0) || x * weight > 65535) return store;
+      const auto k = static_cast<std::size_t>(std::llround(x * weight));
+      if (static_cast<double>(k) / weight != x) return store;
+      store.numerators.push_back(k);
+      largest = std::max(largest, k);
+    }
+  }
+  store.bytes = widthOf(largest) * store.numerators.size();
+  return store;
+}
+
+}  // namespace
+
 ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& known) {
   ColdPlan plan;
   plan.numbers.push_back(0);
@@ -415,7 +442,11 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
   // Division costs about 1.6 KB of code on a Cortex-M0+.
   const NumberStore weights = storeNumbers(plan.weights, true, true);
   const NumberStore shares = storeNumbers(plan.shares, false, true);
-  const NumberStore parts = storeNumbers(plan.portions, true, false);
+  NumberStore parts = storeNumbers(plan.portions, true, false);
+  if (!model.predictsNumber) {
+    const NumberStore over = partsOverLeafWeights(plan, known);
+    if (over.bytes < parts.bytes) parts = over;
+  }
   const NumberStore plainParts = storeNumbers(plan.portions, false, false);
   const bool dividesAnyway = model.combination == printout::Combination::Mean ||
                              (model.combination == printout::Combination::Vote && model.members.size() > 1);

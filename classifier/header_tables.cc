@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,9 @@ void HeaderWriter::writeStoredNumbers(const std::string& name, const std::string
       writeIndexArray(name, store.numerators,
                       store.divisor == 1 ? what : what + " Each times " + doubleText(store.divisor) + ".");
       return;
+    case NumberStore::OverOthers:
+      writeIndexArray(name, store.numerators, what + " Each over its leaf's weight in " + n("weights") + ".");
+      return;
     case NumberStore::Ratios:
       writeIndexArray(name, store.numerators, what + " Each over its row in " + below + ".");
       writeIndexArray(below, store.denominators, "The denominators of " + name + ".");
@@ -347,6 +351,8 @@ std::string HeaderWriter::storedOf(const std::string& name, const std::string& b
       return "(double)" + name + "[" + row + "] / (double)" + below + "[" + row + "]";
     case NumberStore::Escaped:
       return n("heaviness") + "(" + row + ")";
+    case NumberStore::OverOthers:
+      throw std::logic_error("a table over another's numbers is read where that other is known");
     default:
       return numberOf(name, numbers, row);
   }

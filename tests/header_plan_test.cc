@@ -117,7 +117,17 @@ TEST(HeaderPlanTest, ColdTablesByReferenceAndLeavesWithoutTheirZeros) {
   EXPECT_FALSE(cold.divide);
   Model averaged = model;
   averaged.combination = printout::Combination::Mean;
-  EXPECT_TRUE(planCold(averaged, layout, known).divide) << "a model that divides anyway";
+  for (Node& n : averaged.members[0].nodes) {
+    if (n.leaf) n.distribution = {(n.weight - 1) / n.weight, 1 / n.weight};
+  }
+  const ColdPlan divided = planCold(averaged, layOut(averaged), planKnown(averaged));
+  EXPECT_TRUE(divided.divide) << "a model that divides anyway";
+  // Read by a division, each part is a whole number over its leaf's weight
+  // (2, 3, 4, 5), which the table of weights holds already: a byte a part,
+  // where ratios would take two.
+  EXPECT_EQ(divided.portionStore.form, NumberStore::OverOthers);
+  EXPECT_EQ(divided.portionStore.numerators, (std::vector<std::size_t>{1, 1, 2, 1, 3, 1, 4, 1}));
+  EXPECT_EQ(divided.portionStore.bytes, 8u);
 }
 
 }  // namespace
