@@ -192,7 +192,9 @@ void childrenOfCodes(const std::vector<Node>& nodes, std::size_t offset, std::si
 void namedCodes(const std::vector<Node>& nodes, Scratch& scratch) {
   std::vector<std::size_t>& codes = scratch.codes;
   codes.clear();
-  for (const std::size_t c : scratch.tested) codes.insert(codes.end(), nodes[c].values.begin(), nodes[c].values.end());
+  for (const std::size_t c : scratch.tested) {
+    for (const std::size_t code : nodes[c].values) codes.push_back(code);
+  }
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
 }
@@ -230,6 +232,9 @@ bool childrenInCodeOrder(const std::vector<Node>& nodes, std::size_t offset, std
 
 Layout layOut(const Model& model) {
   Layout layout;
+  std::size_t nodes = 0;
+  for (const Tree& tree : model.members) nodes += tree.nodes.size();
+  layout.nodes.reserve(nodes);
   for (std::size_t m = 0; m < model.members.size(); ++m) layOutMember(layout, model, m);
   std::size_t values = 0;
   for (const Attribute& a : model.attributes) values += a.values.size() + 1;
@@ -303,6 +308,7 @@ KnownPlan planKnown(const Model& model) {
     offset += nodes.size();
   }
   plan.refs.assign(offset, 0);
+  plan.rows.reserve(offset);
   for (std::size_t g = 0; g < kGroups; ++g) {
     for (const Inner& row : groups[g][0]) plan.rows.push_back(row.offset + row.node);
     plan.implied[g] = plan.rows.size();
