@@ -153,7 +153,8 @@ static inline double $p$_portion(size_t l, int k) {
             " * leaf reached, p times its distribution (its class scores, when `scores` and\n"
             " * it has them); where the row's value is missing, the sum of what each child\n"
             " * gives with p times the child's share, child by child. The subtrees open lie\n"
-            " * in a table of " + number(partLevels()) + " levels (the deepest inner node's, plus 1): no recursion.",
+            " * in a table of " + number(partLevels()) + " levels, the deepest inner node's depth plus 1: no\n"
+            " * recursion.",
             "int k, int scores, double tolerance", layout_.scored.empty() ? "    (void)scores;\n" : "", leafGives);
   appendFilled(out_, R"c(
 /* What tree m gives each class for *in, in class-code order. */
@@ -349,8 +350,8 @@ void HeaderWriter::writeNumberFunctions() {
   writePart("What the subtree of node n gives a row of path weight p: at the leaf\n"
             " * reached, p times its number; where the row's value is missing, the sum of\n"
             " * what each child gives with p times the child's share, child by child. The\n"
-            " * subtrees open lie in a table of " + number(partLevels()) + " levels (the deepest inner node's,\n"
-            " * plus 1): no recursion.",
+            " * subtrees open lie in a table of " + number(partLevels()) + " levels, the deepest inner node's\n"
+            " * depth plus 1: no recursion.",
             "double tolerance", "", [this](const std::string& v, const std::string& q) { return q + " * " + leafNumber(v); });
   appendFilled(out_, R"c(
 /* The number tree m gives *in; NAN where a missing value leaves it none. */
