@@ -157,8 +157,8 @@ std::vector<std::string> HeaderWriter::explanation() const {
 }
 
 bool HeaderWriter::byColumn() const {
-  return std::any_of(model_.attributes.begin(), model_.attributes.end(),
-                     [](const Attribute& a) { return a.column != 0; });
+  return !model_.attributes.empty() && std::all_of(model_.attributes.begin(), model_.attributes.end(),
+                                                   [](const Attribute& a) { return a.column != 0; });
 }
 
 std::string HeaderWriter::stackText() const {

@@ -103,7 +103,8 @@ class HeaderWriter {
   std::vector<std::string> explanation() const;
 
   // Whether the members of struct NAME_input are numbered by the data set's
-  // columns.
+  // columns: where every attribute's column is known (a mix of columns and
+  // places could number two members alike).
   bool byColumn() const;
 
   // The stack the full entry points take: one call of NAME_part a level

@@ -1246,6 +1246,10 @@ TEST(ModelHeaderTest, RowsOfNumbersInColumnOrderAnswerAsRowsSetByName) {
   const std::string partial = writeModelHeader(undeclared, "tree", "hand.txt");
   EXPECT_EQ(partial.find("tree_classify_row"), std::string::npos);
   EXPECT_NE(partial.find("a2_outlook"), std::string::npos);
+  Model halfKnown = weatherByColumns();
+  halfKnown.attributes[1].column = 0;
+  EXPECT_NE(writeModelHeader(halfKnown, "tree", "hand.txt").find("int    a1_outlook;"), std::string::npos)
+      << "columns of only some attributes number no member";
   const std::string plain = writeModelHeader(weatherModel(MissingValues::Spread), "tree", "hand.txt");
   EXPECT_EQ(plain.find("tree_column_count"), std::string::npos);
   EXPECT_NE(plain.find("int    a1_outlook;"), std::string::npos);
