@@ -251,6 +251,7 @@ KnownPlan planKnown(const Model& model) {
     unsigned step;
     double threshold;
     std::size_t first, second;  // the first two tested children (0: none)
+    std::size_t attribute;      // the first one's, read again without a walk to it
   };
   Scratch scratch;
   std::vector<Inner> groups[kGroups][2];  // [group][0: implied, 1: listed]
@@ -276,7 +277,7 @@ KnownPlan planKnown(const Model& model) {
       testedChildren(nodes, i, scratch.tested);
       const std::vector<std::size_t>& tested = scratch.tested;
       Inner row{i, offset, m, knownStep(model, nodes, i, tested), 0, tested.empty() ? 0 : tested[0],
-                tested.size() < 2 ? 0 : tested[1]};
+                tested.size() < 2 ? 0 : tested[1], tested.empty() ? 0 : nodes[tested[0]].attribute};
       KnownGroup group = kTests;
       bool implied = false;
       if (row.step == kByCode) {
@@ -324,7 +325,7 @@ KnownPlan planKnown(const Model& model) {
     for (std::size_t part = 0; part < 2; ++part) {
       for (const Inner& row : groups[g][part]) {
         const std::vector<Node>& nodes = model.members[row.member].nodes;
-        plan.tested.push_back(row.first == 0 ? 0 : nodes[row.first].attribute);
+        plan.tested.push_back(row.attribute);
         if (part == 1) {
           plan.families.push_back(plan.family.size());
           for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end) plan.family.push_back(ref(row.offset + c));
@@ -337,7 +338,7 @@ KnownPlan planKnown(const Model& model) {
           plan.orders.push_back(lowFirst ? 1 : 0);
           plan.thresholds.push_back(row.threshold);
         } else if (g == kTable) {
-          const std::size_t values = model.attributes[nodes[row.first].attribute].values.size();
+          const std::size_t values = model.attributes[row.attribute].values.size();
           plan.links.push_back(plan.kids.size());
           plan.kids.push_back(values);
           childrenOfCodes(nodes, row.offset, row.node, values, scratch);
