@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 namespace quorvane::classifier {
@@ -252,7 +253,13 @@ KnownPlan planKnown(const Model& model) {
     double threshold;
     std::size_t first, second;  // the first two tested children (0: none)
     std::size_t attribute;      // the first one's, read again without a walk to it
+    KnownGroup fallback;        // of a run: its group should runs not pay
   };
+  // Runs save a table of children each, but the walk's code for them costs
+  // about 100 bytes: below that saving (counted with 2-byte references)
+  // their nodes stay lists and tables.
+  constexpr std::size_t kRunCode = 128;
+  std::size_t runSaving = 0;
   Scratch scratch;
   std::vector<Inner> groups[kGroups][2];  // [group][0: implied, 1: listed]
   std::vector<std::size_t> leafRows;
@@ -276,8 +283,15 @@ KnownPlan planKnown(const Model& model) {
       }
       testedChildren(nodes, i, scratch.tested);
       const std::vector<std::size_t>& tested = scratch.tested;
-      Inner row{i, offset, m, knownStep(model, nodes, i, tested), 0, tested.empty() ? 0 : tested[0],
-                tested.size() < 2 ? 0 : tested[1], tested.empty() ? 0 : nodes[tested[0]].attribute};
+      Inner row{i,
+                offset,
+                m,
+                knownStep(model, nodes, i, tested),
+                0,
+                tested.empty() ? 0 : tested[0],
+                tested.size() < 2 ? 0 : tested[1],
+                tested.empty() ? 0 : nodes[tested[0]].attribute,
+                kTests};
       KnownGroup group = kTests;
       bool implied = false;
       if (row.step == kByCode) {
@@ -287,6 +301,17 @@ KnownPlan planKnown(const Model& model) {
         const std::size_t values = model.attributes[nodes[row.first].attribute].values.size();
         group = values + 1 <= 2 * (scratch.codes.size() + 1) ? kTable : kList;
         implied = childrenInCodeOrder(nodes, offset, i, group == kTable ? values : 0, scratch);
+        // A list, or a table that names every code, whose children are
+        // leaves in the order of the codes is a run.
+        if (implied && (group == kList || scratch.codes.size() == values)) {
+          bool leaves = true;
+          for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) leaves = leaves && nodes[c].leaf;
+          if (leaves) {
+            row.fallback = group;
+            runSaving += group == kList ? 2 * scratch.codes.size() : values + 1;
+            group = kRun;
+          }
+        }
       } else if (row.step != kScan) {
         row.threshold = nodes[row.first].number;
         group = row.step == kLowFirst || row.step == kHighFirst ? kAtMost : kBelow;
@@ -307,6 +332,15 @@ KnownPlan planKnown(const Model& model) {
       groups[group][implied ? 0 : 1].push_back(std::move(row));
     }
     offset += nodes.size();
+  }
+  if (runSaving < kRunCode) {
+    // Back to their groups, in the order of the nodes.
+    const auto before = [](const Inner& a, const Inner& b) { return a.offset + a.node < b.offset + b.node; };
+    for (const Inner& row : groups[kRun][0]) {
+      std::vector<Inner>& group = groups[row.fallback][0];
+      group.insert(std::upper_bound(group.begin(), group.end(), row, before), row);
+    }
+    groups[kRun][0].clear();
   }
   plan.refs.assign(offset, 0);
   plan.rows.reserve(offset);
@@ -343,6 +377,18 @@ KnownPlan planKnown(const Model& model) {
           plan.kids.push_back(values);
           childrenOfCodes(nodes, row.offset, row.node, values, scratch);
           for (const std::size_t kid : scratch.kids) plan.kids.push_back(ref(kid));
+        } else if (g == kRun) {
+          testedChildren(nodes, row.node, scratch.tested);
+          namedCodes(nodes, scratch);
+          plan.links.push_back(plan.named.size());
+          for (const std::size_t code : scratch.codes) plan.named.push_back(code);
+          plan.named.push_back(0);
+          plan.firsts.push_back(ref(row.offset + row.node + 1));
+          // Sibling leaves have consecutive references.
+          std::size_t j = 0;
+          for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end, ++j) {
+            if (ref(row.offset + c) != plan.firsts.back() + j) throw std::logic_error("a run of children out of order");
+          }
         } else if (g == kList) {
           testedChildren(nodes, row.node, scratch.tested);
           namedCodes(nodes, scratch);

@@ -518,9 +518,9 @@ static const $offset_type$ $p$_tested[$tested$] = {)c",
     writeIndexArray(n("below"), plan.below, "Per numeric inner node: the child of a value below the threshold.");
     writeIndexArray(n("above"), plan.above, "Per numeric inner node: the child of the others.");
   }
-  if (plan.any(kTable) || plan.any(kList)) {
+  if (plan.any(kTable) || plan.any(kList) || plan.any(kRun)) {
     writeIndexArray(n("links"), plan.links,
-                    "Per inner node by a table or list of codes: where its codes' children\n"
+                    "Per inner node by a table, list or run of codes: where its codes' children\n"
                     " * start in " +
                         n("kids") + " or " + n("named") + ".");
   }
@@ -529,8 +529,15 @@ static const $offset_type$ $p$_tested[$tested$] = {)c",
                     "Per node by a table: how many values the attribute prints, then the child\n"
                     " * of every code none of its tests names, then the child of each code; 0: none.");
   }
+  if (plan.any(kList) || plan.any(kRun)) {
+    writeIndexArray(n("named"), plan.named, "Per node by a list or a run: the codes its tests name, then 0.");
+  }
+  if (plan.any(kRun)) {
+    writeIndexArray(n("firsts"), plan.firsts,
+                    "Per node by a run: its first child, a leaf; the child of its j-th code in\n"
+                    " * " + n("named") + " is the j-th leaf after it.");
+  }
   if (plan.any(kList)) {
-    writeIndexArray(n("named"), plan.named, "Per node by a list: the codes its tests name, then 0.");
     writeIndexArray(n("chosen"), plan.chosen,
                     "Per node by a list: the child of each of those codes, then the child of\n"
                     " * every other code; 0: none.");
@@ -561,6 +568,7 @@ std::string HeaderWriter::groupText() const {
                                      "to " + n("below") + " when value <= threshold, else to " + n("above"),
                                      "to the child of the value's code in " + n("kids"),
                                      "to the child of the value's code found in " + n("named"),
+                                     "to the leaf of the value's code found in " + n("named") + ", from " + n("firsts"),
                                      "by the node's tests one after another"};
   std::string text;
   std::size_t start = 1;
