@@ -301,14 +301,14 @@ KnownPlan planKnown(const Model& model) {
         const std::size_t values = model.attributes[nodes[row.first].attribute].values.size();
         group = values + 1 <= 2 * (scratch.codes.size() + 1) ? kTable : kList;
         implied = childrenInCodeOrder(nodes, offset, i, group == kTable ? values : 0, scratch);
-        // A list, or a table that names every code, whose children are
-        // leaves in the order of the codes is a run.
-        if (implied && (group == kList || scratch.codes.size() == values)) {
+        // A list or a table whose children are leaves in the order of the
+        // codes is a run.
+        if (implied) {
           bool leaves = true;
           for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) leaves = leaves && nodes[c].leaf;
           if (leaves) {
             row.fallback = group;
-            runSaving += group == kList ? 2 * scratch.codes.size() : values + 1;
+            runSaving += group == kList ? 2 * scratch.codes.size() : 2 * values + 1 - scratch.codes.size();
             group = kRun;
           }
         }
