@@ -225,10 +225,10 @@ static const struct $p$_node $p$_nodes[$refs$] = {
 
 void HeaderWriter::writeCodeTable() {
   if (!testsInTable() && layout_.codes.empty()) return;
-  out_ +=
-      "\n/* The value codes of the tests on codes and of the linear models' indicators. */\n"
-      "static const " +
-      index_ + " " + n("codes") + "[" + number(std::max<std::size_t>(layout_.codes.size(), 1)) + "] = {";
+  appendFilled(out_, R"c(
+/* The value codes of the tests on codes and of the linear models' indicators. */
+static const $index$ $p$_codes[$rows$] = {)c",
+               {{"index", index_}, {"p", p_}, {"rows", number(std::max<std::size_t>(layout_.codes.size(), 1))}});
   if (layout_.codes.empty()) out_ += "0 /* none */";
   for (std::size_t i = 0; i < layout_.codes.size(); ++i) {
     out_ += i % 16 == 0 ? "\n    " : " ";

@@ -276,10 +276,10 @@ static inline size_t $p$_walk(const struct $p$_input *in, size_t v$tolerance_par
                  {});
     return;
   }
-  out_ +=
-      "    for (;;) {\n"
-      "        if (" +
-      isLeaf("v") + ") return v;\n";
+  appendFilled(out_, R"c(    for (;;) {
+        if ($v_is_leaf$) return v;
+)c",
+               {{"v_is_leaf", isLeaf("v")}});
   // Each group but the last is told by its last reference.
   std::size_t last = kGroups;
   while (!plan.any(static_cast<KnownGroup>(last - 1))) --last;
