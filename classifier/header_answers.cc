@@ -1,5 +1,7 @@
 // What the header answers: the spread over branches, the distribution, the vote, the numbers.
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "classifier/c_text.h"
@@ -7,41 +9,116 @@
 
 namespace quorvane::classifier::header_text {
 
-std::string HeaderWriter::sumLocals() const {
-  if (!anyTest()) return "";
-  return std::string("    double sum = 0;\n") + (cold_.divide ? "    double total = 0;\n    size_t count = 0;\n" : "") +
-         "    size_t at = 0;\n    " + index_ + " c;\n";
+std::size_t HeaderWriter::partLevels() const {
+  std::size_t deepest = 0;
+  for (const NodeRow& row : layout_.nodes) {
+    if (!row.node->leaf) deepest = std::max(deepest, row.depth);
+  }
+  return deepest + 1;
 }
 
-std::string HeaderWriter::sumOfChildren(const std::string& arguments) const {
-  if (!anyTest()) return "    return 0;\n";
-  const std::string each = "    for (c = " + n("sibling") + "(n, &at); c != 0; c = " + n("sibling") + "(n, &at)) {\n";
-  if (!cold_.divide) {
-    return each + "        sum += " + n("part") + "(in, c, p * " +
-           storedOf(n("shares"), n("divisors"), cold_.weightStore, cold_.shares, "c") + ", " + arguments +
-           ");\n"
-           "    }\n"
-           "    return sum;\n";
+// Each level of NAME_part's table: the total and count of its children's
+// weights, where each share is their quotient.
+std::string HeaderWriter::openLevel(const std::string& level) const {
+  if (!cold_.divide) return "";
+  std::string text;
+  appendFilled(text, R"c(        level[$l$].total = 0;
+        level[$l$].count = 0;
+        {
+            size_t at = 0;
+            $index$ d;
+            for (d = $p$_sibling(level[$l$].node, &at); d != 0; d = $p$_sibling(level[$l$].node, &at)) {
+                level[$l$].total += $weight$;
+                ++level[$l$].count;
+            }
+        }
+)c",
+               {{"l", level},
+                {"index", index_},
+                {"p", p_},
+                {"weight", storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, "d")}});
+  return text;
+}
+
+void HeaderWriter::writePart(const std::string& what, const std::string& parameters, const std::string& unused,
+                             const std::function<std::string(const std::string&, const std::string&)>& leafGives) {
+  appendFilled(out_, R"c(
+/* $what$ */
+static inline double $p$_part(const struct $p$_input *in, $index$ n, double p, $parameters$) {
+)c",
+               {{"what", what}, {"p", p_}, {"index", index_}, {"parameters", parameters}});
+  if (!anyTest()) {
+    // Every tree is one leaf: nothing to go down.
+    appendFilled(out_, R"c($unused$    n = $p$_reach(in, n, tolerance);
+    if ($n_is_leaf$) return $leaf$;
+    return 0;
+}
+)c",
+                 {{"unused", unused}, {"p", p_}, {"n_is_leaf", isLeaf("n")}, {"leaf", leafGives("n", "p")}});
+    return;
   }
-  const std::string weight = storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, "c");
-  return each + "        total += " + weight +
-         ";\n"
-         "        ++count;\n"
-         "    }\n"
-         "    at = 0;\n" +
-         each + "        const double share = total > 0 ? " + weight +
-         " / total : 1.0 / (double)count;\n"
-         "        sum += " +
-         n("part") + "(in, c, p * share, " + arguments +
-         ");\n"
-         "    }\n"
-         "    return sum;\n";
+  const std::string share =
+      cold_.divide ? "(level[top].total > 0 ? " +
+                         storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, "c") +
+                         " / level[top].total : 1.0 / (double)level[top].count)"
+                   : storedOf(n("shares"), n("divisors"), cold_.weightStore, cold_.shares, "c");
+  appendFilled(out_, R"c(    struct {
+        $index$ node;
+        size_t at;
+        double p;
+        double sum;
+$divided$    } level[$levels$];
+    size_t top = 0;
+$unused$    n = $p$_reach(in, n, tolerance);
+    if ($n_is_leaf$) return $leaf_p$;
+    for (;;) {
+        /* Open the subtree of node n for a row of path weight p. */
+        level[top].node = n;
+        level[top].at = 0;
+        level[top].p = p;
+        level[top].sum = 0;
+$open$        for (;;) {
+            const $index$ c = $p$_sibling(level[top].node, &level[top].at);
+            if (c == 0) {
+                const double sum = level[top].sum;
+                if (top == 0) return sum;
+                --top;
+                level[top].sum += sum;
+                continue;
+            }
+            p = level[top].p * $share$;
+            n = $p$_reach(in, c, tolerance);
+            if (!($n_is_leaf$)) break;
+            {
+                /* A product and a sum in two statements, never fused into one. */
+                const double part = $leaf_p$;
+                level[top].sum += part;
+            }
+        }
+        ++top;
+    }
+}
+)c",
+               {{"index", index_},
+                {"divided", cold_.divide ? "        double total;\n        size_t count;\n" : ""},
+                {"levels", number(partLevels())},
+                {"unused", unused},
+                {"p", p_},
+                {"n_is_leaf", isLeaf("n")},
+                {"leaf_p", leafGives("n", "p")},
+                {"open", openLevel("top")},
+                {"share", share}});
 }
 
 void HeaderWriter::writeClassFunctions() {
   const std::string I = index_;
   const std::string members = number(model_.members.size());
-  const std::string portion = storedOf(n("portions"), n("denominators"), cold_.portionStore, cold_.portions, "e");
+  // A leaf's part over its weight, where the parts are held so.
+  const std::string portion =
+      cold_.portionStore.form == NumberStore::OverOthers
+          ? "(double)" + n("portions") + "[e] / " +
+                storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, "l + " + firstLeaf())
+          : storedOf(n("portions"), n("denominators"), cold_.portionStore, cold_.portions, "e");
   appendFilled(out_, R"c(
 /* What the distribution of leaf l (0..) gives class k. */
 static inline double $p$_portion(size_t l, int k) {
@@ -66,30 +143,19 @@ static inline double $p$_portion(size_t l, int k) {
 )c",
                  {{"start", start}, {"end", end}, {"p", p_}, {"portion", portion}});
   }
-  const std::string scoresOf = layout_.scored.empty() ? std::string()
-                                                      : "        if (scores && " + n("scored") + "[" + leafOf("n") +
-                                                            "] != 0) return p * " + n("scores") + "[" + n("scored") +
-                                                            "[" + leafOf("n") + "] - 1][k];\n";
-  appendFilled(out_, R"c(
-/* What the subtree of node n gives class k for a row of path weight p: at the
- * leaf reached, p times its distribution (its class scores, when `scores` and
- * it has them); where the row's value is missing, the sum of what each child
- * gives with p times the child's share, child by child. */
-static inline double $p$_part(const struct $p$_input *in, $index$ n, double p, int k, int scores, double tolerance) {
-$sum_locals$$unused_scores$    n = $p$_reach(in, n, tolerance);
-    if ($n_is_leaf$) {
-$scores_of$        return p * $p$_portion($leaf_of_n$, k);
-    }
-$sum_of_children_k_scores$}
-)c",
-               {{"p", p_},
-                {"index", I},
-                {"sum_locals", sumLocals()},
-                {"unused_scores", (layout_.scored.empty() ? "    (void)scores;\n" : "")},
-                {"n_is_leaf", isLeaf("n")},
-                {"scores_of", scoresOf},
-                {"leaf_of_n", leafOf("n")},
-                {"sum_of_children_k_scores", sumOfChildren("k, scores, tolerance")}});
+  const auto leafGives = [this](const std::string& v, const std::string& q) {
+    const std::string parts = q + " * " + n("portion") + "(" + leafOf(v) + ", k)";
+    if (layout_.scored.empty()) return parts;
+    const std::string row = n("scored") + "[" + leafOf(v) + "]";
+    return "(scores && " + row + " != 0 ? " + q + " * " + n("scores") + "[" + row + " - 1][k] : " + parts + ")";
+  };
+  writePart("What the subtree of node n gives class k for a row of path weight p: at the\n"
+            " * leaf reached, p times its distribution (its class scores, when `scores` and\n"
+            " * it has them); where the row's value is missing, the sum of what each child\n"
+            " * gives with p times the child's share, child by child. The subtrees open lie\n"
+            " * in a table of " + number(partLevels()) + " levels, the deepest inner node's depth plus 1: no\n"
+            " * recursion.",
+            "int k, int scores, double tolerance", layout_.scored.empty() ? "    (void)scores;\n" : "", leafGives);
   appendFilled(out_, R"c(
 /* What tree m gives each class for *in, in class-code order. */
 static inline void $p$_answer(const struct $p$_input *in, $index$ m, double *probability) {
@@ -281,21 +347,12 @@ void HeaderWriter::writeNumberFunctions() {
   const std::string I = index_;
   if (!layout_.models.empty()) writeLinear();
   const std::string leafValue = leafNumber("n");
-  appendFilled(out_, R"c(
-/* What the subtree of node n gives a row of path weight p: at the leaf
- * reached, p times its number; where the row's value is missing, the sum of
- * what each child gives with p times the child's share, child by child. */
-static inline double $p$_part(const struct $p$_input *in, $index$ n, double p, double tolerance) {
-$sum_locals$    n = $p$_reach(in, n, tolerance);
-    if ($n_is_leaf$) return p * $leaf_value$;
-$sum_of_children_tolerance$}
-)c",
-               {{"p", p_},
-                {"index", I},
-                {"sum_locals", sumLocals()},
-                {"n_is_leaf", isLeaf("n")},
-                {"leaf_value", leafValue},
-                {"sum_of_children_tolerance", sumOfChildren("tolerance")}});
+  writePart("What the subtree of node n gives a row of path weight p: at the leaf\n"
+            " * reached, p times its number; where the row's value is missing, the sum of\n"
+            " * what each child gives with p times the child's share, child by child. The\n"
+            " * subtrees open lie in a table of " + number(partLevels()) + " levels, the deepest inner node's\n"
+            " * depth plus 1: no recursion.",
+            "double tolerance", "", [this](const std::string& v, const std::string& q) { return q + " * " + leafNumber(v); });
   appendFilled(out_, R"c(
 /* The number tree m gives *in; NAN where a missing value leaves it none. */
 static inline double $p$_estimate(const struct $p$_input *in, $index$ m) {

@@ -157,23 +157,28 @@ std::vector<std::string> HeaderWriter::explanation() const {
 }
 
 bool HeaderWriter::byColumn() const {
-  return std::any_of(model_.attributes.begin(), model_.attributes.end(),
-                     [](const Attribute& a) { return a.column != 0; });
+  return !model_.attributes.empty() && std::all_of(model_.attributes.begin(), model_.attributes.end(),
+                                                   [](const Attribute& a) { return a.column != 0; });
 }
 
 std::string HeaderWriter::stackText() const {
-  std::size_t depth = 0;
-  for (const NodeRow& row : layout_.nodes) depth = std::max(depth, row.depth);
   const std::string full = classes() ? n("classify") + " and " + n("distribution") : n("predict");
   const std::string known = classes() ? n("classify_known") : n("predict_known");
-  if (membersThat(MissingValues::Spread) == 0 || depth == 0) {
-    return "Stack: " + full + " and " + known + " do not recurse.";
+  if (membersThat(MissingValues::Spread) == 0 || !anyTest()) {
+    return "Stack: " + full + " and " + known + " do not recurse, and hold no table of their own.";
   }
-  return "Stack: where a value is missing, " + full + " go down every branch by calling " + n("part") +
-         " again, one call a level: at most " + number(depth) +
-         " levels here (the deepest tree's depth), "
-         "on Cortex-M4F and M0+ (gcc -Os) at most 64 bytes a level and about 170 besides, about " +
-         number(64 * depth + 170) + " bytes in all. " + known + " does not recurse.";
+  // A level on a 32-bit Cortex-M: the node, where its children stand, the
+  // path weight and the sum, and the children's total weight and count
+  // where the shares are divided.
+  const std::size_t level = index_ == "uint_least64_t" ? (cold_.divide ? 48 : 32) : (cold_.divide ? 40 : 24);
+  const std::size_t table = level * partLevels();
+  return "Stack: nothing recurses. Where a value is missing, " + full + (classes() ? " go" : " goes") +
+         " down every branch in " + n("part") +
+         ", which keeps the subtrees open in a table of its own of " + number(partLevels()) +
+         " levels (the deepest inner node's depth, plus 1), " + number(level) + " bytes a level on Cortex-M: " +
+         number(table) + " bytes. Measured with gcc -Os, the rest is about 160 bytes on Cortex-M4F and about 550 "
+         "on Cortex-M0+, whose double arithmetic is software: about " + number(table + 160) + " and " +
+         number(table + 550) + " bytes in all. " + known + " takes a few dozen.";
 }
 
 std::string HeaderWriter::missingText() const {

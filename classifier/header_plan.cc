@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 namespace quorvane::classifier {
@@ -192,7 +193,9 @@ void childrenOfCodes(const std::vector<Node>& nodes, std::size_t offset, std::si
 void namedCodes(const std::vector<Node>& nodes, Scratch& scratch) {
   std::vector<std::size_t>& codes = scratch.codes;
   codes.clear();
-  for (const std::size_t c : scratch.tested) codes.insert(codes.end(), nodes[c].values.begin(), nodes[c].values.end());
+  for (const std::size_t c : scratch.tested) {
+    for (const std::size_t code : nodes[c].values) codes.push_back(code);
+  }
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
 }
@@ -230,6 +233,9 @@ bool childrenInCodeOrder(const std::vector<Node>& nodes, std::size_t offset, std
 
 Layout layOut(const Model& model) {
   Layout layout;
+  std::size_t nodes = 0;
+  for (const Tree& tree : model.members) nodes += tree.nodes.size();
+  layout.nodes.reserve(nodes);
   for (std::size_t m = 0; m < model.members.size(); ++m) layOutMember(layout, model, m);
   std::size_t values = 0;
   for (const Attribute& a : model.attributes) values += a.values.size() + 1;
@@ -246,7 +252,14 @@ KnownPlan planKnown(const Model& model) {
     unsigned step;
     double threshold;
     std::size_t first, second;  // the first two tested children (0: none)
+    std::size_t attribute;      // the first one's, read again without a walk to it
+    KnownGroup fallback;        // of a run: its group should runs not pay
   };
+  // Runs save a table of children each, but the walk's code for them costs
+  // about 100 bytes: below that saving (counted with 2-byte references)
+  // their nodes stay lists and tables.
+  constexpr std::size_t kRunCode = 128;
+  std::size_t runSaving = 0;
   Scratch scratch;
   std::vector<Inner> groups[kGroups][2];  // [group][0: implied, 1: listed]
   std::vector<std::size_t> leafRows;
@@ -270,8 +283,15 @@ KnownPlan planKnown(const Model& model) {
       }
       testedChildren(nodes, i, scratch.tested);
       const std::vector<std::size_t>& tested = scratch.tested;
-      Inner row{i, offset, m, knownStep(model, nodes, i, tested), 0, tested.empty() ? 0 : tested[0],
-                tested.size() < 2 ? 0 : tested[1]};
+      Inner row{i,
+                offset,
+                m,
+                knownStep(model, nodes, i, tested),
+                0,
+                tested.empty() ? 0 : tested[0],
+                tested.size() < 2 ? 0 : tested[1],
+                tested.empty() ? 0 : nodes[tested[0]].attribute,
+                kTests};
       KnownGroup group = kTests;
       bool implied = false;
       if (row.step == kByCode) {
@@ -281,6 +301,17 @@ KnownPlan planKnown(const Model& model) {
         const std::size_t values = model.attributes[nodes[row.first].attribute].values.size();
         group = values + 1 <= 2 * (scratch.codes.size() + 1) ? kTable : kList;
         implied = childrenInCodeOrder(nodes, offset, i, group == kTable ? values : 0, scratch);
+        // A list or a table whose children are leaves in the order of the
+        // codes is a run.
+        if (implied) {
+          bool leaves = true;
+          for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) leaves = leaves && nodes[c].leaf;
+          if (leaves) {
+            row.fallback = group;
+            runSaving += group == kList ? 2 * scratch.codes.size() : 2 * values + 1 - scratch.codes.size();
+            group = kRun;
+          }
+        }
       } else if (row.step != kScan) {
         row.threshold = nodes[row.first].number;
         group = row.step == kLowFirst || row.step == kHighFirst ? kAtMost : kBelow;
@@ -302,7 +333,17 @@ KnownPlan planKnown(const Model& model) {
     }
     offset += nodes.size();
   }
+  if (runSaving < kRunCode) {
+    // Back to their groups, in the order of the nodes.
+    const auto before = [](const Inner& a, const Inner& b) { return a.offset + a.node < b.offset + b.node; };
+    for (const Inner& row : groups[kRun][0]) {
+      std::vector<Inner>& group = groups[row.fallback][0];
+      group.insert(std::upper_bound(group.begin(), group.end(), row, before), row);
+    }
+    groups[kRun][0].clear();
+  }
   plan.refs.assign(offset, 0);
+  plan.rows.reserve(offset);
   for (std::size_t g = 0; g < kGroups; ++g) {
     for (const Inner& row : groups[g][0]) plan.rows.push_back(row.offset + row.node);
     plan.implied[g] = plan.rows.size();
@@ -318,7 +359,7 @@ KnownPlan planKnown(const Model& model) {
     for (std::size_t part = 0; part < 2; ++part) {
       for (const Inner& row : groups[g][part]) {
         const std::vector<Node>& nodes = model.members[row.member].nodes;
-        plan.tested.push_back(row.first == 0 ? 0 : nodes[row.first].attribute);
+        plan.tested.push_back(row.attribute);
         if (part == 1) {
           plan.families.push_back(plan.family.size());
           for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end) plan.family.push_back(ref(row.offset + c));
@@ -331,11 +372,23 @@ KnownPlan planKnown(const Model& model) {
           plan.orders.push_back(lowFirst ? 1 : 0);
           plan.thresholds.push_back(row.threshold);
         } else if (g == kTable) {
-          const std::size_t values = model.attributes[nodes[row.first].attribute].values.size();
+          const std::size_t values = model.attributes[row.attribute].values.size();
           plan.links.push_back(plan.kids.size());
           plan.kids.push_back(values);
           childrenOfCodes(nodes, row.offset, row.node, values, scratch);
           for (const std::size_t kid : scratch.kids) plan.kids.push_back(ref(kid));
+        } else if (g == kRun) {
+          testedChildren(nodes, row.node, scratch.tested);
+          namedCodes(nodes, scratch);
+          plan.links.push_back(plan.named.size());
+          for (const std::size_t code : scratch.codes) plan.named.push_back(code);
+          plan.named.push_back(0);
+          plan.firsts.push_back(ref(row.offset + row.node + 1));
+          // Sibling leaves have consecutive references.
+          std::size_t j = 0;
+          for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end, ++j) {
+            if (ref(row.offset + c) != plan.firsts.back() + j) throw std::logic_error("a run of children out of order");
+          }
         } else if (g == kList) {
           testedChildren(nodes, row.node, scratch.tested);
           namedCodes(nodes, scratch);
@@ -374,6 +427,33 @@ double toleranceBound(double t, double tolerance) {
   return 0;
 }
 
+
+namespace {
+
+// The leaves' parts as whole numbers over each leaf's own weight, as the
+// header reads that weight (a count over the leaf's total): where every
+// part reads back so, exactly; else a store of no use (the most bytes).
+NumberStore partsOverLeafWeights(const ColdPlan& plan, const KnownPlan& known) {
+  NumberStore store;
+  store.form = NumberStore::OverOthers;
+  store.bytes = static_cast<std::size_t>(-1);
+  std::size_t largest = 0;
+  for (std::size_t l = 0; l + 1 < plan.starts.size(); ++l) {
+    const double weight = plan.weights[known.inner + 1 + l];
+    for (std::size_t e = plan.starts[l]; e < plan.starts[l + 1]; ++e) {
+      const double x = plan.portions[e];
+      if (!(weight > 0) || !(x >= 0) || x * weight > 65535) return store;
+      const auto k = static_cast<std::size_t>(std::llround(x * weight));
+      if (static_cast<double>(k) / weight != x) return store;
+      store.numerators.push_back(k);
+      largest = std::max(largest, k);
+    }
+  }
+  store.bytes = widthOf(largest) * store.numerators.size();
+  return store;
+}
+
+}  // namespace
 
 ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& known) {
   ColdPlan plan;
@@ -415,7 +495,11 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
   // Division costs about 1.6 KB of code on a Cortex-M0+.
   const NumberStore weights = storeNumbers(plan.weights, true, true);
   const NumberStore shares = storeNumbers(plan.shares, false, true);
-  const NumberStore parts = storeNumbers(plan.portions, true, false);
+  NumberStore parts = storeNumbers(plan.portions, true, false);
+  if (!model.predictsNumber) {
+    const NumberStore over = partsOverLeafWeights(plan, known);
+    if (over.bytes < parts.bytes) parts = over;
+  }
   const NumberStore plainParts = storeNumbers(plan.portions, false, false);
   const bool dividesAnyway = model.combination == printout::Combination::Mean ||
                              (model.combination == printout::Combination::Vote && model.members.size() > 1);

@@ -86,7 +86,10 @@ enum KnownStep : unsigned {
 // their printed order come first (a numeric node of two children, codes
 // each with a child of its own in the order of the codes): only the others
 // have a list of their children in a table of their own.
-enum KnownGroup : std::size_t { kBelow, kAtMost, kTable, kList, kTests, kGroups };
+/// A run is a list whose children are leaves, one a code in the order of the
+/// codes: consecutive references, so that the child of the j-th code is the
+/// first child's reference plus j, with no table of children.
+enum KnownGroup : std::size_t { kBelow, kAtMost, kTable, kList, kRun, kTests, kGroups };
 
 /// The nodes by reference and the arrays of the walk with every value known.
 struct KnownPlan {
@@ -104,6 +107,7 @@ struct KnownPlan {
   std::vector<std::size_t> kids;      // per table step: the number of codes, then the child of each (0: other codes), 0: none
   std::vector<std::size_t> named;     // per list step: the codes its tests name, then 0
   std::vector<std::size_t> chosen;    // and the child of each, then the child of every other code
+  std::vector<std::size_t> firsts;    // per run step: its first child (its codes in `named` too)
   std::vector<std::size_t> families;  // per other inner node: where its children start in `family`, then the end
   std::vector<std::size_t> family;    // their children, in the order printed
   std::vector<std::size_t> answers;   // per leaf of a tree of classes: its class (0: none)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -224,10 +225,10 @@ static const struct $p$_node $p$_nodes[$refs$] = {
 
 void HeaderWriter::writeCodeTable() {
   if (!testsInTable() && layout_.codes.empty()) return;
-  out_ +=
-      "\n/* The value codes of the tests on codes and of the linear models' indicators. */\n"
-      "static const " +
-      index_ + " " + n("codes") + "[" + number(std::max<std::size_t>(layout_.codes.size(), 1)) + "] = {";
+  appendFilled(out_, R"c(
+/* The value codes of the tests on codes and of the linear models' indicators. */
+static const $index$ $p$_codes[$rows$] = {)c",
+               {{"index", index_}, {"p", p_}, {"rows", number(std::max<std::size_t>(layout_.codes.size(), 1))}});
   if (layout_.codes.empty()) out_ += "0 /* none */";
   for (std::size_t i = 0; i < layout_.codes.size(); ++i) {
     out_ += i % 16 == 0 ? "\n    " : " ";
@@ -308,6 +309,9 @@ void HeaderWriter::writeStoredNumbers(const std::string& name, const std::string
       writeIndexArray(name, store.numerators,
                       store.divisor == 1 ? what : what + " Each times " + doubleText(store.divisor) + ".");
       return;
+    case NumberStore::OverOthers:
+      writeIndexArray(name, store.numerators, what + " Each over its leaf's weight in " + n("weights") + ".");
+      return;
     case NumberStore::Ratios:
       writeIndexArray(name, store.numerators, what + " Each over its row in " + below + ".");
       writeIndexArray(below, store.denominators, "The denominators of " + name + ".");
@@ -347,6 +351,8 @@ std::string HeaderWriter::storedOf(const std::string& name, const std::string& b
       return "(double)" + name + "[" + row + "] / (double)" + below + "[" + row + "]";
     case NumberStore::Escaped:
       return n("heaviness") + "(" + row + ")";
+    case NumberStore::OverOthers:
+      throw std::logic_error("a table over another's numbers is read where that other is known");
     default:
       return numberOf(name, numbers, row);
   }
@@ -512,9 +518,9 @@ static const $offset_type$ $p$_tested[$tested$] = {)c",
     writeIndexArray(n("below"), plan.below, "Per numeric inner node: the child of a value below the threshold.");
     writeIndexArray(n("above"), plan.above, "Per numeric inner node: the child of the others.");
   }
-  if (plan.any(kTable) || plan.any(kList)) {
+  if (plan.any(kTable) || plan.any(kList) || plan.any(kRun)) {
     writeIndexArray(n("links"), plan.links,
-                    "Per inner node by a table or list of codes: where its codes' children\n"
+                    "Per inner node by a table, list or run of codes: where its codes' children\n"
                     " * start in " +
                         n("kids") + " or " + n("named") + ".");
   }
@@ -523,8 +529,15 @@ static const $offset_type$ $p$_tested[$tested$] = {)c",
                     "Per node by a table: how many values the attribute prints, then the child\n"
                     " * of every code none of its tests names, then the child of each code; 0: none.");
   }
+  if (plan.any(kList) || plan.any(kRun)) {
+    writeIndexArray(n("named"), plan.named, "Per node by a list or a run: the codes its tests name, then 0.");
+  }
+  if (plan.any(kRun)) {
+    writeIndexArray(n("firsts"), plan.firsts,
+                    "Per node by a run: its first child, a leaf; the child of its j-th code in\n"
+                    " * " + n("named") + " is the j-th leaf after it.");
+  }
   if (plan.any(kList)) {
-    writeIndexArray(n("named"), plan.named, "Per node by a list: the codes its tests name, then 0.");
     writeIndexArray(n("chosen"), plan.chosen,
                     "Per node by a list: the child of each of those codes, then the child of\n"
                     " * every other code; 0: none.");
@@ -555,6 +568,7 @@ std::string HeaderWriter::groupText() const {
                                      "to " + n("below") + " when value <= threshold, else to " + n("above"),
                                      "to the child of the value's code in " + n("kids"),
                                      "to the child of the value's code found in " + n("named"),
+                                     "to the leaf of the value's code found in " + n("named") + ", from " + n("firsts"),
                                      "by the node's tests one after another"};
   std::string text;
   std::size_t start = 1;

@@ -191,6 +191,18 @@ static inline $index$ $p$_sibling(size_t v, size_t *at) {
 )c",
                  {{"range_start_k_list", range(plan.start(kList), plan.implied[kList])}, {"link", link}, {"p", p_}});
   }
+  if (plan.any(kRun)) {
+    appendFilled(out_, R"c(    if ($range$) {
+        const size_t j = (*at)++;
+        return $p$_named[$link$ + j] != 0 ? ($index$)($p$_firsts[v - $start$] + j) : 0;
+    }
+)c",
+                 {{"range", range(plan.start(kRun), plan.ends[kRun])},
+                  {"link", link},
+                  {"p", p_},
+                  {"index", index_},
+                  {"start", number(plan.start(kRun))}});
+  }
   std::vector<std::size_t> listedGroups;
   for (std::size_t g = 0; g < kGroups; ++g) {
     if (plan.anyListed(static_cast<KnownGroup>(g))) listedGroups.push_back(g);
@@ -264,10 +276,10 @@ static inline size_t $p$_walk(const struct $p$_input *in, size_t v$tolerance_par
                  {});
     return;
   }
-  out_ +=
-      "    for (;;) {\n"
-      "        if (" +
-      isLeaf("v") + ") return v;\n";
+  appendFilled(out_, R"c(    for (;;) {
+        if ($v_is_leaf$) return v;
+)c",
+               {{"v_is_leaf", isLeaf("v")}});
   // Each group but the last is told by its last reference.
   std::size_t last = kGroups;
   while (!plan.any(static_cast<KnownGroup>(last - 1))) --last;
@@ -326,6 +338,20 @@ static inline size_t $p$_walk(const struct $p$_input *in, size_t v$tolerance_par
         }
 )c",
                  {{"open_k_list", open(kList)}, {"code", code}, {"link", link}, {"p", p_}});
+  }
+  if (plan.any(kRun)) {
+    appendFilled(out_, R"c($open$            const int code = $code$;
+            const unsigned u = (unsigned)code;
+            const size_t first = $link$;
+            size_t j = first;
+            if (code == 0) return v;
+            while ($p$_named[j] != 0 && $p$_named[j] != u) ++j;
+            if ($p$_named[j] == 0) return v;
+            v = $p$_firsts[v - $start$] + (j - first);
+            continue;
+        }
+)c",
+                 {{"open", open(kRun)}, {"code", code}, {"link", link}, {"p", p_}, {"start", number(plan.start(kRun))}});
   }
   if (plan.any(kTests)) {
     appendFilled(out_, R"c($open_k_tests$            const size_t c = $p$_pick(in, v$tolerance_argument$);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,7 @@ class HeaderWriter {
   HeaderWriter(const Model& model, std::string_view prefix, std::string_view sourceName)
       : model_(model), source_(sourceName), names_(prefix), p_(prefix), layout_(layOut(model)) {}
 
+  // The header, in pieces to be written one after another; once.
   std::vector<std::string> write();
 
  private:
@@ -87,18 +89,22 @@ class HeaderWriter {
 
   // ---- the first comment
 
+  // The first comment and the guard (a fingerprint of all the text) before the pieces.
   std::vector<std::string> withTop();
 
   // Lines of the first comment, wrapped at about 78 columns, each line after
   // the first begun with `margin`.
   void addWrapped(std::string& out, const std::string& text, std::string_view margin = " * ") const;
 
+  // The first comment: what made the header, what it declares, how it answers.
   std::string topComment() const;
 
+  // The first comment's paragraphs on how the header answers.
   std::vector<std::string> explanation() const;
 
   // Whether the members of struct NAME_input are numbered by the data set's
-  // columns.
+  // columns: where every attribute's column is known (a mix of columns and
+  // places could number two members alike).
   bool byColumn() const;
 
   // The stack the full entry points take: one call of NAME_part a level
@@ -106,8 +112,10 @@ class HeaderWriter {
   // (docs/performance.md).
   std::string stackText() const;
 
+  // What a missing value does, in words.
   std::string missingText() const;
 
+  // How the members make one answer, in words.
   std::string combinationText() const;
 
   // ---- constants and the input
@@ -116,14 +124,18 @@ class HeaderWriter {
   // in one), codes from 1.
   void writeEnum(const std::vector<std::string>& names, const std::vector<std::string>& printed);
 
+  // The class count, the row's column count and the class and value codes.
   void writeConstants();
 
+  // struct NAME_input: a member an attribute.
   void writeInput();
 
   // ---- tables
 
+  // A table of printed names as string literals, `what` its comment.
   void writeNames(const std::string& table, const std::string& what, const std::vector<const std::string*>& names);
 
+  // The names of attributes, values and classes, and where each attribute lies.
   void writeAttributeTables();
 
   // The layout's row of reference v (1..), and a member's root.
@@ -142,8 +154,10 @@ class HeaderWriter {
     return testsInTable() ? n("nodes") + "[" + c + "].test" : n("tests") + "[" + c + "]";
   }
 
+  // The cold tables by reference: numbers of scanned tests, weights or shares, tests, children.
   void writeNodeTable();
 
+  // The value codes of the tests on codes and of the indicators, where read.
   void writeCodeTable();
 
   // Ends a table row: its comma unless `last`, then the node's printed line
@@ -151,6 +165,7 @@ class HeaderWriter {
   // comments lined up.
   void endNodeRow(const Node& node, bool root, bool last);
 
+  // The leaves' answers, parts, classes of parts, and class scores.
   void writeLeafTables();
 
   // A table of numbers as storeNumbers holds them; `below` names the
@@ -162,8 +177,10 @@ class HeaderWriter {
   std::string storedOf(const std::string& name, const std::string& below, const NumberStore& store,
                        const std::vector<double>& numbers, const std::string& row) const;
 
+  // The linear models and their terms, where the leaves name any.
   void writeLinearModelTables();
 
+  // Per tree: tie margin, tolerance, vote weight, root, and what a missing value does.
   void writeMemberTable();
 
   // ---- functions
@@ -173,13 +190,16 @@ class HeaderWriter {
   // -Ofast), and isnan folds to 0, still tells it.
   void writeMissingMark();
 
+  // The missing mark, NAME_clear and NAME_incomplete.
   void writeClear();
 
   // For the trees that answer no row with a value missing anywhere.
   void writeIncomplete();
 
+  // NAME_find, NAME_parse where a number is read, and NAME_set.
   void writeSet();
 
+  // NAME_parse: a decimal number as C writes one, alike in every locale.
   void writeParse();
 
   // What reads a value of the row: the code of a nominal attribute, the
@@ -214,17 +234,32 @@ class HeaderWriter {
   // child, with `arguments` after the path weight. A model whose trees are
   // all one leaf never gets there (and has no row after a root for a
   // compiler to find out of range).
-  std::string sumLocals() const;
-  std::string sumOfChildren(const std::string& arguments) const;
+  // The levels of NAME_part's table: the deepest inner node's depth, plus 1.
+  std::size_t partLevels() const;
 
+  // What a level of NAME_part's table (its index `level`, as C) is given
+  // when opened: where the shares are weights read by a division, the total
+  // and count of its children's.
+  std::string openLevel(const std::string& level) const;
+
+  // NAME_part, commented with `what`, taking `parameters` after the path
+  // weight (`unused` marks those it does not read): the sum over the leaves
+  // a row reaches below node n of leafGives(reference, path weight), the
+  // subtrees open held in a table of partLevels() levels.
+  void writePart(const std::string& what, const std::string& parameters, const std::string& unused,
+                 const std::function<std::string(const std::string&, const std::string&)>& leafGives);
+
+  // The full entry points of a model of classes and what they call.
   void writeClassFunctions();
 
+  // NAME_linear: a linear model for a row.
   void writeLinear();
 
   // The number of the leaf at node n: its printed number, or what its
   // linear model gives the row.
   std::string leafNumber(const std::string& v) const;
 
+  // The full entry point of a model of a number and what it calls.
   void writeNumberFunctions();
 
   // The body of a function that combines the numbers of the trees, each
@@ -276,6 +311,7 @@ class HeaderWriter {
     out_ += "\n};\n";
   }
 
+  // A table of whole numbers in their narrowest type.
   void writeIndexArray(const std::string& name, const std::vector<std::size_t>& values, const std::string& what);
 
   // Numbers as floats where every one reads back the same through a float:
@@ -297,6 +333,7 @@ class HeaderWriter {
   std::string isLeaf(const std::string& v) const { return v + " > " + number(known_.inner); }
   std::string leafOf(const std::string& v) const { return v + " - " + firstLeaf(); }
 
+  // The hot arrays of the walk with every value known.
   void writeKnownTables();
 
   // How the cold walk finds a node's children: for the nodes the walk's
@@ -316,13 +353,16 @@ class HeaderWriter {
   // What a member's walk is given: its root and tolerance, from the member
   // table in an ensemble, written out for one tree.
   std::string walkOf(const std::string& member) const;
+  // Whether tree `member` refuses the row for a value missing anywhere, as C; "0" where none may.
   std::string refusedOf(const std::string& member) const;
 
   // " || " and whether tree m refuses the row, where a tree may.
   std::string orRefused() const;
 
+  // NAME_classify_known.
   void writeKnownClassFunction();
 
+  // NAME_guess and NAME_predict_known.
   void writeKnownNumberFunctions();
 
   // NAME_classify_row, NAME_distribution_row or NAME_predict_row: a row of

@@ -97,7 +97,7 @@ void HeaderWriter::nameConstants() {
   valueConstants_.resize(attributes);
   for (std::size_t a = 0; a < attributes; ++a) {
     const Attribute& attribute = model_.attributes[a];
-    members_[a] = memberName(attribute.column != 0 ? attribute.column - 1 : a, attribute.name);
+    members_[a] = memberName(byColumn() ? attribute.column - 1 : a, attribute.name);
     std::string stem = identifierFragment(attribute.name);
     if (stem.empty()) stem = members_[a];
     for (const std::string& value : attribute.values) valueConstants_[a].push_back(names_.made(stem, value));

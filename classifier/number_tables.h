@@ -30,6 +30,10 @@ struct NumberStore {
     Wholes,   ///< numerators[r] / divisor (divisor 1: no division)
     Ratios,   ///< numerators[r] / denominators[r]
     Escaped,  ///< as Wholes in 16 bits, kEscape standing for escapes[i] of row escaped[i]
+    /// numerators[r] over a number the header holds in another table (a
+    /// leaf's part over the leaf's weight); made by its user, never by
+    /// storeNumbers
+    OverOthers,
   } form = Doubles;
   double divisor = 1;
   std::vector<std::size_t> numerators;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "printout/model.h"
@@ -72,6 +73,38 @@ TEST(HeaderPlanTest, InnerNodesGoByTheirStepAndLeavesAfter) {
   EXPECT_TRUE(plan.family.empty());
 }
 
+// A root on x (200 values) with a leaf for each of the codes 1..`codes`.
+Model manyLeaves(std::size_t codes) {
+  Model model;
+  model.attributes = {{"x", false, std::vector<std::string>(200, "v"), false}};
+  model.classes = {"yes", "no"};
+  printout::Tree tree;
+  tree.nodes = {node(0, Split::In, 0, {}, 0, codes + 1)};
+  for (std::size_t c = 1; c <= codes; ++c) tree.nodes.push_back(node(0, Split::In, 0, {c}, 1, c + 1, 1 + c % 2));
+  model.members = {tree};
+  return model;
+}
+
+// Leaves one a code in the order of the codes have consecutive references:
+// such a node keeps its first child alone, where that saves more than the
+// walk's code for it; else it stays a list with a child for each code.
+TEST(HeaderPlanTest, LeavesInTheOrderOfTheirCodesAreARun) {
+  const KnownPlan run = planKnown(manyLeaves(70));
+  EXPECT_TRUE(run.any(kRun));
+  EXPECT_FALSE(run.any(kList));
+  EXPECT_EQ(run.firsts, (std::vector<std::size_t>{2}));
+  ASSERT_EQ(run.named.size(), 71u);
+  EXPECT_EQ(run.named[69], 70u);
+  EXPECT_EQ(run.named[70], 0u);
+  EXPECT_TRUE(run.chosen.empty());
+  const KnownPlan list = planKnown(manyLeaves(40));
+  EXPECT_FALSE(list.any(kRun)) << "80 bytes saved do not pay for the walk's code";
+  EXPECT_TRUE(list.any(kList));
+  EXPECT_EQ(list.chosen.size(), 41u);
+  EXPECT_EQ(list.chosen[0], 2u);
+  EXPECT_EQ(list.chosen[40], 0u);
+}
+
 TEST(HeaderPlanTest, ASplitToleranceBecomesAThresholdOfItsOwn) {
   const double tolerance = 1e-6;
   const KnownPlan plan = planKnown(weather(tolerance));
@@ -117,7 +150,17 @@ TEST(HeaderPlanTest, ColdTablesByReferenceAndLeavesWithoutTheirZeros) {
   EXPECT_FALSE(cold.divide);
   Model averaged = model;
   averaged.combination = printout::Combination::Mean;
-  EXPECT_TRUE(planCold(averaged, layout, known).divide) << "a model that divides anyway";
+  for (Node& n : averaged.members[0].nodes) {
+    if (n.leaf) n.distribution = {(n.weight - 1) / n.weight, 1 / n.weight};
+  }
+  const ColdPlan divided = planCold(averaged, layOut(averaged), planKnown(averaged));
+  EXPECT_TRUE(divided.divide) << "a model that divides anyway";
+  // Read by a division, each part is a whole number over its leaf's weight
+  // (2, 3, 4, 5), which the table of weights holds already: a byte a part,
+  // where ratios would take two.
+  EXPECT_EQ(divided.portionStore.form, NumberStore::OverOthers);
+  EXPECT_EQ(divided.portionStore.numerators, (std::vector<std::size_t>{1, 1, 2, 1, 3, 1, 4, 1}));
+  EXPECT_EQ(divided.portionStore.bytes, 8u);
 }
 
 }  // namespace

@@ -1163,7 +1163,10 @@ TEST(ModelHeaderTest, TheFirstCommentStatesTheCaveatsAndTheStack) {
   std::string first = header.substr(0, header.find("*/"));
   EXPECT_EQ(first.find("What this header assumes"), std::string::npos);
   for (std::size_t at = first.find("\n * "); at != std::string::npos; at = first.find("\n * ", at)) first.replace(at, 4, " ");
-  EXPECT_NE(first.find("one call a level: at most 2 levels here"), std::string::npos) << first;
+  EXPECT_NE(first.find("in a table of its own of 2 levels (the deepest inner node's depth, plus 1), 24 bytes a "
+                       "level on Cortex-M: 48 bytes."),
+            std::string::npos)
+      << first;
   model.caveats = {"Numbers were printed with 2 decimals: thresholds between printed values are not known.",
                    "Options not shown in the printout are taken as their defaults."};
   header = writeModelHeader(model, "weather", "weather.txt");
@@ -1243,6 +1246,10 @@ TEST(ModelHeaderTest, RowsOfNumbersInColumnOrderAnswerAsRowsSetByName) {
   const std::string partial = writeModelHeader(undeclared, "tree", "hand.txt");
   EXPECT_EQ(partial.find("tree_classify_row"), std::string::npos);
   EXPECT_NE(partial.find("a2_outlook"), std::string::npos);
+  Model halfKnown = weatherByColumns();
+  halfKnown.attributes[1].column = 0;
+  EXPECT_NE(writeModelHeader(halfKnown, "tree", "hand.txt").find("int    a1_outlook;"), std::string::npos)
+      << "columns of only some attributes number no member";
   const std::string plain = writeModelHeader(weatherModel(MissingValues::Spread), "tree", "hand.txt");
   EXPECT_EQ(plain.find("tree_column_count"), std::string::npos);
   EXPECT_NE(plain.find("int    a1_outlook;"), std::string::npos);
