@@ -119,13 +119,33 @@ std::optional<std::size_t> decimalsOf(std::string_view text) {
 
 // The first word of `printed` that reads as `number`, without the signs and
 // brackets around it.
+// Whether `c` parts the words of a printed line around its numbers.
+bool partsWords(char c) {
+  switch (c) {
+    case ' ': case ':': case '(': case ')': case '[': case ']': case '/': case '|': case '=': case '<': case '>':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether `word` can be a number as printed (a digit, or a sign or point and
+// a digit, first): only such words are read.
+bool startsNumber(std::string_view word) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (word.empty()) return false;
+  if (digit(word[0])) return true;
+  return word.size() > 1 && (word[0] == '-' || word[0] == '+' || word[0] == '.') && (digit(word[1]) || word[1] == '.');
+}
+
 std::optional<std::string_view> printedNumber(std::string_view printed, double number) {
   std::size_t i = 0;
   while (i < printed.size()) {
-    while (i < printed.size() && std::string_view(" :()[]/|=<>").find(printed[i]) != std::string_view::npos) ++i;
+    while (i < printed.size() && partsWords(printed[i])) ++i;
     const std::size_t start = i;
-    while (i < printed.size() && std::string_view(" :()[]/|=<>").find(printed[i]) == std::string_view::npos) ++i;
+    while (i < printed.size() && !partsWords(printed[i])) ++i;
     const std::string_view word = printed.substr(start, i - start);
+    if (!startsNumber(word)) continue;
     if (const std::optional<double> value = readNumber(word); value && *value == number) return word;
   }
   return std::nullopt;
@@ -212,16 +232,31 @@ struct Printed {
   bool inFull = false;  // some number printed with an exponent or more than kMostRoundedDecimals
   bool fractional = false;
   std::size_t line = 0;  // of the first number with `decimals` decimals
+  // `text` is a number as printed; one pass over it, as every leaf's
+  // numbers come here.
   void add(std::string_view text, std::size_t at) {
-    const std::optional<std::size_t> d = decimalsOf(text);
-    if (!d || *d > kMostRoundedDecimals) {
+    std::size_t d = 0;
+    bool afterPoint = false;
+    bool notWhole = false;
+    for (const char c : text) {
+      if (c == 'e' || c == 'E') {
+        inFull = true;
+        return;
+      }
+      if (c == '.') {
+        afterPoint = true;
+      } else if (afterPoint) {
+        ++d;
+        notWhole = notWhole || c != '0';
+      }
+    }
+    if (d > kMostRoundedDecimals) {
       inFull = true;
       return;
     }
-    const std::optional<double> value = readNumber(text);
-    if (value && *value != std::floor(*value)) fractional = true;
-    if (*d > decimals) {
-      decimals = *d;
+    fractional = fractional || notWhole;
+    if (d > decimals) {
+      decimals = d;
       line = at;
     } else if (line == 0) {
       line = at;
@@ -240,11 +275,15 @@ void addCounts(std::string_view printed, std::size_t line, Printed& counts) {
   std::string_view rest = printed.substr(start);
   std::size_t i = 0;
   while (i < rest.size()) {
-    while (i < rest.size() && std::string_view("()[]/| ").find(rest[i]) != std::string_view::npos) ++i;
+    while (i < rest.size() && partsWords(rest[i])) ++i;
     const std::size_t begin = i;
-    while (i < rest.size() && std::string_view("()[]/| ").find(rest[i]) == std::string_view::npos) ++i;
+    while (i < rest.size() && !partsWords(rest[i])) ++i;
     const std::string_view word = rest.substr(begin, i - begin);
-    if (!word.empty() && word.back() != '%' && readNumber(word)) counts.add(word, line);
+    if (startsNumber(word) && std::all_of(word.begin(), word.end(), [](char c) {
+          return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+        })) {
+      counts.add(word, line);
+    }
   }
 }
 
