@@ -13,6 +13,7 @@
 // A node adds its values where every test on its path holds; a missing value
 // holds no test, so it skips the splitter and everything under it.
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -41,7 +42,7 @@ class AlternatingReader {
  public:
   AlternatingReader(const Lines& lines, ModelBuilder& builder) : lines_(lines), builder_(builder) {}
 
-  Tree read(std::size_t& at) {
+  Tree read(std::size_t& at, const ReadOptions& options) {
     tree_.kind = MemberKind::Alternating;
     tree_.line = at + 1;
     tree_.missing = MissingValues::Unanswered;
@@ -50,6 +51,7 @@ class AlternatingReader {
     readNodes(at);
     readLegend(at);
     for (const NodeText& text : texts_) readValues(text);
+    warnRoundedValues(options);
     readSizes(at);
     builder_.model().predictsNumber = false;
     return std::move(tree_);
@@ -199,13 +201,33 @@ class AlternatingReader {
     ++at;
   }
 
+  // The prediction values as printed (3 decimals) move each row's sums by up
+  // to half a unit a node reached.
+  void warnRoundedValues(const ReadOptions& options) const {
+    if (options.warnings == nullptr || roundedLine_ == 0) return;
+    options.warnings->add("rounded values", roundedLine_, 1,
+                          "the prediction values are printed with at most " + std::to_string(decimals_) +
+                              " decimals: a row's sums can differ from the learner's by half a unit a node it "
+                              "reaches, and its probabilities slightly",
+                          "The alternating tree's prediction values are printed with at most " +
+                              std::to_string(decimals_) + " decimals: probabilities can differ slightly from the "
+                              "learner's.");
+  }
+
   void readValues(const NodeText& text) {
     std::vector<double> read;
     std::string_view rest = text.values;
     const std::string_view line = lines_[text.line - 1];
     for (;;) {
       const std::size_t comma = rest.find(',');
-      read.push_back(numberAt(line, rest.substr(0, comma), text.line));
+      const std::string_view value = rest.substr(0, comma);
+      const std::size_t point = value.find('.');
+      if (point != std::string_view::npos && value.find_first_of("eE") == std::string_view::npos &&
+          value.size() - point - 1 <= 6) {
+        decimals_ = std::max(decimals_, value.size() - point - 1);
+        if (roundedLine_ == 0) roundedLine_ = text.line;
+      }
+      read.push_back(numberAt(line, value, text.line));
       if (comma == std::string_view::npos) break;
       rest = rest.substr(comma + 1);
     }
@@ -270,6 +292,8 @@ class AlternatingReader {
   std::vector<std::size_t> codes_;
   bool twoClass_ = false;
   std::size_t legendLine_ = 0;
+  std::size_t decimals_ = 0;     // the most of any prediction value printed with a fraction
+  std::size_t roundedLine_ = 0;  // the first such value's line
 };
 
 }  // namespace
@@ -283,8 +307,8 @@ bool startsAlternatingTree(const Lines& lines, std::size_t first) {
          isDigit(next[kMarker.size() + 1]);
 }
 
-Tree readAlternatingTree(const Lines& lines, std::size_t& at, const ReadOptions&, ModelBuilder& builder) {
-  return AlternatingReader(lines, builder).read(at);
+Tree readAlternatingTree(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder) {
+  return AlternatingReader(lines, builder).read(at, options);
 }
 
 }  // namespace quorvane::printout

@@ -158,6 +158,7 @@ class LeafModelReader {
     // tolerance; the logistic model tree's splits compare plainly.
     const bool plain = !leaves_.empty() && leaves_.front().name.prefix == "LM";
     tree_.splitTolerance = plain ? 0 : 1e-6;
+    warnRoundedCoefficients();
     builder_.model().predictsNumber = false;
     return std::move(tree_);
   }
@@ -379,6 +380,7 @@ class LeafModelReader {
         if (more) line = withoutTrailingBlanks(line.substr(0, line.size() - 2));
         if (first) {
           logit.intercept = numberAt(lines_[at], line, at + 1);
+          notePrecision(line, at);
           first = false;
         } else {
           readTerm(line, at, logit);
@@ -386,6 +388,29 @@ class LeafModelReader {
         ++at;
       }
     }
+  }
+
+  // The most decimals of the coefficients printed with a fraction, and the
+  // line of the first.
+  void notePrecision(std::string_view number, std::size_t at) {
+    const std::size_t point = number.find('.');
+    if (point == std::string_view::npos || number.find_first_of("eE") != std::string_view::npos) return;
+    const std::size_t decimals = number.size() - point - 1;
+    if (decimals > 6) return;
+    coefficientDecimals_ = std::max(coefficientDecimals_, decimals);
+    if (coefficientLine_ == 0) coefficientLine_ = at + 1;
+  }
+
+  void warnRoundedCoefficients() const {
+    if (options_.warnings == nullptr || coefficientLine_ == 0) return;
+    options_.warnings->add("rounded coefficients", coefficientLine_, 1,
+                           "the logistic models' coefficients are printed with at most " +
+                               std::to_string(coefficientDecimals_) +
+                               " decimals: a row's functions can differ from the learner's by half a unit times "
+                               "each value, and its probabilities with them",
+                           "Logistic-model coefficients are printed with at most " +
+                               std::to_string(coefficientDecimals_) +
+                               " decimals: probabilities can differ from the learner's.");
   }
 
   void readTerm(std::string_view text, std::size_t at, LinearModel& logit) {
@@ -397,6 +422,7 @@ class LeafModelReader {
     const std::string_view inside = text.substr(1, close - 1);
     Term& term = logit.terms.emplace_back();
     term.coefficient = numberAt(line, trimmed(text.substr(close + 4)), at + 1);
+    notePrecision(trimmed(text.substr(close + 4)), at);
     const std::size_t equals = inside.find('=');
     if (equals != std::string_view::npos) {
       const std::string_view name = inside.substr(0, equals);
@@ -446,6 +472,7 @@ class LeafModelReader {
     }
     const std::size_t classes = codes.size();
     ++at;
+    const std::size_t priorLine = at;
     const std::vector<std::string_view> priors = words(lines_.at(at));
     if (priors.size() != classes) failAt(at, "expected the " + std::to_string(classes) + " classes' priors '(P)'");
     ++at;
@@ -468,10 +495,11 @@ class LeafModelReader {
       readCounts(at, table, classes, byCode);
     }
     if (model.tables.empty()) failAt(at, "expected the counts of the leaf's model, an attribute a block");
-    // The class counts: an attribute's total less the Laplace 1 of each of its
-    // labels, the most of any attribute (one with a missing value counts less).
-    // The printed priors, rounded to 2 decimals, are not checked against them:
-    // the learner's answers on its own rows are what proves them.
+    // The class counts are at least an attribute's total less the Laplace 1
+    // of each of its labels (one with a missing value counts less): the most
+    // of any attribute, Laplace-smoothed, gives the priors where the printed
+    // ones (2 decimals) confirm it. Where a class's rows have values missing
+    // in every attribute the counts do not hold them: the printed priors.
     const std::size_t all = builder_.model().classes.size();
     std::vector<double> rows(all, 0.0);
     for (const CountTable& table : model.tables) {
@@ -483,6 +511,32 @@ class LeafModelReader {
     for (const double r : rows) sum += r;
     model.priors.resize(all);
     for (std::size_t k = 0; k < all; ++k) model.priors[k] = (rows[k] + 1) / (sum + static_cast<double>(all));
+    std::vector<double> printed(all, 0.0);
+    bool confirmed = true;
+    double printedSum = 0;
+    for (std::size_t k = 0; k < classes; ++k) {
+      const std::string_view text = priors[k];
+      const auto value = text.size() > 2 && text.front() == '(' && text.back() == ')'
+                             ? readNumber(text.substr(1, text.size() - 2))
+                             : std::nullopt;
+      if (!value || *value < 0 || *value > 1) {
+        throw InputError(priorLine + 1, Lines::columnOf(lines_[priorLine], text), "expected a prior '(P)'");
+      }
+      printed[codes[k] - 1] = *value;
+      printedSum += *value;
+      confirmed = confirmed && std::fabs(*value - model.priors[codes[k] - 1]) <= 0.005 + 1e-9;
+    }
+    if (confirmed) return;
+    if (!(printedSum > 0)) throw InputError(priorLine + 1, 1, "priors that are all 0");
+    for (std::size_t k = 0; k < all; ++k) model.priors[k] = printed[k] / printedSum;
+    if (options_.warnings != nullptr) {
+      options_.warnings->add("bayes priors", priorLine + 1, 1,
+                             "the leaf's priors are not what its counts give (rows whose values are all missing are "
+                             "in no count): the printed priors are taken, with their 2 decimals, and the leaf's "
+                             "probabilities can differ from the learner's",
+                             "A naive-Bayes leaf whose counts do not give its priors takes the printed ones (2 "
+                             "decimals): its probabilities can differ slightly from the learner's.");
+    }
   }
 
   template <typename ByCode>
@@ -569,6 +623,8 @@ class LeafModelReader {
   Tree tree_;
   std::vector<Leaf> leaves_;
   bool readTotals_ = false;
+  std::size_t coefficientDecimals_ = 0;
+  std::size_t coefficientLine_ = 0;
 };
 
 }  // namespace

@@ -466,6 +466,21 @@ std::string ensembleWords(const Model& model) {
   return words;
 }
 
+// An ensemble whose members are alternating trees or trees whose leaves name
+// models of classes: not read (a header writes such a tree alone).
+void refuseEnsembleOfFamilies(const Model& model) {
+  if (model.members.size() < 2 && model.combination == Combination::Single) return;
+  for (const Tree& tree : model.members) {
+    if (tree.kind == MemberKind::Alternating || !tree.classModels.empty()) {
+      throw InputError(tree.line, 1,
+                       std::string("an ensemble whose members are ") +
+                           (tree.kind == MemberKind::Alternating ? "alternating trees"
+                                                                 : "trees whose leaves name models of classes") +
+                           ": such a tree is read alone, not as an ensemble's member");
+    }
+  }
+}
+
 // What every reader's model must hold to be written.
 void checkModel(const Model& model) {
   if (model.members.empty()) throw InputError(1, 1, std::string(kNoModel));
@@ -535,6 +550,7 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
     model.combination = Combination::Single;
   }
   checkNothingMore(lines, at);
+  refuseEnsembleOfFamilies(model);
   if (model.predictsNumber && !matrix.classes.empty()) {
     throw InputError(matrix.line, 1, "a confusion matrix after a model that predicts a number");
   }

@@ -1070,12 +1070,17 @@ std::vector<Warned> expectedWarnings(const std::string& name) {
       {"ensemble/iris.ada-pruned-3.txt", {{12, "misclassified rows"}, {28, "counts are printed with 2 decimals"}}},
       {"ensemble/weather.numeric.mb-errtree-10.txt", {{19, "counts are printed with 2 decimals"}}},
       {"more/iris.bayestree.txt", {{5, "split points are printed with at most 2 decimals"}}},
-      {"more/iris.logitalt.txt", {{7, "split points are printed with at most 2 decimals"}}},
-      {"more/labor.alt.txt", {{17, "split points are printed with at most 2 decimals"}}},
-      {"more/iris.logistic.txt", {{12, "is a number, or the value index"}}},
-      {"more/iris.functional.txt", {{12, "is a number, or the value index"}}},
-      {"more/labor.logistic.txt", {{12, "is a number, or the value index"}}},
-      {"more/labor.functional.txt", {{12, "is a number, or the value index"}}},
+      {"more/labor.bayestree.txt", {{186, "priors are not what its counts give"}}},
+      {"more/vote.alt.txt", {{4, "prediction values are printed with at most 3 decimals"}}},
+      {"more/weather.nominal.logitalt.txt", {{5, "prediction values are printed with at most 3 decimals"}}},
+      {"more/iris.logitalt.txt",
+       {{6, "prediction values are printed with at most 3 decimals"}, {7, "split points are printed with at most 2 decimals"}}},
+      {"more/labor.alt.txt",
+       {{4, "prediction values are printed with at most 3 decimals"}, {17, "split points are printed with at most 2 decimals"}}},
+      {"more/iris.logistic.txt", {{11, "coefficients are printed with at most 2 decimals"}, {12, "is a number, or the value index"}}},
+      {"more/iris.functional.txt", {{11, "coefficients are printed with at most 2 decimals"}, {12, "is a number, or the value index"}}},
+      {"more/labor.logistic.txt", {{11, "coefficients are printed with at most 2 decimals"}, {12, "is a number, or the value index"}}},
+      {"more/labor.functional.txt", {{11, "coefficients are printed with at most 2 decimals"}, {12, "is a number, or the value index"}}},
   };
   for (const auto& [sample, warnings] : table) {
     if (sample == name) return warnings;
