@@ -52,6 +52,7 @@ class AlternatingReader {
     readLegend(at);
     for (const NodeText& text : texts_) readValues(text);
     warnRoundedValues(options);
+    tree_.scoreDecimals = roundedLine_ == 0 ? 0 : decimals_;
     readSizes(at);
     builder_.model().predictsNumber = false;
     return std::move(tree_);

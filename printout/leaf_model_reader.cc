@@ -159,6 +159,9 @@ class LeafModelReader {
     const bool plain = !leaves_.empty() && leaves_.front().name.prefix == "LM";
     tree_.splitTolerance = plain ? 0 : 1e-6;
     warnRoundedCoefficients();
+    for (ClassModel& model : tree_.classModels) {
+      if (!model.naiveBayes) model.decimals = coefficientDecimals_;
+    }
     builder_.model().predictsNumber = false;
     return std::move(tree_);
   }
@@ -529,6 +532,7 @@ class LeafModelReader {
     if (confirmed) return;
     if (!(printedSum > 0)) throw InputError(priorLine + 1, 1, "priors that are all 0");
     for (std::size_t k = 0; k < all; ++k) model.priors[k] = printed[k] / printedSum;
+    model.priorsPrinted = true;
     if (options_.warnings != nullptr) {
       options_.warnings->add("bayes priors", priorLine + 1, 1,
                              "the leaf's priors are not what its counts give (rows whose values are all missing are "

@@ -101,6 +101,12 @@ struct ClassModel {
   /// times, per attribute of known value, count(label, c) / total(c).
   std::vector<double> priors;
   std::vector<CountTable> tables;
+  /// Whether `priors` are the printed ones (2 decimals), the counts not
+  /// giving them.
+  bool priorsPrinted = false;
+  /// The most decimals of the logistic coefficients as printed, or 0 when
+  /// they are printed in full.
+  std::size_t decimals = 0;
 };
 
 struct Node {
@@ -183,6 +189,9 @@ struct Tree {
   std::vector<LinearModel> linearModels;  ///< what leaves with a linearModel refer to
   // ---- The other tree families (alternating trees, leaves of class models)
   std::vector<ClassModel> classModels;    ///< what leaves with a classModel refer to
+  /// An alternating tree's prediction values: the most decimals printed, or
+  /// 0 when they are printed in full.
+  std::size_t scoreDecimals = 0;
   std::size_t line = 0;                   ///< where the tree (or its title) starts
 };
 
