@@ -269,6 +269,9 @@ class AlternatingReader {
       if (name == "#Leaves (number of predictor nodes)") counted = leaves;
       if (!counted) {
         if (startsWith(line, "#")) continue;
+        if (startsWith(line, kMarker)) {
+          throw InputError(at + 1, 1, "a splitter line after the tree's legend: the tree ends at its legend");
+        }
         throw InputError(at + 1, 1, "expected the alternating tree's sizes after its legend");
       }
       const std::string_view number = line.substr(colon + 2);

@@ -153,6 +153,12 @@ class LeafModelReader {
       }
       tree_.nodes[leaf.node].classModel = model;
     }
+    for (const ClassModel& model : tree_.classModels) {
+      const bool named = std::any_of(leaves_.begin(), leaves_.end(), [&](const Leaf& leaf) {
+        return leaf.name.naiveBayes == model.naiveBayes && leaf.name.number == model.number;
+      });
+      if (!named) throw InputError(model.line, 1, "the block of a model that no leaf names");
+    }
     if (!readTotals_) failAt(at, "expected the tree's totals 'Number of Leaves  : N' and 'Size of the tree : N'");
     // Naive-Bayes and functional trees split as pruned trees do, with a
     // tolerance; the logistic model tree's splits compare plainly.
@@ -335,10 +341,6 @@ class LeafModelReader {
   ClassModel& newModel(std::size_t at, bool naiveBayes, std::size_t number) {
     const LeafName name{naiveBayes, "", number};
     if (modelOf(name) != 0) throw InputError(at + 1, 1, "a second block of the model " + std::to_string(number));
-    const bool named = std::any_of(leaves_.begin(), leaves_.end(), [&](const Leaf& leaf) {
-      return leaf.name.naiveBayes == naiveBayes && leaf.name.number == number;
-    });
-    if (!named) throw InputError(at + 1, 1, "the block of a model that no leaf names");
     ClassModel& model = tree_.classModels.emplace_back();
     model.naiveBayes = naiveBayes;
     model.number = number;
