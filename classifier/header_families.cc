@@ -334,15 +334,23 @@ void HeaderWriter::writeFamilyFunctions() {
   }
   std::string body;
   appendFilled(body, holds, {{"p", p_}, {"tolerance", doubleText(tree.splitTolerance)}});
-  appendFilled(out_, R"c(
-/* Whether the test that leads to node i holds for *in; never where the value
- * it reads is missing. */
-static inline int $p$_holds(const struct $p$_input *in, size_t i) {
-    const struct $p$_step *s = &$p$_steps[i];
-$body$}
-
+  std::string normalise;
+  if (!alternating(model_) && anyModel(model_, true)) {
+    appendFilled(normalise, R"c(
+/* Makes the products s[0..$classes$ - 1] (above 0) probabilities: each over
+ * their total. */
+static inline void $p$_normalise(double *s) {
+    double sum = 0;
+    int k;
+    for (k = 0; k < $classes$; ++k) sum += s[k];
+    for (k = 0; k < $classes$; ++k) s[k] /= sum;
+}
+)c",
+                 {{"p", p_}, {"classes", k()}});
+  } else {
+    appendFilled(normalise, R"c(
 /* Makes the sums s[0..$classes$ - 1] probabilities: exp(s[k] - max s) over the
- * sum of these. */
+ * total of these. */
 static inline void $p$_normalise(double *s) {
     double largest = s[0];
     double sum = 0;
@@ -357,43 +365,74 @@ static inline void $p$_normalise(double *s) {
     for (k = 0; k < $classes$; ++k) s[k] /= sum;
 }
 )c",
-               {{"p", p_}, {"classes", k()}, {"body", body}});
+                 {{"p", p_}, {"classes", k()}});
+  }
+  appendFilled(out_, R"c(
+/* Whether the test that leads to node i holds for *in; never where the value
+ * it reads is missing. */
+static inline int $p$_holds(const struct $p$_input *in, size_t i) {
+    const struct $p$_step *s = &$p$_steps[i];
+$body$}
+
+$normalise$)c",
+               {{"p", p_}, {"classes", k()}, {"body", body}, {"normalise", normalise}});
   if (alternating(model_)) {
     appendFilled(out_, R"c(
-/* Writes what each class gets for *in into probability[0..$p$_class_count - 1], in
- * class-code order: the root's values, and those of every node whose tests on
- * its way all hold, summed and made probabilities. */
-static inline void $p$_distribution(const struct $p$_input *in, double *probability) {
+/* Writes each class's sum for *in into s[0..$p$_class_count - 1]: the root's
+ * values, and those of every node whose tests on its way all hold. Returns 1:
+ * an alternating tree answers every row. */
+static inline int $p$_sums(const struct $p$_input *in, double *s) {
     size_t n = 1;
     int k;
-    for (k = 0; k < $classes$; ++k) probability[k] = $p$_scores[0][k];
+    for (k = 0; k < $classes$; ++k) s[k] = $p$_scores[0][k];
     while (n < $count$) {
         if (!$p$_holds(in, n)) {
             n = $p$_steps[n].end;
             continue;
         }
-        for (k = 0; k < $classes$; ++k) probability[k] += $p$_scores[n][k];
+        for (k = 0; k < $classes$; ++k) s[k] += $p$_scores[n][k];
         ++n;
     }
-    $p$_normalise(probability);
+    return 1;
 }
 )c",
                  {{"p", p_}, {"classes", k()}, {"count", number(tree.nodes.size())}});
   } else {
     writeLeafModelFunctions();
   }
+  // The sums are made probabilities by exp for alternating and logistic
+  // models, by their total for naive Bayes; the class is the first largest
+  // sum, which those keep in order, so that a program that only classifies
+  // links no exp.
+  const bool bayes = !alternating(model_) && anyModel(model_, true);
+  appendFilled(out_, R"c(
+/* Writes what each class gets for *in into probability[0..$p$_class_count - 1], in
+ * class-code order: its sums made probabilities ($made$); all 0 where there is
+ * no answer. */
+static inline void $p$_distribution(const struct $p$_input *in, double *probability) {
+    int k;
+    if ($p$_sums(in, probability)) {
+        $p$_normalise(probability);
+        return;
+    }
+    for (k = 0; k < $classes$; ++k) probability[k] = 0;
+}
+)c",
+               {{"p", p_},
+                {"classes", k()},
+                {"made", bayes ? "each over their total" : "exp(s[k] - max s) over the total of these"}});
   appendFilled(out_, R"c(
 /* The class code of *in: 1..$p$_class_count in class-code order, the first with
- * the largest probability; 0 for none. */
+ * the largest sum (and so the largest probability); 0 for none. */
 static inline int $p$_classify(const struct $p$_input *in) {
-    double probability[$classes$];
+    double s[$classes$];
     int best = 0;
     int k;
-    $p$_distribution(in, probability);
+    if (!$p$_sums(in, s)) return 0;
     for (k = 1; k < $classes$; ++k) {
-        if (probability[k] > probability[best]) best = k;
+        if (s[k] > s[best]) best = k;
     }
-    return probability[best] > 0 ? best + 1 : 0;
+    return best + 1;
 }
 
 /* The class of `code` as printed; "" for 0 or a code out of range. */
@@ -414,10 +453,10 @@ void HeaderWriter::writeLeafModelFunctions() {
   const bool bayes = anyModel(model_, true);
   if (logistic) {
     appendFilled(out_, R"c(
-/* What logistic model m gives each class for *in: F = the intercept plus each
- * coefficient times its value (an indicator 1 or 0), made probabilities.
- * Returns 0 where a term's value is missing. */
-static inline int $p$_logistic(const struct $p$_input *in, size_t m, double *probability) {
+/* Writes logistic model m's functions for *in into s: F = the intercept plus
+ * each coefficient times its value (an indicator 1 or 0). Returns 0 where a
+ * term's value is missing. */
+static inline int $p$_logistic(const struct $p$_input *in, size_t m, double *s) {
     int k;
     for (k = 0; k < $classes$; ++k) {
         const struct $p$_logit *f = &$p$_logits[m * $classes$ + (size_t)k];
@@ -436,9 +475,8 @@ static inline int $p$_logistic(const struct $p$_input *in, size_t m, double *pro
             }
             sum += term->coefficient * x;
         }
-        probability[k] = sum;
+        s[k] = sum;
     }
-    $p$_normalise(probability);
     return 1;
 }
 )c",
@@ -469,68 +507,55 @@ static inline size_t $p$_place(const struct $p$_input *in, size_t t) {
     return table->end;
 }
 
-/* What naive-Bayes model m gives each class for *in: its prior times, per
- * attribute of known value, the label's count over the class's total,
- * normalised (and scaled up where the product grows small). */
-static inline int $p$_bayes(const struct $p$_input *in, size_t m, double *probability) {
-    double sum = 0;
+/* Writes naive-Bayes model m's products for *in into s: each class's prior
+ * times, per attribute of known value, the label's count over the class's
+ * total (scaled up where they all grow small). Returns 0 where they are all
+ * 0. */
+static inline int $p$_bayes(const struct $p$_input *in, size_t m, double *s) {
     size_t t;
     int k;
-    for (k = 0; k < $classes$; ++k) probability[k] = $p$_priors[m][k];
+    for (k = 0; k < $classes$; ++k) s[k] = $p$_priors[m][k];
     for (t = $p$_starts[m]; t < $p$_starts[m + 1]; ++t) {
         const size_t l = $p$_place(in, t);
         double largest = 0;
         if (l == $p$_tables[t].end) continue;
         for (k = 0; k < $classes$; ++k) {
-            probability[k] *= $p$_counts[l][k] / $p$_totals[t][k];
-            if (probability[k] > largest) largest = probability[k];
+            s[k] *= $p$_counts[l][k] / $p$_totals[t][k];
+            if (s[k] > largest) largest = s[k];
         }
         if (largest < 1e-75) {
-            for (k = 0; k < $classes$; ++k) probability[k] *= 1e75;
+            for (k = 0; k < $classes$; ++k) s[k] *= 1e75;
         }
     }
-    for (k = 0; k < $classes$; ++k) sum += probability[k];
-    if (!(sum > 0)) return 0;
-    for (k = 0; k < $classes$; ++k) probability[k] /= sum;
-    return 1;
+    for (k = 0; k < $classes$; ++k) {
+        if (s[k] > 0) return 1;
+    }
+    return 0;
 }
 )c",
                  {{"p", p_}, {"classes", k()}});
   }
   // The leaves name models of one kind (the reader refuses a mix).
-  std::string leaf = logistic ? "        answered = " + n("logistic") + "(in, m, probability);\n"
-                              : "        answered = " + n("bayes") + "(in, m, probability);\n";
-  std::string models;
-  if (logistic) {
-    models = "the logistic models";
-  } else {
-    models = "the naive-Bayes models";
-  }
   appendFilled(out_, R"c(
-/* Writes what each class gets for *in into probability[0..$p$_class_count - 1], in
- * class-code order: from the first branch whose test holds down to a leaf,
- * and the leaf's model ($models$) for the row; all 0 where a value
- * missing at a split, or in a term, leaves no answer. */
-static inline void $p$_distribution(const struct $p$_input *in, double *probability) {
+/* Writes the sums of *in into s[0..$p$_class_count - 1], in class-code order:
+ * from the first branch whose test holds down to a leaf, and what the leaf's
+ * model ($models$) gives the row. Returns 0 where a value missing at a
+ * split, or $where$, leaves no answer. */
+static inline int $p$_sums(const struct $p$_input *in, double *s) {
     size_t n = 0;
-    int answered = 0;
-    int k;
     while ($p$_steps[n].end != n + 1) {
         size_t c = n + 1;
         while (c < $p$_steps[n].end && !$p$_holds(in, c)) c = $p$_steps[c].end;
-        if (c >= $p$_steps[n].end) break;
+        if (c >= $p$_steps[n].end) return 0;
         n = c;
     }
-    if ($p$_steps[n].end == n + 1) {
-        const size_t m = (size_t)$p$_steps[n].model - 1;
-$leaf$    }
-    if (!answered) {
-        for (k = 0; k < $classes$; ++k) probability[k] = 0;
-    }
+    return $p$_$kind$(in, (size_t)$p$_steps[n].model - 1, s);
 }
 )c",
-               {{"p", p_}, {"classes", k()}, {"models", models}, {"leaf", leaf}});
-  (void)bayes;
+               {{"p", p_},
+                {"models", logistic ? "its logistic functions" : "its naive-Bayes products"},
+                {"where", logistic ? "in a term of the leaf's functions" : "with every product 0"},
+                {"kind", logistic ? "logistic" : "bayes"}});
 }
 
 }  // namespace quorvane::classifier::header_text
