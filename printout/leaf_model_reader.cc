@@ -447,7 +447,7 @@ class LeafModelReader {
     }
     term.attribute = builder_.attribute(inside, true, at + 1, 2, 2);
     builder_.model().attributes[term.attribute].bareTerm = true;
-    if (options_.warnings != nullptr) {
+    if (options_.warnings != nullptr && !options_.dataGiven) {
       options_.warnings->add("bare terms", at + 1, 1,
                              "the term " + quoted("[" + std::string(inside) + "]") +
                                  " is a number, or the value index of a two-valued nominal attribute (0 its first "

@@ -526,6 +526,7 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
   useGivenOptions(facts, options);
   options.modelLine = at + 1;
   options.target = evaluationTarget(lines);
+  options.dataGiven = facts.data != nullptr;
   const Matrix matrix = firstMatrix(lines, at);
   ModelBuilder builder(model);
   // The declared classes first, so that readers know how many the data has.

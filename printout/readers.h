@@ -58,6 +58,9 @@ struct ReadOptions {
   std::size_t modelLine = 1;
   /// Where the readers record their warnings; never null during a read.
   Warnings* warnings = nullptr;
+  /// Whether a data set is given (--data), which tells what a bare `[A]`
+  /// term of a logistic model is.
+  bool dataGiven = false;
 };
 
 /// Warns, once, that the printout shows no options and that `assumption`
