@@ -101,6 +101,15 @@ TEST(LeafModelReader, ReadsLogisticModelsAndBareTermsByTheDataSet) {
   EXPECT_FALSE(attribute.numeric);
   EXPECT_EQ(attribute.values, (std::vector<std::string>{"yes", "no"}));
   EXPECT_EQ(indicator.values, (std::vector<std::size_t>{2}));
+  // Warned of where the data set does not tell.
+  const auto warnsOfBareTerms = [](const ReadResult& read) {
+    for (const Diagnostic& d : read.warnings) {
+      if (d.message.find("the value index of a two-valued") != std::string::npos) return d.line == 12;
+    }
+    return false;
+  };
+  EXPECT_TRUE(warnsOfBareTerms(plain));
+  EXPECT_FALSE(warnsOfBareTerms(withData));
   // `[pension=none]`: the declared code of none.
   const Term& pension = model.members.front().classModels[0].logits[0].terms[3];
   EXPECT_EQ(model.attributes[pension.attribute].values[pension.values.at(0) - 1], "none");
