@@ -81,7 +81,8 @@ std::vector<std::string> HeaderWriter::familyExplanation() const {
     }
   }
   out.push_back("The class: the first with the largest probability; 0 when there is no answer. " + n("classify_known") +
-                " is " + n("classify") + " here: neither recurses, and a missing value is answered as said above.");
+                " is " + n("classify") + " where every value the answer reads is known, and 0 at a missing one; "
+                "neither recurses.");
   return out;
 }
 
@@ -334,6 +335,14 @@ void HeaderWriter::writeFamilyFunctions() {
   }
   std::string body;
   appendFilled(body, holds, {{"p", p_}, {"tolerance", doubleText(tree.splitTolerance)}});
+  std::string absent;
+  const std::string code = "*(const int *)((const char *)in + s->offset) == 0";
+  const std::string x = n("missing") + "(*(const double *)((const char *)in + s->offset))";
+  if (numeric && nominal) {
+    absent = "    return s->test <= 2 ? " + code + " : " + x + ";\n";
+  } else {
+    absent = "    return " + (nominal ? code : x) + ";\n";
+  }
   std::string normalise;
   if (!alternating(model_) && anyModel(model_, true)) {
     appendFilled(normalise, R"c(
@@ -374,19 +383,27 @@ static inline int $p$_holds(const struct $p$_input *in, size_t i) {
     const struct $p$_step *s = &$p$_steps[i];
 $body$}
 
+/* Whether the value that the test leading to node i reads is missing. */
+static inline int $p$_absent(const struct $p$_input *in, size_t i) {
+    const struct $p$_step *s = &$p$_steps[i];
+$absent$}
+
 $normalise$)c",
-               {{"p", p_}, {"classes", k()}, {"body", body}, {"normalise", normalise}});
+               {{"p", p_}, {"classes", k()}, {"body", body}, {"absent", absent}, {"normalise", normalise}});
   if (alternating(model_)) {
     appendFilled(out_, R"c(
 /* Writes each class's sum for *in into s[0..$p$_class_count - 1]: the root's
- * values, and those of every node whose tests on its way all hold. Returns 1:
- * an alternating tree answers every row. */
-static inline int $p$_sums(const struct $p$_input *in, double *s) {
+ * values, and those of every node whose tests on its way all hold. Returns 1
+ * (an alternating tree answers every row, a missing value skipping its
+ * splitter), or 0 where `known` and a value a reached splitter reads is
+ * missing. */
+static inline int $p$_sums(const struct $p$_input *in, double *s, int known) {
     size_t n = 1;
     int k;
     for (k = 0; k < $classes$; ++k) s[k] = $p$_scores[0][k];
     while (n < $count$) {
         if (!$p$_holds(in, n)) {
+            if (known && $p$_absent(in, n)) return 0;
             n = $p$_steps[n].end;
             continue;
         }
@@ -411,7 +428,7 @@ static inline int $p$_sums(const struct $p$_input *in, double *s) {
  * no answer. */
 static inline void $p$_distribution(const struct $p$_input *in, double *probability) {
     int k;
-    if ($p$_sums(in, probability)) {
+    if ($p$_sums(in, probability, 0)) {
         $p$_normalise(probability);
         return;
     }
@@ -423,16 +440,22 @@ static inline void $p$_distribution(const struct $p$_input *in, double *probabil
                 {"made", bayes ? "each over their total" : "exp(s[k] - max s) over the total of these"}});
   appendFilled(out_, R"c(
 /* The class code of *in: 1..$p$_class_count in class-code order, the first with
- * the largest sum (and so the largest probability); 0 for none. */
-static inline int $p$_classify(const struct $p$_input *in) {
+ * the largest sum (and so the largest probability); 0 for none, and where
+ * `known` at a value the answer reads that is missing. */
+static inline int $p$_decide(const struct $p$_input *in, int known) {
     double s[$classes$];
     int best = 0;
     int k;
-    if (!$p$_sums(in, s)) return 0;
+    if (!$p$_sums(in, s, known)) return 0;
     for (k = 1; k < $classes$; ++k) {
         if (s[k] > s[best]) best = k;
     }
     return best + 1;
+}
+
+/* The class code of *in: 1..$p$_class_count in class-code order; 0 for none. */
+static inline int $p$_classify(const struct $p$_input *in) {
+    return $p$_decide(in, 0);
 }
 
 /* The class of `code` as printed; "" for 0 or a code out of range. */
@@ -440,9 +463,10 @@ static inline const char *$p$_class_name(int code) {
     return code >= 1 && code <= $classes$ ? $p$_classes[code - 1] : "";
 }
 
-/* The class code of *in as $p$_classify gives it (which does not recurse). */
+/* The class code of *in as $p$_classify gives it where every value its answer
+ * reads is known; 0 at a missing one. */
 static inline int $p$_classify_known(const struct $p$_input *in) {
-    return $p$_classify(in);
+    return $p$_decide(in, 1);
 }
 )c",
                {{"p", p_}, {"classes", k()}});
@@ -510,15 +534,18 @@ static inline size_t $p$_place(const struct $p$_input *in, size_t t) {
 /* Writes naive-Bayes model m's products for *in into s: each class's prior
  * times, per attribute of known value, the label's count over the class's
  * total (scaled up where they all grow small). Returns 0 where they are all
- * 0. */
-static inline int $p$_bayes(const struct $p$_input *in, size_t m, double *s) {
+ * 0, and where `known` at a missing value. */
+static inline int $p$_bayes(const struct $p$_input *in, size_t m, double *s, int known) {
     size_t t;
     int k;
     for (k = 0; k < $classes$; ++k) s[k] = $p$_priors[m][k];
     for (t = $p$_starts[m]; t < $p$_starts[m + 1]; ++t) {
         const size_t l = $p$_place(in, t);
         double largest = 0;
-        if (l == $p$_tables[t].end) continue;
+        if (l == $p$_tables[t].end) {
+            if (known) return 0;
+            continue;
+        }
         for (k = 0; k < $classes$; ++k) {
             s[k] *= $p$_counts[l][k] / $p$_totals[t][k];
             if (s[k] > largest) largest = s[k];
@@ -540,8 +567,9 @@ static inline int $p$_bayes(const struct $p$_input *in, size_t m, double *s) {
 /* Writes the sums of *in into s[0..$p$_class_count - 1], in class-code order:
  * from the first branch whose test holds down to a leaf, and what the leaf's
  * model ($models$) gives the row. Returns 0 where a value missing at a
- * split, or $where$, leaves no answer. */
-static inline int $p$_sums(const struct $p$_input *in, double *s) {
+ * split, or $where$, leaves no answer, and where `known` at any value the
+ * leaf's model reads that is missing. */
+static inline int $p$_sums(const struct $p$_input *in, double *s, int known) {
     size_t n = 0;
     while ($p$_steps[n].end != n + 1) {
         size_t c = n + 1;
@@ -549,13 +577,16 @@ static inline int $p$_sums(const struct $p$_input *in, double *s) {
         if (c >= $p$_steps[n].end) return 0;
         n = c;
     }
-    return $p$_$kind$(in, (size_t)$p$_steps[n].model - 1, s);
+    $unused$return $p$_$kind$(in, (size_t)$p$_steps[n].model - 1, s$known$);
 }
 )c",
                {{"p", p_},
                 {"models", logistic ? "its logistic functions" : "its naive-Bayes products"},
                 {"where", logistic ? "in a term of the leaf's functions" : "with every product 0"},
-                {"kind", logistic ? "logistic" : "bayes"}});
+                {"kind", logistic ? "logistic" : "bayes"},
+                // A logistic leaf answers no row with a value of its terms missing.
+                {"unused", logistic ? "(void)known;\n    " : ""},
+                {"known", logistic ? "" : ", known"}});
 }
 
 }  // namespace quorvane::classifier::header_text

@@ -156,7 +156,7 @@ const std::vector<std::string_view>& HeaderNames::fixedTails() {
       "chosen", "widen", "numbers", "nan", "missing",
       "column_count", "code_of", "from_row", "classify_row", "distribution_row", "predict_row",
       // The other tree families.
-      "step", "steps", "sums", "normalise", "logistic", "logit", "logits", "bayes", "place", "label", "labels", "priors",
+      "step", "steps", "sums", "decide", "absent", "normalise", "logistic", "logit", "logits", "bayes", "place", "label", "labels", "priors",
       "table", "tables", "totals", "counts"};
   return tails;
 }

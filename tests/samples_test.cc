@@ -1344,6 +1344,50 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleRefusals, ::testing::ValuesIn(refusals()
 
 // --- the same printout, otherwise framed ---------------------------------------
 
+// The other tree families: NAME_classify_known answers as NAME_classify
+// where every value its answer reads is known, and 0 at a missing one (a
+// reached splitter's, a naive-Bayes leaf's attribute), where NAME_classify
+// skips the splitter or the attribute.
+TEST(OtherFamilySamples, ClassifyKnownIsClassifyWhereEveryValueReadIsKnown) {
+  struct Case {
+    const char* sample;
+    std::vector<Set> sets;
+    int classify;
+    int known;
+  };
+  const Case cases[] = {
+      // (1) = n reaches (10) on education-spending: missing.
+      {"more/vote.alt.txt", {{"physician-fee-freeze", "n"}}, 1, 0},
+      {"more/vote.alt.txt",
+       {{"physician-fee-freeze", "n"}, {"education-spending", "n"}, {"synfuels-corporation-cutback", "y"},
+        {"adoption-of-the-budget-resolution", "n"}},
+       1, 1},
+      // Leaf 5: petallength missing is skipped, or no answer.
+      {"more/iris.bayestree.txt", {{"sepalwidth", "3.0"}, {"sepallength", "6"}, {"petalwidth", "1.8"}}, 3, 0},
+      {"more/iris.bayestree.txt",
+       {{"sepalwidth", "3.0"}, {"sepallength", "6"}, {"petalwidth", "1.8"}, {"petallength", "5.5"}}, 3, 3},
+      {"more/iris.logistic.txt",
+       {{"sepallength", "5"}, {"sepalwidth", "3"}, {"petallength", "1.5"}, {"petalwidth", "0.2"}}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    const TempDir dir;
+    ASSERT_EQ(writeHeader(dir, c.sample), "");
+    std::string program = "#include <stdio.h>\n#include \"sample.h\"\nint main(void) {\n  struct sample_input in;\n"
+                          "  sample_clear(&in);\n";
+    for (const Set& set : c.sets) {
+      program += "  if (!sample_set(&in, \"" + set.attribute + "\", \"" + set.value + "\")) return 1;\n";
+    }
+    program += "  printf(\"%d %d\\n\", sample_classify(&in), sample_classify_known(&in));\n  return 0;\n}\n";
+    dir.write("known.c", program);
+    const RunResult built = runCaptured(in(dir) + kCompilers[0].command + " -o known known.c -lm");
+    ASSERT_EQ(built.status, 0) << built.err;
+    const RunResult ran = runCaptured(in(dir) + "./known");
+    ASSERT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, std::to_string(c.classify) + " " + std::to_string(c.known) + "\n");
+  }
+}
+
 // A printout with a byte-order mark and CR LF, wrapped in the run
 // information, or cut out alone (with or without its title) prints exactly
 // what the plain printout prints, row for row.
