@@ -208,9 +208,9 @@ void HeaderWriter::writeBayesTables() {
   std::string priors;
   std::string starts = "    0";
   std::string tables;
-  std::string totals;
-  std::string labels;
-  std::string counts;
+  std::string shares;
+  std::vector<double> bounds;
+  std::vector<std::size_t> codes;
   std::size_t table = 0;
   std::size_t label = 0;
   const auto row = [&](std::string& out, const std::vector<double>& values) {
@@ -227,19 +227,21 @@ void HeaderWriter::writeBayesTables() {
       const Attribute& attribute = model_.attributes[t.attribute];
       tables += table++ == 0 ? "    {" : ",\n    {";
       tables += "offsetof(struct " + n("input") + ", " + members_[t.attribute] + "), " +
-                (attribute.numeric ? "1, " : "0, ") + number(label) + ", " + number(label + t.labels.size()) + "} ";
+                (attribute.numeric ? "1, " : "0, ") + number(label) + ", " + number(t.labels.size()) + ", " +
+                number(attribute.numeric ? bounds.size() : codes.size()) + "} ";
       appendComment(tables, "leaf " + number(m.number) + ": " + attribute.name);
-      row(totals, t.totals);
-      for (const printout::CountLabel& l : t.labels) {
-        labels += label++ == 0 ? "    {" : ",\n    {";
-        const bool low = l.code == 0 && l.low > -1e308;
-        const bool high = l.code == 0 && l.high < 1e308;
-        labels += number(l.code) + ", " + number((low ? 1u : 0u) + (high ? 2u : 0u)) + ", ";
-        appendDouble(labels, low ? l.low : 0);
-        labels += ", ";
-        appendDouble(labels, high ? l.high : 0);
-        labels += "}";
-        row(counts, l.counts);
+      for (std::size_t l = 0; l < t.labels.size(); ++l) {
+        const printout::CountLabel& at = t.labels[l];
+        // The intervals follow one another (the reader checks it): each is
+        // told by its high end, the last takes every larger number.
+        if (attribute.numeric && l + 1 < t.labels.size()) bounds.push_back(at.high);
+        if (!attribute.numeric) codes.push_back(at.code);
+        // The label's count over the class's total, divided here as the
+        // header would divide it: the same double.
+        std::vector<double> parts(classes, 0.0);
+        for (std::size_t c = 0; c < classes; ++c) parts[c] = at.counts[c] / t.totals[c];
+        row(shares, parts);
+        ++label;
       }
     }
     starts += ", " + number(table);
@@ -250,44 +252,30 @@ static const double $p$_priors[$models$][$classes$] = {
 $priors$
 };
 
-/* Per naive-Bayes model, and one after the last: where its attributes' counts
- * start in $p$_tables. */
+/* Per naive-Bayes model, and one after the last: where its attributes start
+ * in $p$_tables. */
 static const $index$ $p$_starts[$starts_count$] = {
 $starts$
 };
 
 /* Per attribute of a model: where its value lies in struct $p$_input,
- * whether it is a number, and where its labels start and end in
- * $p$_labels. */
+ * whether it is a number, where its labels' rows start in $p$_shares and how
+ * many there are, and where its labels start in $p$_bounds (the high ends of
+ * its intervals, but the last's) or $p$_codes (its values' codes). */
 static const struct $p$_table {
     size_t offset;
     int numeric;
     $index$ first;
-    $index$ end;
+    $index$ count;
+    $index$ at;
 } $p$_tables[$tables_count$] = {
 $tables$
 };
 
-/* Per attribute of a model: each class's total count. */
-static const double $p$_totals[$tables_count$][$classes$] = {
-$totals$
-};
-
-/* Per label: a nominal value's code (0 for an interval), then the interval
- * (low, high] of numbers: 1 where it has a low end, 2 where a high one, and
- * those ends. */
-static const struct $p$_label {
-    int code;
-    unsigned char ends;
-    double low;
-    double high;
-} $p$_labels[$labels_count$] = {
-$labels$
-};
-
-/* Per label: each class's count (the Laplace 1 included). */
-static const double $p$_counts[$labels_count$][$classes$] = {
-$counts$
+/* Per label: each class's count (the Laplace 1 included) over the class's
+ * total count of the label's attribute. */
+static const double $p$_shares[$labels_count$][$classes$] = {
+$shares$
 };
 )c",
                {{"p", p_},
@@ -299,10 +287,15 @@ $counts$
                 {"starts", starts},
                 {"tables_count", number(table)},
                 {"tables", tables},
-                {"totals", totals},
                 {"labels_count", number(label)},
-                {"labels", labels},
-                {"counts", counts}});
+                {"shares", shares}});
+  familyBound_ = numberOf(n("bounds"), bounds, "table->at + l");
+  if (anyAttribute(true)) {
+    writeNumberArray(n("bounds"), bounds,
+                     "Per interval of a number but an attribute's last: its high end; a number goes to the first "
+                     "interval whose high end it does not pass.");
+  }
+  if (anyAttribute(false)) writeIndexArray(n("codes"), codes, "Per label of a nominal attribute: its value's code.");
 }
 
 void HeaderWriter::writeFamilyFunctions() {
@@ -507,28 +500,39 @@ static inline int $p$_logistic(const struct $p$_input *in, size_t m, double *s) 
                  {{"p", p_}, {"classes", k()}});
   }
   if (bayes) {
+    // A header whose attributes are all of one kind reads no member of the
+    // other.
+    std::string placeNumbers;
+    std::string placeValues;
+    if (anyAttribute(true)) {
+      appendFilled(placeNumbers, R"c(    if (table->numeric) {
+        const double x = *(const double *)((const char *)in + table->offset);
+        if ($p$_missing(x)) return table->count;
+        for (l = 0; l + 1 < table->count; ++l) {
+            if (x <= $bound$) return l;
+        }
+        return table->count - 1;
+    }
+)c",
+                   {{"p", p_}, {"bound", familyBound_}});
+    }
+    if (anyAttribute(false)) {
+      appendFilled(placeValues, R"c(    if (!table->numeric) {
+        const int code = *(const int *)((const char *)in + table->offset);
+        for (l = 0; l < table->count; ++l) {
+            if (code != 0 && (int)$p$_codes[table->at + l] == code) return l;
+        }
+    }
+)c",
+                   {{"p", p_}});
+    }
     appendFilled(out_, R"c(
-/* Where the value of attribute table t of a naive-Bayes model lies among its
- * labels; the table's end where it is missing (or no label holds it). */
+/* Which label of attribute table t of a naive-Bayes model holds the value of
+ * *in (0..); the table's count where it is missing or no label holds it. */
 static inline size_t $p$_place(const struct $p$_input *in, size_t t) {
     const struct $p$_table *table = &$p$_tables[t];
     size_t l;
-    if (table->numeric) {
-        const double x = *(const double *)((const char *)in + table->offset);
-        if ($p$_missing(x)) return table->end;
-        for (l = table->first; l < table->end; ++l) {
-            const struct $p$_label *label = &$p$_labels[l];
-            if ((label->ends & 1u) && !(x > label->low)) continue;
-            if ((label->ends & 2u) && !(x <= label->high)) continue;
-            return l;
-        }
-    } else {
-        const int code = *(const int *)((const char *)in + table->offset);
-        for (l = table->first; l < table->end; ++l) {
-            if (code != 0 && $p$_labels[l].code == code) return l;
-        }
-    }
-    return table->end;
+$numbers$$values$    return table->count;
 }
 
 /* Writes naive-Bayes model m's products for *in into s: each class's prior
@@ -542,12 +546,12 @@ static inline int $p$_bayes(const struct $p$_input *in, size_t m, double *s, int
     for (t = $p$_starts[m]; t < $p$_starts[m + 1]; ++t) {
         const size_t l = $p$_place(in, t);
         double largest = 0;
-        if (l == $p$_tables[t].end) {
+        if (l == $p$_tables[t].count) {
             if (known) return 0;
             continue;
         }
         for (k = 0; k < $classes$; ++k) {
-            s[k] *= $p$_counts[l][k] / $p$_totals[t][k];
+            s[k] *= $p$_shares[$p$_tables[t].first + l][k];
             if (s[k] > largest) largest = s[k];
         }
         if (largest < 1e-75) {
@@ -560,7 +564,7 @@ static inline int $p$_bayes(const struct $p$_input *in, size_t m, double *s, int
     return 0;
 }
 )c",
-                 {{"p", p_}, {"classes", k()}});
+                 {{"p", p_}, {"classes", k()}, {"numbers", placeNumbers}, {"values", placeValues}});
   }
   // The leaves name models of one kind (the reader refuses a mix).
   appendFilled(out_, R"c(

@@ -341,6 +341,7 @@ class HeaderWriter {
   void writeFamilyFunctions();
   void writeLeafModelFunctions();
   std::string familyIndex_;
+  std::string familyBound_;  // how a naive-Bayes interval's high end is read
 
   const Model& model_;
   std::string_view source_;

@@ -156,8 +156,8 @@ const std::vector<std::string_view>& HeaderNames::fixedTails() {
       "chosen", "widen", "numbers", "nan", "missing",
       "column_count", "code_of", "from_row", "classify_row", "distribution_row", "predict_row",
       // The other tree families.
-      "step", "steps", "sums", "decide", "absent", "normalise", "logistic", "logit", "logits", "bayes", "place", "label", "labels", "priors",
-      "table", "tables", "totals", "counts"};
+      "step", "steps", "sums", "decide", "absent", "normalise", "logistic", "logit", "logits", "bayes", "place", "priors",
+      "table", "tables", "bounds"};
   return tails;
 }
 

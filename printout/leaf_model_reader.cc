@@ -585,6 +585,15 @@ class LeafModelReader {
       const std::size_t column = Lines::columnOf(lines_[line], labels[l]);
       if (numeric) {
         readInterval(labels[l], line, column, label);
+        // Each interval starts where the one above ends, from -inf to inf:
+        // a number's label is the first whose high end it does not pass.
+        const double from = l == 0 ? -std::numeric_limits<double>::infinity() : table.labels[l - 1].high;
+        const bool last = l + 1 == labels.size();
+        if (label.low != from || (last && label.high != std::numeric_limits<double>::infinity())) {
+          throw InputError(line + 1, column,
+                           "the intervals of " + quoted(name) +
+                               " do not follow one another from -inf to inf: each starts where the one above ends");
+        }
       } else {
         label.code = builder_.valueCode(table.attribute, labels[l], line + 1, column);
       }
