@@ -292,8 +292,7 @@ $shares$
   familyBound_ = numberOf(n("bounds"), bounds, "table->at + l");
   if (anyAttribute(true)) {
     writeNumberArray(n("bounds"), bounds,
-                     "Per interval of a number but an attribute's last: its high end; a number goes to the first "
-                     "interval whose high end it does not pass.");
+                     "Per interval of a number, but an attribute's last: its high end.");
   }
   if (anyAttribute(false)) writeIndexArray(n("codes"), codes, "Per label of a nominal attribute: its value's code.");
 }
@@ -332,7 +331,7 @@ void HeaderWriter::writeFamilyFunctions() {
   const std::string code = "*(const int *)((const char *)in + s->offset) == 0";
   const std::string x = n("missing") + "(*(const double *)((const char *)in + s->offset))";
   if (numeric && nominal) {
-    absent = "    return s->test <= 2 ? " + code + " : " + x + ";\n";
+    absent = "    if (s->test <= 2) return " + code + ";\n    return " + x + ";\n";
   } else {
     absent = "    return " + (nominal ? code : x) + ";\n";
   }
@@ -414,11 +413,10 @@ static inline int $p$_sums(const struct $p$_input *in, double *s, int known) {
   // models, by their total for naive Bayes; the class is the first largest
   // sum, which those keep in order, so that a program that only classifies
   // links no exp.
-  const bool bayes = !alternating(model_) && anyModel(model_, true);
   appendFilled(out_, R"c(
 /* Writes what each class gets for *in into probability[0..$p$_class_count - 1], in
- * class-code order: its sums made probabilities ($made$); all 0 where there is
- * no answer. */
+ * class-code order: its sums made probabilities ($p$_normalise); all 0 where
+ * there is no answer. */
 static inline void $p$_distribution(const struct $p$_input *in, double *probability) {
     int k;
     if ($p$_sums(in, probability, 0)) {
@@ -428,9 +426,7 @@ static inline void $p$_distribution(const struct $p$_input *in, double *probabil
     for (k = 0; k < $classes$; ++k) probability[k] = 0;
 }
 )c",
-               {{"p", p_},
-                {"classes", k()},
-                {"made", bayes ? "each over their total" : "exp(s[k] - max s) over the total of these"}});
+               {{"p", p_}, {"classes", k()}});
   appendFilled(out_, R"c(
 /* The class code of *in: 1..$p$_class_count in class-code order, the first with
  * the largest sum (and so the largest probability); 0 for none, and where
@@ -567,13 +563,25 @@ static inline int $p$_bayes(const struct $p$_input *in, size_t m, double *s, int
                  {{"p", p_}, {"classes", k()}, {"numbers", placeNumbers}, {"values", placeValues}});
   }
   // The leaves name models of one kind (the reader refuses a mix).
-  appendFilled(out_, R"c(
+  std::string sumsComment;
+  appendFilled(sumsComment,
+               logistic ? R"c(
 /* Writes the sums of *in into s[0..$p$_class_count - 1], in class-code order:
- * from the first branch whose test holds down to a leaf, and what the leaf's
- * model ($models$) gives the row. Returns 0 where a value missing at a
- * split, or $where$, leaves no answer, and where `known` at any value the
- * leaf's model reads that is missing. */
-static inline int $p$_sums(const struct $p$_input *in, double *s, int known) {
+ * from the first branch whose test holds down to a leaf, the leaf's logistic
+ * functions. Returns 0 (no answer) where a value is missing at a split or in
+ * a term of the functions. */
+)c"
+                        : R"c(
+/* Writes the sums of *in into s[0..$p$_class_count - 1], in class-code order:
+ * from the first branch whose test holds down to a leaf, the leaf's
+ * naive-Bayes products. Returns 0 (no answer) where a value is missing at a
+ * split, where every product is 0, and where `known` at any value the leaf's
+ * model reads that is missing. */
+)c",
+               {{"p", p_}});
+  sumsComment.erase(0, 1);
+  appendFilled(out_, R"c(
+$comment$static inline int $p$_sums(const struct $p$_input *in, double *s, int known) {
     size_t n = 0;
     while ($p$_steps[n].end != n + 1) {
         size_t c = n + 1;
@@ -585,8 +593,7 @@ static inline int $p$_sums(const struct $p$_input *in, double *s, int known) {
 }
 )c",
                {{"p", p_},
-                {"models", logistic ? "its logistic functions" : "its naive-Bayes products"},
-                {"where", logistic ? "in a term of the leaf's functions" : "with every product 0"},
+                {"comment", sumsComment},
                 {"kind", logistic ? "logistic" : "bayes"},
                 // A logistic leaf answers no row with a value of its terms missing.
                 {"unused", logistic ? "(void)known;\n    " : ""},
