@@ -157,6 +157,15 @@ TEST(CheckTest, OtherTreeFamiliesAgreeWithTheLearnersPredictions) {
         "no answer: 48 rows with a value missing that the printout cannot place (the header answers none there, as "
         "it documents)",
         "9 of 57 agree"}},
+      // A functional tree of one leaf: its logistic model as a logistic
+      // model tree's.
+      {"functional", "labor.functional.txt", labor + " " + against("labor.arff", "labor.functional.pred-dist.txt"), labor,
+       {"classes: 5 of 57 agree", "distributions: 4 of 57 within 0.0005 (the printed 3 decimals)",
+        "distributions: 1 more within the printout's own rounding of its values, coefficients or priors: only that "
+        "rounding explains their difference",
+        "no answer: 52 rows with a value missing that the printout cannot place (the header answers none there, as "
+        "it documents)",
+        "5 of 57 agree"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printout);
