@@ -115,6 +115,32 @@ TEST(LeafModelReader, ReadsLogisticModelsAndBareTermsByTheDataSet) {
   EXPECT_EQ(model.attributes[pension.attribute].values[pension.values.at(0) - 1], "none");
 }
 
+// Leaves under splits, their models' blocks in another order: each leaf
+// gets the block of its name; the splits compare plainly.
+TEST(LeafModelReader, GivesEachLeafTheBlockItNames) {
+  const std::string text =
+      "\nLogistic model tree\n------------------\npetalwidth <= 0.8: LM_1:10/10 (50)\n"
+      "petalwidth > 0.8: LM_2:10/20 (100)\n\nNumber of Leaves  : \t2\n\nSize of the Tree : \t3\n"
+      "LM_2:\nClass 0 :\n1 + \n[petalwidth] * 2\n\nClass 1 :\n-1\n\n"
+      "LM_1:\nClass 0 :\n3\n\nClass 1 :\n4 + \n[petallength] * 0.5\n\n"
+      "=== Confusion Matrix ===\n\n a b   <-- classified as\n 5 0 | a = x\n 0 9 | b = y\n";
+  const ReadResult result = readModel(text);
+  ASSERT_TRUE(result.errors.empty()) << result.errors[0].message;
+  const Tree& tree = result.model.members.front();
+  ASSERT_EQ(tree.nodes.size(), 3u);
+  EXPECT_EQ(tree.splitTolerance, 0);
+  EXPECT_EQ(tree.missing, MissingValues::Unanswered);
+  const ClassModel& first = tree.classModels.at(tree.nodes[1].classModel - 1);
+  const ClassModel& second = tree.classModels.at(tree.nodes[2].classModel - 1);
+  EXPECT_EQ(first.number, 1u);
+  EXPECT_EQ(first.logits[0].intercept, 3);
+  EXPECT_TRUE(first.logits[0].terms.empty());
+  EXPECT_EQ(first.logits[1].terms.at(0).coefficient, 0.5);
+  EXPECT_EQ(second.number, 2u);
+  EXPECT_EQ(second.logits[1].intercept, -1);
+  EXPECT_EQ(result.model.kind, "a logistic model tree: '|   ' level markers, leaves ': LM_k' and their logistic models");
+}
+
 // Leaf 3's priors from its counts: n_c = 2, 31, 1 (a total less its labels'
 // Laplace 1s), (n_c + 1) / (34 + 3); an interval's ends.
 TEST(LeafModelReader, ReadsNaiveBayesCountsAndPriors) {
