@@ -6,6 +6,7 @@
 
 #include "classifier/check_writer.h"
 
+#include "classifier/check_families.h"
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -157,6 +158,13 @@ struct Plan {
   // class's probability alone.
   std::vector<std::size_t> expectedClass;
   std::vector<std::size_t> shares;
+  // The other tree families: how far the printout's rounding can move each
+  // row's probabilities (familyRounding); and per row, whether a value of the
+  // model's is missing, where the header may give no answer.
+  std::vector<double> slack;
+  bool anySlack = false;
+  std::vector<std::size_t> incomplete;
+  bool anyIncomplete = false;
   bool distributions = false;
   bool probabilities = false;
   // Numbers: what each row must get, and whether it is known; how far the
@@ -410,6 +418,22 @@ void planExpectedNumbers(const Model& model, const DataSet& data, const Predicti
   }
 }
 
+// What the printout does not fix, row by row: a missing value of one of the
+// model's attributes, and the rounding of the other families' numbers.
+void planUnfixedRows(const Model& model, const DataSet& data, Plan& plan) {
+  std::vector<std::size_t> columns;
+  for (const UsedColumn& column : plan.coded) columns.push_back(column.data);
+  for (const UsedColumn& column : plan.texts) columns.push_back(column.data);
+  for (std::size_t r = 0; r < plan.rows; ++r) {
+    bool missing = false;
+    for (const std::size_t c : columns) missing = missing || std::isnan(data.cells[r * data.columns.size() + c]);
+    plan.incomplete.push_back(missing ? 1 : 0);
+    plan.anyIncomplete = plan.anyIncomplete || missing;
+    plan.slack.push_back(familyRounding(model, data, r));
+    plan.anySlack = plan.anySlack || plan.slack.back() > 0;
+  }
+}
+
 Plan makePlan(const Model& model, const DataSet& data, const Predictions* predictions) {
   if (data.columns.empty() || data.rowCount == 0) failInData(1, 1, "the data set holds no rows to check");
   Plan plan;
@@ -452,6 +476,7 @@ Plan makePlan(const Model& model, const DataSet& data, const Predictions* predic
     planExpectedNumbers(model, data, predictions, classColumn, plan);
   } else {
     planExpectedClasses(model, data, predictions, classColumn, plan);
+    planUnfixedRows(model, data, plan);
   }
   return plan;
 }
@@ -614,7 +639,7 @@ $distribution_helpers$int main(void) {
   struct $p$_input in;
   double p[$p$_class_count];
   double expected[$p$_class_count];
-  unsigned long classes = 0, shares = 0, unassigned = 0, agree = 0, shown = 0;
+  unsigned long classes = 0, shares = 0, unassigned = 0, rounded = 0, unanswered = 0, agree = 0, shown = 0;
   size_t r;
   for (r = 0; r < $c$_rows; ++r) {
     int k, code, class_agrees, shares_agree;
@@ -622,10 +647,11 @@ $distribution_helpers$int main(void) {
     code = $p$_classify(&in);
     $p$_distribution(&in, p);
     class_agrees = code == (int)$c$_expected[r];
-    shares_agree = $c$_shares_agree(p, r);
+$unanswered_row$    shares_agree = $c$_shares_agree(p, r);
     classes += (unsigned long)class_agrees;
     shares += (unsigned long)(shares_agree != 0);
     unassigned += (unsigned long)(shares_agree == 2);
+    rounded += (unsigned long)(shares_agree == 3);
     if (class_agrees && shares_agree) {
       ++agree;
       continue;
@@ -645,9 +671,14 @@ $print_header$    printf("\n");
   printf("classes: %lu of %lu agree\n", classes, (unsigned long)$c$_rows);
   (void)shares;
   (void)unassigned;
-$print_shares$  if ($c$_unknown > 0) printf("values the header does not know, taken for missing: %lu\n", $c$_unknown);
+  (void)rounded;
+$print_shares$  if (unanswered > 0) {
+    printf("no answer: %lu rows with a value missing that the printout cannot place (the header answers none "
+           "there, as it documents)\n", unanswered);
+  }
+  if ($c$_unknown > 0) printf("values the header does not know, taken for missing: %lu\n", $c$_unknown);
   printf("%lu of %lu agree\n", agree, (unsigned long)$c$_rows);
-  return agree == $c$_rows ? 0 : 1;
+  return agree + unanswered == $c$_rows ? 0 : 1;
 }
 )c";
 
@@ -866,6 +897,30 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
     out += fill(kNumbersMain);
     return out;
   }
+  // A row the header answers none, all 0, where a value of the model is
+  // missing: not fixed by the printout, counted apart.
+  if (plan.anyIncomplete) {
+    appendSizeTable(out, c + "_incomplete", plan.incomplete, "Whether a value of the model's is missing in each row.");
+  }
+  if (plan.anySlack) {
+    appendTable(
+        out, "double", c + "_slack", plan.rows,
+        [&](std::string& o, std::size_t r) { o += shortest(plan.slack[r] * (1 + 1e-9)); },
+        "The most by which the printout's rounding of its values, coefficients or priors can move each row's "
+        "probabilities.");
+  }
+  slots.emplace_back("slack", plan.anySlack ? c + "_slack[r]" : "0.0");
+  slots.emplace_back(
+      "unanswered_row",
+      plan.anyIncomplete ? fill("    if (code == 0 && $c$_expected[r] != 0 && $c$_incomplete[r]) {\n"
+                                "      int none = 1;\n"
+                                "      for (k = 0; k < $p$_class_count; ++k) none = none && p[k] == 0;\n"
+                                "      if (none) {\n"
+                                "        ++unanswered;\n"
+                                "        continue;\n"
+                                "      }\n"
+                                "    }\n")
+                         : std::string());
   std::string sharesAgree;
   std::string printExpected;
   std::string printHeader;
@@ -885,10 +940,14 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
         "    if (share > $c$_scale) continue;\n"
         "    difference = (double)share / (double)$c$_scale - p[k];\n"
         "    if (difference >= -tolerance && difference <= tolerance) continue;\n"
+        "    if ($slack$ > 0 && difference >= -tolerance - $slack$ && difference <= tolerance + $slack$) {\n"
+        "      exact = exact == 1 ? 3 : exact;\n"
+        "      continue;\n"
+        "    }\n"
         "    if (!estimated || k + 1 == code) return 0;\n"
         "    exact = 0;\n"
         "  }\n"
-        "  return exact ? 1 : 2;\n");
+        "  return exact == 1 ? 1 : exact == 3 ? 3 : 2;\n");
     printExpected = fill(
         "    for (k = 0; k < $p$_class_count; ++k) {\n"
         "      unsigned long share = $c$_shares[r * $p$_class_count + (size_t)k];\n"
@@ -897,11 +956,15 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
         "    $c$_print_distribution(expected);\n");
     printHeader = fill("    $c$_print_distribution(p);\n");
     printShares = fill(
-        "  printf(\"distributions: %lu of %lu within %s (the printed %d decimals)\\n\", shares - unassigned, "
+        "  printf(\"distributions: %lu of %lu within %s (the printed %d decimals)\\n\", shares - unassigned - rounded, "
         "(unsigned long)$c$_rows, \"$tolerance$\", $c$_decimals);\n"
         "  if (unassigned > 0) {\n"
         "    printf(\"distributions: %lu more where only the estimated shares of a leaf's errors differ (of no "
         "class the printout names): the printout does not fix them\\n\", unassigned);\n"
+        "  }\n"
+        "  if (rounded > 0) {\n"
+        "    printf(\"distributions: %lu more within the printout's own rounding of its values, coefficients or "
+        "priors: only that rounding explains their difference\\n\", rounded);\n"
         "  }\n");
   } else if (plan.probabilities) {
     sharesAgree = fill(

@@ -294,11 +294,29 @@ std::vector<std::string> linearModelLines(const Model& model, const LinearModel&
   return lines;
 }
 
+// The other tree families: an alternating tree's node shows what it adds to
+// each class's sum; a leaf of a class model names its model.
+std::vector<std::string> familyLines(const Model& model, const Tree& tree, const Node& node) {
+  if (tree.kind == printout::MemberKind::Alternating) {
+    std::vector<std::string> lines;
+    for (std::size_t c = 0; c < node.scores.size() && c < model.classes.size(); ++c) {
+      lines.push_back(model.classes[c] + " " + formatNumber(node.scores[c]));
+    }
+    return lines;
+  }
+  const printout::ClassModel& leafModel = tree.classModels[node.classModel - 1];
+  return {(leafModel.naiveBayes ? "naive Bayes " : "logistic model ") + std::to_string(leafModel.number)};
+}
+
 void writeNode(std::string& out, const Model& model, const Tree& tree, std::size_t member, std::size_t index,
                std::string_view indent) {
   const Node& node = tree.nodes[index];
   out += indent;
   out += nodeId(member, index);
+  if (tree.kind == printout::MemberKind::Alternating || node.classModel != 0) {
+    out += " [label=" + dotLabel(familyLines(model, tree, node)) + printedAt(node) + "];\n";
+    return;
+  }
   if (node.leaf) {
     out += " [label=" + dotLabel(leafLines(model, tree, index)) + " fillcolor=\"" +
            std::string(leafColour(model, node)) + "\"";

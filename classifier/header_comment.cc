@@ -97,18 +97,20 @@ std::string HeaderWriter::topComment() const {
 
 std::vector<std::string> HeaderWriter::explanation() const {
   std::vector<std::string> out;
-  out.push_back(combinationText());
-  out.push_back(missingText());
+  const bool family = familyModel(model_);
+  if (family) out = familyExplanation();
+  if (!family) out.push_back(combinationText());
+  if (!family) out.push_back(missingText());
   const bool margin =
       std::any_of(model_.members.begin(), model_.members.end(), [](const Tree& t) { return t.tieMargin > 0; });
   const bool tolerance =
       std::any_of(model_.members.begin(), model_.members.end(), [](const Tree& t) { return t.splitTolerance > 0; });
-  if (tolerance) {
+  if (tolerance && !family) {
     out.push_back(
         "A test `<= t` holds when the value is at most t or below t by less than the tree's split "
         "tolerance (in the member table); `> t` holds when that one does not.");
   }
-  if (classes()) {
+  if (classes() && !family) {
     std::string decide =
         "A tree reached by a row at one leaf (every value on its way known) gives that leaf's distribution and "
         "class. Otherwise the class is decided from the leaves' summed parts (class scores in place of the "

@@ -369,6 +369,20 @@ class HeaderWriter {
   // numbers, the data set's columns in order, made a struct NAME_input.
   void writeRowEntries();
 
+  // ---- the other tree families (classifier/header_families.cc)
+
+  /// Whether the model is an alternating tree or a tree whose leaves name
+  /// models of classes: its header is written by the functions below.
+  static bool familyModel(const Model& model);
+  std::vector<std::string> familyExplanation() const;
+  void writeFamilyTables();
+  void writeLogisticTables();
+  void writeBayesTables();
+  void writeFamilyFunctions();
+  void writeLeafModelFunctions();
+  std::string familyIndex_;
+  std::string familyBound_;  // how a naive-Bayes interval's high end is read
+
   const Model& model_;
   std::string_view source_;
   HeaderNames names_;

@@ -102,6 +102,19 @@ void declareValues(Model& model, const Lines& lines, std::size_t a, const DataCo
         if (term.attribute == a) remapCodes(term.values, newCode);
       }
     }
+    // The other tree families: the logits' indicators, the labels' values.
+    for (ClassModel& classModel : tree.classModels) {
+      for (LinearModel& linear : classModel.logits) {
+        for (Term& term : linear.terms) {
+          if (term.attribute == a) remapCodes(term.values, newCode);
+        }
+      }
+      for (CountTable& table : classModel.tables) {
+        for (CountLabel& label : table.labels) {
+          if (table.attribute == a) label.code = newCode[label.code];
+        }
+      }
+    }
   }
   attribute.values = column.values;
   attribute.valuesDeclared = true;
@@ -408,6 +421,41 @@ void useColumnOrder(const std::vector<std::string>& columns, Model& model) {
   model.classColumn = usesAsAttribute(model, columns.back()) ? 0 : columns.size();
 }
 
+// A bare `[A]` term of a leaf's logistic model, of an attribute the data set
+// declares nominal: the value index of a two-valued attribute (0 its first
+// declared value, 1 the second), held as an indicator of the second.
+void useValueIndex(Model& model, std::size_t a, const DataColumn& column) {
+  std::size_t line = 1;
+  for (const Tree& tree : model.members) {
+    for (const ClassModel& classModel : tree.classModels) {
+      for (const LinearModel& linear : classModel.logits) {
+        for (const Term& term : linear.terms) {
+          if (term.attribute == a) line = linear.line;
+        }
+      }
+    }
+  }
+  const Attribute& attribute = model.attributes[a];
+  if (column.values.size() != 2) {
+    throw InputError(line, 1,
+                     "the term " + quoted("[" + attribute.name + "]") + " is a number or the value index of a "
+                     "two-valued attribute, and the data set declares " + quoted(attribute.name) + " with " +
+                         std::to_string(column.values.size()) + " values (line " + std::to_string(column.line) + ")");
+  }
+  for (Tree& tree : model.members) {
+    for (ClassModel& classModel : tree.classModels) {
+      for (LinearModel& linear : classModel.logits) {
+        for (Term& term : linear.terms) {
+          if (term.attribute == a) term.values = {2};
+        }
+      }
+    }
+  }
+  model.attributes[a].numeric = false;
+  model.attributes[a].values = column.values;
+  model.attributes[a].valuesDeclared = true;
+}
+
 void applyDataSet(const DataSet& data, const Lines& lines, Model& model) {
   for (std::size_t a = 0; a < model.attributes.size(); ++a) {
     const Attribute& attribute = model.attributes[a];
@@ -417,6 +465,7 @@ void applyDataSet(const DataSet& data, const Lines& lines, Model& model) {
       throw InputError(line, at, "the data set declares no attribute " + quoted(attribute.name));
     }
     const DataColumn& column = data.columns[*c];
+    if (attribute.bareTerm && attribute.numeric && !column.numeric) useValueIndex(model, a, column);
     if (column.numeric != attribute.numeric) {
       const auto [line, at] = whereUsed(model, lines, a);
       throw InputError(line, at,
@@ -500,7 +549,7 @@ void checkPrintedPrecision(const Model& model, const Lines& lines, const DataSet
       if (!node.leaf || node.line == 0) continue;
       if (model.predictsNumber && node.linearModel == 0) {
         if (const auto text = printedNumber(node.printed, node.value)) values.add(*text, node.line);
-      } else if (!model.predictsNumber) {
+      } else if (!model.predictsNumber && node.classModel == 0 && tree.kind != MemberKind::Alternating) {
         addCounts(node.printed, node.line, counts);
       }
     }

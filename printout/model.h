@@ -32,6 +32,12 @@ struct Attribute {
   /// Whether `values` are every value the data set declares, in its order
   /// (value code k is the declared value of 0-based index k - 1).
   bool valuesDeclared = false;
+
+  // ---- The other tree families (alternating trees, leaves of class models)
+  /// Met only as a bare `[A]` term of a leaf's logistic model, which is a
+  /// number or the value index (0, 1) of a two-valued nominal attribute: read
+  /// as numeric unless the data set declares it nominal of two values.
+  bool bareTerm = false;
 };
 
 /// How a node is reached from its parent.
@@ -66,6 +72,43 @@ struct LinearModel {
 /// One node of a tree. Nodes are stored in pre-order: node 0 is the root, a
 /// node's subtree is the nodes [its index, end), its first child (if any)
 /// follows it, and each child's end is where its next sibling starts.
+/// What a naive-Bayes leaf counts of one attribute: per label, the counts of
+/// each class (the Laplace 1 included), and their totals.
+struct CountLabel {
+  std::size_t code = 0;  ///< a nominal label's value code; 0 for an interval of numbers
+  double low = 0;        ///< an interval (low, high] of numbers; -inf and inf for `All`
+  double high = 0;
+  std::vector<double> counts;  ///< per class, in class-code order
+};
+
+/// One attribute's counts at a naive-Bayes leaf.
+struct CountTable {
+  std::size_t attribute = 0;  ///< index into Model::attributes
+  std::size_t line = 0;       ///< of its name
+  std::vector<CountLabel> labels;
+  std::vector<double> totals;  ///< per class: the `[total]` line
+};
+
+/// The model a leaf names that gives its distribution for the row.
+struct ClassModel {
+  std::size_t number = 0;  ///< as printed: `LM_k`, `FT_k`, `Leaf number: k`
+  std::size_t line = 0;    ///< where its block starts
+  bool naiveBayes = false;
+  /// Logistic: per class in class-code order, F (a term of a missing value
+  /// makes the row unanswered); the probabilities are exp(F) normalised.
+  std::vector<LinearModel> logits;
+  /// Naive Bayes: per class, the prior; P(c) is proportional to the prior
+  /// times, per attribute of known value, count(label, c) / total(c).
+  std::vector<double> priors;
+  std::vector<CountTable> tables;
+  /// Whether `priors` are the printed ones (2 decimals), the counts not
+  /// giving them.
+  bool priorsPrinted = false;
+  /// The most decimals of the logistic coefficients as printed, or 0 when
+  /// they are printed in full.
+  std::size_t decimals = 0;
+};
+
 struct Node {
   /// The test that leads here from the parent; unused for the root.
   std::size_t attribute = 0;  ///< index into Model::attributes
@@ -95,6 +138,15 @@ struct Node {
   /// not 0, Tree::linearModels[linearModel - 1] computed for the row.
   double value = 0;
   std::size_t linearModel = 0;
+
+  // ---- The other tree families (alternating trees, leaves of class models)
+  /// A leaf of a tree of classes whose distribution its model computes for
+  /// the row: Tree::classModels[classModel - 1]; 0 for a leaf of counts.
+  std::size_t classModel = 0;
+  /// A node of an alternating tree (the root, or a splitter's branch with its
+  /// prediction node): the value it adds to each class's sum, in class-code
+  /// order, when every test on its path holds.
+  std::vector<double> scores;
 
   std::size_t end = 0;  ///< one past the last node of the subtree
   /// Where the node was printed (1-based line; 0 for a root that is no
@@ -135,6 +187,11 @@ struct Tree {
   /// plain compares).
   double splitTolerance = 0;
   std::vector<LinearModel> linearModels;  ///< what leaves with a linearModel refer to
+  // ---- The other tree families (alternating trees, leaves of class models)
+  std::vector<ClassModel> classModels;    ///< what leaves with a classModel refer to
+  /// An alternating tree's prediction values: the most decimals printed, or
+  /// 0 when they are printed in full.
+  std::size_t scoreDecimals = 0;
   std::size_t line = 0;                   ///< where the tree (or its title) starts
 };
 

@@ -127,6 +127,20 @@ void declareClassOrder(Model& model, const std::vector<std::string>& declared) {
       reorder(node.classScores);
       node.classCode = newCode[node.classCode];
     }
+    // The other tree families: per-class sums, logits and counts.
+    for (Node& node : tree.nodes) reorder(node.scores);
+    for (ClassModel& classModel : tree.classModels) {
+      if (!classModel.logits.empty()) {
+        std::vector<LinearModel> moved(classes.size());
+        for (std::size_t k = 0; k < classModel.logits.size(); ++k) moved[newCode[k + 1] - 1] = classModel.logits[k];
+        classModel.logits = std::move(moved);
+      }
+      reorder(classModel.priors);
+      for (CountTable& table : classModel.tables) {
+        reorder(table.totals);
+        for (CountLabel& label : table.labels) reorder(label.counts);
+      }
+    }
   }
   model.classes = std::move(classes);
 }

@@ -61,9 +61,43 @@ void checkTest(const Model& model, const Node& node, const Where& where) {
   if (!std::isfinite(node.weight) || node.weight < 0) refuse(where() + ": a weight that is negative or not finite");
 }
 
+// The other tree families: an alternating tree's values a class at every
+// node, a leaf's class model in range and of one function or count a class.
+template <typename Where>
+void checkFamilyNode(const Model& model, const Tree& tree, const Node& node, const Where& where) {
+  const std::size_t classes = model.classes.size();
+  if (model.predictsNumber) refuse(where() + ": an alternating tree or a class model in a model of a number");
+  if (tree.kind == MemberKind::Alternating) {
+    if (node.scores.size() != classes) refuse(where() + ": prediction values without one a class");
+    for (const double v : node.scores) {
+      if (!std::isfinite(v)) refuse(where() + ": a prediction value that is not finite");
+    }
+    return;
+  }
+  if (node.classModel > tree.classModels.size()) refuse(where() + ": class model out of range");
+  const ClassModel& classModel = tree.classModels[node.classModel - 1];
+  if (classModel.naiveBayes) {
+    if (classModel.priors.size() != classes) refuse(where() + ": priors without one a class");
+    for (const CountTable& table : classModel.tables) {
+      if (table.attribute >= model.attributes.size()) refuse(where() + ": a count table's attribute out of range");
+      if (table.totals.size() != classes) refuse(where() + ": totals without one a class");
+      for (const CountLabel& label : table.labels) {
+        if (label.counts.size() != classes) refuse(where() + ": counts without one a class");
+        const Attribute& attribute = model.attributes[table.attribute];
+        if (attribute.numeric != (label.code == 0) || label.code > attribute.values.size()) {
+          refuse(where() + ": a count label that is no value of its attribute");
+        }
+      }
+    }
+  } else if (classModel.logits.size() != classes) {
+    refuse(where() + ": logistic functions without one a class");
+  }
+}
+
 template <typename Where>
 void checkLeaf(const Model& model, const Tree& tree, const Node& node, const Where& where) {
   const std::size_t classes = model.classes.size();
+  if (tree.kind == MemberKind::Alternating || node.classModel != 0) return checkFamilyNode(model, tree, node, where);
   if (model.predictsNumber) {
     if (node.linearModel > tree.linearModels.size()) refuse(where() + ": linear model out of range");
     if (node.linearModel == 0 && !std::isfinite(node.value)) refuse(where() + ": a value that is not finite");
@@ -173,8 +207,14 @@ void checkModel(const Model& model) {
       const auto where = [&] { return nodePlace(m, i, node); };
       if (i > 0) checkTest(model, node, where);
       if (node.leaf) checkLeaf(model, tree, node, where);
+      if (!node.leaf && tree.kind == MemberKind::Alternating) checkFamilyNode(model, tree, node, where);
     }
     checkLinearModels(model, tree, m);
+    for (const ClassModel& classModel : tree.classModels) {
+      Tree logits;
+      logits.linearModels = classModel.logits;
+      checkLinearModels(model, logits, m);
+    }
   }
 }
 

@@ -28,7 +28,7 @@ class NoModelFound : public InputError {
 
 constexpr std::string_view kNoModel = "no model found: the input holds no tree printout";
 
-enum class Family { Pruned, Cart, Id3, Stump, ModelTree, Constant };
+enum class Family { Pruned, Cart, Id3, Stump, ModelTree, Constant, LeafModels, Alternating };
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -108,41 +108,12 @@ bool isStump(const Lines& lines, std::size_t at) {
   return lines.at(at + 2) == "Classifications" || (lines.at(at) == "Classifications" && !isBlank(lines.at(at + 2)));
 }
 
-// `(1)` after the level markers: a splitter node of an alternating tree.
-bool isAlternatingNode(std::string_view content) {
-  if (content.size() < 3 || content[0] != '(' || !isDigit(content[1])) return false;
-  std::size_t i = 1;
-  while (i < content.size() && isDigit(content[i])) ++i;
-  return i < content.size() && content[i] == ')';
-}
-
-// `: -0.231`, `: 0,0`: the root of an alternating tree, a prediction of
-// scores alone.
-bool isScoreRoot(std::string_view line) {
-  if (!startsWith(line, ": ") || line.size() < 3) return false;
-  const std::string_view scores = line.substr(2);
-  return scores.find_first_not_of("0123456789.,-E") == std::string_view::npos;
-}
-
-// Refuses an alternating tree: a root of scores alone, and a line below it
-// that starts with a splitter node's number.
-void refuseAlternating(const Lines& lines, std::size_t first) {
-  if (!isScoreRoot(lines[first])) return;
-  for (std::size_t i = first + 1; i < lines.size() && !isBlank(lines[i]); ++i) {
-    const Marked marked = afterMarkers(lines[i]);
-    if (isAlternatingNode(marked.content)) {
-      throw InputError(i + 1, marked.begin + 1,
-                       "an alternating decision tree (splitter nodes '(1)...' whose prediction scores add up): a "
-                       "header cannot compute it");
-    }
-  }
-}
-
 // Which family a tree belongs to, from its lines from `first` to its first
 // blank line: the width of the level markers and the form of the leaves and
 // tests.
 Family familyOfTree(const Lines& lines, std::size_t first) {
-  refuseAlternating(lines, first);
+  if (startsAlternatingTree(lines, first)) return Family::Alternating;
+  if (leavesNameModels(lines, first)) return Family::LeafModels;
   std::size_t markerSpaces = 0;
   bool counted = false;  // `: CLASS (W/E)` or ` : LABEL (W/E) [HW/HE]`
   bool cart = false;     // `: CLASS(M/R)` or a value set
@@ -194,8 +165,8 @@ Family familyAt(const Lines& lines, std::size_t at) {
     if (tree >= lines.size() || !isTreeLine(lines[tree])) {
       throw NoModelFound(at + 1, "no model found: the title and its rule have no tree below them");
     }
-    refuseAlternating(lines, tree);
-    return Family::Pruned;
+    if (startsAlternatingTree(lines, tree)) return Family::Alternating;
+    return leavesNameModels(lines, tree) ? Family::LeafModels : Family::Pruned;
   }
   // A tree cut out without its title starts with a tree line; a test without
   // a leaf followed by a blank line is rather a title.
@@ -436,6 +407,17 @@ void checkNothingMore(const Lines& lines, std::size_t at) {
   }
 }
 
+// A tree whose leaves name models of classes, by what they name.
+std::string leafModelWords(const Tree& tree) {
+  const bool bayes = !tree.classModels.empty() && tree.classModels.front().naiveBayes;
+  if (bayes) return "a tree with naive-Bayes leaves: '|   ' level markers, leaves ': NB k' and their counts";
+  const bool functional = std::any_of(tree.nodes.begin(), tree.nodes.end(), [](const Node& n) {
+    return n.leaf && n.printed.find(": FT_") != std::string::npos;
+  });
+  return functional ? "a functional tree: '|   ' level markers, leaves ': FT_k' and their logistic models"
+                    : "a logistic model tree: '|   ' level markers, leaves ': LM_k' and their logistic models";
+}
+
 std::string familyWords(Family family, const Model& model) {
   const Tree& tree = model.members.front();
   const auto any = [&](auto&& holds) { return std::any_of(tree.nodes.begin(), tree.nodes.end(), holds); };
@@ -466,6 +448,8 @@ std::string familyWords(Family family, const Model& model) {
     case Family::ModelTree:
       return tree.linearModels.empty() ? "an M5 regression tree" : "an M5 model tree with linear models at its leaves";
     case Family::Constant: return "a constant model of a number";
+    case Family::LeafModels: return leafModelWords(tree);
+    case Family::Alternating: return "an alternating tree: '|  ' level markers, splitters '(k)', prediction values summed";
   }
   return "a tree";
 }
@@ -480,6 +464,21 @@ std::string ensembleWords(const Model& model) {
     case Combination::Additive: words += ", added to a constant with a shrinkage"; break;
   }
   return words;
+}
+
+// An ensemble whose members are alternating trees or trees whose leaves name
+// models of classes: not read (a header writes such a tree alone).
+void refuseEnsembleOfFamilies(const Model& model) {
+  if (model.members.size() < 2 && model.combination == Combination::Single) return;
+  for (const Tree& tree : model.members) {
+    if (tree.kind == MemberKind::Alternating || !tree.classModels.empty()) {
+      throw InputError(tree.line, 1,
+                       std::string("an ensemble whose members are ") +
+                           (tree.kind == MemberKind::Alternating ? "alternating trees"
+                                                                 : "trees whose leaves name models of classes") +
+                           ": such a tree is read alone, not as an ensemble's member");
+    }
+  }
 }
 
 // What every reader's model must hold to be written.
@@ -527,6 +526,7 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
   useGivenOptions(facts, options);
   options.modelLine = at + 1;
   options.target = evaluationTarget(lines);
+  options.dataGiven = facts.data != nullptr;
   const Matrix matrix = firstMatrix(lines, at);
   ModelBuilder builder(model);
   // The declared classes first, so that readers know how many the data has.
@@ -551,6 +551,7 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
     model.combination = Combination::Single;
   }
   checkNothingMore(lines, at);
+  refuseEnsembleOfFamilies(model);
   if (model.predictsNumber && !matrix.classes.empty()) {
     throw InputError(matrix.line, 1, "a confusion matrix after a model that predicts a number");
   }
@@ -579,6 +580,8 @@ Tree readTreePrintout(const Lines& lines, std::size_t& at, const ReadOptions& op
     case Family::Stump: return readStump(lines, at, options, builder);
     case Family::ModelTree: return readModelTree(lines, at, options, builder);
     case Family::Constant: return readConstant(lines, at, options, builder);
+    case Family::LeafModels: return readLeafModelTree(lines, at, options, builder);
+    case Family::Alternating: return readAlternatingTree(lines, at, options, builder);
   }
   throw InputError(at + 1, 1, std::string(kNoModel));
 }

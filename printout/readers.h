@@ -58,6 +58,9 @@ struct ReadOptions {
   std::size_t modelLine = 1;
   /// Where the readers record their warnings; never null during a read.
   Warnings* warnings = nullptr;
+  /// Whether a data set is given (--data), which tells what a bare `[A]`
+  /// term of a logistic model is.
+  bool dataGiven = false;
 };
 
 /// Warns, once, that the printout shows no options and that `assumption`
@@ -66,9 +69,8 @@ void warnOptionAssumed(const ReadOptions& options, std::string_view kind, const 
 
 /// One tree printout of any single-tree layout (families A to D, the
 /// regression tree and the model tree), found by its look at `at`: a title
-/// and its rule, or a tree cut out alone. Refuses, at their line, the
-/// printouts no header can compute (leaves that name models, alternating
-/// trees, naive-Bayes leaves). Sets builder.model().predictsNumber.
+/// and its rule, or a tree cut out alone; alternating trees and trees whose
+/// leaves name models of classes too. Sets builder.model().predictsNumber.
 Tree readTreePrintout(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
 
 /// A. Pruned trees: `|   ` markers, `<=` `>` `=` `!=` tests, leaves `: CLASS
@@ -91,6 +93,23 @@ Tree readStump(const Lines& lines, std::size_t& at, const ReadOptions& options, 
 /// Model trees and the regression trees of the same learner (`LMk` leaves
 /// and `LM num: k` blocks, or numbers at the leaves).
 Tree readModelTree(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
+
+/// Whether the tree whose first line is at `first` has leaves that name models
+/// of classes (`: LM_k:A/B (N)`, `: FT_k:A/B (N)`, `: NB k`).
+bool leavesNameModels(const Lines& lines, std::size_t first);
+
+/// Logistic model trees, functional trees and trees with naive-Bayes leaves:
+/// the pruned-tree layout whose leaves name models, the totals and the
+/// models' blocks after the tree.
+Tree readLeafModelTree(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
+
+/// Whether the line at `first` is an alternating tree's root (`: VALUE` or
+/// `: V1,V2,...`) with a splitter `|  (k)...` below it.
+bool startsAlternatingTree(const Lines& lines, std::size_t first);
+
+/// An alternating tree, of two classes or more: its title (if any), root,
+/// splitters, legend and sizes.
+Tree readAlternatingTree(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
 
 /// Whether the part at `at` is an ensemble's title (the fixed lines that
 /// open one: `All the base classifiers: `, `AdaBoostM1: ...`, ...).

@@ -41,9 +41,10 @@ std::vector<Compiler> compilers() {
 
 // Writes NAME.h and check.c into `dir`; the program's run (expected to
 // succeed).
-void writeCheck(const TempDir& dir, const std::string& name, const std::string& printout, const std::string& arguments) {
-  const RunResult header = runCaptured(in(dir) + classifier() + " --name " + name + " -o " + name + ".h " +
-                                       shellQuote(fixture(printout)));
+void writeCheck(const TempDir& dir, const std::string& name, const std::string& printout, const std::string& arguments,
+                const std::string& headerArguments = "") {
+  const RunResult header = runCaptured(in(dir) + classifier() + " --name " + name + " " + headerArguments + " -o " +
+                                       name + ".h " + shellQuote(fixture(printout)));
   ASSERT_EQ(header.status, 0) << header.err;
   const RunResult check = runCaptured(in(dir) + classifier() + " --name " + name + " " + arguments + " -o check.c " +
                                       shellQuote(fixture(printout)));
@@ -100,6 +101,76 @@ TEST(CheckTest, SamplesAgreeWithTheLearnersPredictionsBuiltEveryWay) {
     SCOPED_TRACE(c.arguments);
     const TempDir dir;
     writeCheck(dir, c.name, c.printout, c.arguments);
+    for (const Compiler& compiler : compilers()) {
+      SCOPED_TRACE(compiler.name);
+      const RunResult ran = buildAndRun(dir, compiler);
+      EXPECT_EQ(ran.status, 0) << ran.out;
+      for (const std::string& line : c.lines) EXPECT_NE(ran.out.find(line + "\n"), std::string::npos) << line << "\n" << ran.out;
+    }
+  }
+}
+
+// The other tree families against the learner's answers: every row the
+// printout fixes agrees, within the printed 3 decimals or within the
+// printout's own rounding of its values, coefficients or priors (counted
+// apart); a row with a value missing where the printout cannot place it is
+// answered none and counted apart.
+TEST(CheckTest, OtherTreeFamiliesAgreeWithTheLearnersPredictions) {
+  const std::string labor = "--data " + shellQuote(fixture("labor.arff"));
+  const auto against = [](const std::string& data, const std::string& predictions) {
+    return "--check " + shellQuote(fixture(data)) + " --predictions " + shellQuote(fixture(predictions));
+  };
+  struct Case {
+    const char* name;
+    const char* printout;
+    std::string arguments;
+    std::string headerArguments;
+    std::vector<std::string> lines;  // lines the summary must hold
+  };
+  const Case cases[] = {
+      // Two classes; the values printed with 3 decimals. Without --data: the
+      // values are set by their text.
+      {"alt", "labor.alt.txt", against("labor.arff", "labor.alt.pred-dist.txt"), "",
+       {"classes: 57 of 57 agree", "distributions: 46 of 57 within 0.0005 (the printed 3 decimals)",
+        "distributions: 11 more within the printout's own rounding of its values, coefficients or priors: only that "
+        "rounding explains their difference",
+        "57 of 57 agree"}},
+      // One value a class.
+      {"logitalt", "iris.logitalt.txt", against("iris.arff", "iris.logitalt.pred-dist.txt"), "",
+       {"classes: 150 of 150 agree", "distributions: 150 of 150 within 0.0005 (the printed 3 decimals)",
+        "150 of 150 agree"}},
+      // Two leaves of printed priors (2 decimals); rows missing the first
+      // split's value.
+      {"bayes", "labor.bayestree.txt", labor + " " + against("labor.arff", "labor.bayestree.pred-dist.txt"), labor,
+       {"classes: 50 of 57 agree", "distributions: 48 of 57 within 0.0005 (the printed 3 decimals)",
+        "distributions: 2 more within the printout's own rounding of its values, coefficients or priors: only that "
+        "rounding explains their difference",
+        "no answer: 7 rows with a value missing that the printout cannot place (the header answers none there, as "
+        "it documents)",
+        "50 of 57 agree"}},
+      // Coefficients with 2 decimals; the data set tells that the bare term
+      // [longterm-disability-assistance] is a two-valued attribute's index.
+      {"logistic", "labor.logistic.txt", labor + " " + against("labor.arff", "labor.logistic.pred-dist.txt"), labor,
+       {"classes: 9 of 57 agree", "distributions: 3 of 57 within 0.0005 (the printed 3 decimals)",
+        "distributions: 6 more within the printout's own rounding of its values, coefficients or priors: only that "
+        "rounding explains their difference",
+        "no answer: 48 rows with a value missing that the printout cannot place (the header answers none there, as "
+        "it documents)",
+        "9 of 57 agree"}},
+      // A functional tree of one leaf: its logistic model as a logistic
+      // model tree's.
+      {"functional", "labor.functional.txt", labor + " " + against("labor.arff", "labor.functional.pred-dist.txt"), labor,
+       {"classes: 5 of 57 agree", "distributions: 4 of 57 within 0.0005 (the printed 3 decimals)",
+        "distributions: 1 more within the printout's own rounding of its values, coefficients or priors: only that "
+        "rounding explains their difference",
+        "no answer: 52 rows with a value missing that the printout cannot place (the header answers none there, as "
+        "it documents)",
+        "5 of 57 agree"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printout);
+    const TempDir dir;
+    writeCheck(dir, c.name, c.printout, c.arguments, c.headerArguments);
     for (const Compiler& compiler : compilers()) {
       SCOPED_TRACE(compiler.name);
       const RunResult ran = buildAndRun(dir, compiler);

@@ -29,6 +29,9 @@ printouts=(
   single/iris.cart.txt
   ensemble/iris.bag-pruned-3.txt
   number/cpu.m5.txt
+  more/vote.alt.txt
+  more/labor.logistic.txt
+  more/iris.bayestree.txt
 )
 cores=(
   "Cortex-M4F|-mcpu=cortex-m4 -mthumb -mfloat-abi=hard -mfpu=fpv4-sp-d16"

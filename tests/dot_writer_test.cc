@@ -392,7 +392,7 @@ TEST(DotWriterTest, HostileNamesShowAsTheyAreAndAddNothing) {
 // quotes, spaces, long value lists) render without a warning, and nothing of
 // any member is lost or merged.
 TEST(DotWriterTest, EverySampleReadIsDrawnWhole) {
-  for (const char* folder : {"single", "number", "ensemble"}) {
+  for (const char* folder : {"single", "number", "ensemble", "more"}) {
     std::size_t drawn = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORVANE_SAMPLES) + "/" + folder)) {
       const printout::ReadResult read = printout::readModel(TempDir::readFile(entry.path().string()));

@@ -54,6 +54,27 @@ TEST(ModelCheckTest, AModelOfTheFormPassesAndEachFaultIsNamed) {
       {"a value of 'outlook' holds a NUL byte, which a C string cannot",
        [](Model& m) { m.attributes[0].values[1] = std::string("ra\0iny", 6); }},
       {"the column of 'outlook' out of range", [](Model& m) { m.attributes[0].column = 1; }},
+      // The other tree families.
+      {"member 1, node 2 (line 2): prediction values without one a class", [](Model& m) {
+         m.members[0].kind = MemberKind::Alternating;
+         for (Node& node : m.members[0].nodes) node.scores = {0.5, -0.5};
+         m.members[0].nodes[2].scores = {0.5};
+       }},
+      {"member 1, node 1 (line 1): class model out of range", [](Model& m) { m.members[0].nodes[1].classModel = 1; }},
+      {"member 1, node 1 (line 1): logistic functions without one a class", [](Model& m) {
+         m.members[0].classModels.resize(1);
+         m.members[0].classModels[0].logits.resize(1);
+         m.members[0].nodes[1].classModel = 1;
+       }},
+      {"member 1, node 1 (line 1): a count label that is no value of its attribute", [](Model& m) {
+         ClassModel& bayes = m.members[0].classModels.emplace_back();
+         bayes.naiveBayes = true;
+         bayes.priors = {0.5, 0.5};
+         CountTable& table = bayes.tables.emplace_back();
+         table.totals = {3, 3};
+         table.labels.push_back({3, 0, 0, {2, 2}});
+         m.members[0].nodes[1].classModel = 1;
+       }},
       {"'outlook' in a column taken", [](Model& m) {
          m.columns = {"outlook", "play"};
          m.classColumn = 1;

@@ -554,12 +554,7 @@ TEST(ModelReader, RefusesWhatNoHeaderCanCompute) {
     const char* says;
   };
   const Case cases[] = {
-      {"iris.bayestree.txt", 7, "the leaves name naive-Bayes models (NB 3)"},
       {"iris.forest.txt", 2, "an ensemble that prints none of its trees"},
-      {"iris.ft.txt", 4, "the leaves name models (FT_1) that a header cannot compute"},
-      {"iris.logistic.txt", 4, "the leaves name models (LM_1) that a header cannot compute"},
-      {"vote.alt.txt", 5, "an alternating decision tree"},
-      {"weather.nominal.logitalt.txt", 5, "an alternating decision tree"},
       {"iris.center-pruned.txt", 4, "wrapped in the filter 'toolkit.filters.unsupervised.attribute.Center'"},
       {"iris.bag-center-pruned.txt", 6, "wrapped in the filter 'toolkit.filters.unsupervised.attribute.Center'"},
   };
@@ -576,12 +571,6 @@ TEST(ModelReader, RefusesWhatNoHeaderCanCompute) {
   for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORVANE_SAMPLES) + "/refuse")) {
     EXPECT_TRUE(covered.count(entry.path().filename().string())) << entry.path() << " has no case";
   }
-  // A test line whose leaf names a model, and its column.
-  const ReadResult tested = readModel("plas <= 127: LM_1:32/64 (390)\nplas > 127: LM_2:24/48 (378)\n");
-  ASSERT_EQ(tested.errors.size(), 1u);
-  EXPECT_EQ(tested.errors[0].line, 1u);
-  EXPECT_EQ(tested.errors[0].column, 14u);
-  EXPECT_EQ(tested.errors[0].message, "the leaves name models (LM_1) that a header cannot compute");
 }
 
 // Damaged printouts fail at their line; nothing is read from them.

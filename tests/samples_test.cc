@@ -764,6 +764,106 @@ std::vector<Row> cpuAdditiveShrunkRows() {
   };
 }
 
+// --- the other tree families ------------------------------------------------
+
+// Softmax of class sums: exp(s[k]) over the sum of exp(s[j]).
+std::vector<double> softmax(const std::vector<double>& sums) {
+  double total = 0;
+  for (const double v : sums) total += std::exp(v);
+  std::vector<double> out;
+  for (const double v : sums) out.push_back(std::exp(v) / total);
+  return out;
+}
+
+// Two classes, one value a node: P(democrat) = 1/(1+e^s). A missing value
+// skips its splitter and every node under it.
+std::vector<Row> voteAlternatingRows() {
+  const auto two = [](double s) { return std::vector<double>{1 / (1 + std::exp(s)), 1 / (1 + std::exp(-s))}; };
+  return {
+      // Everything missing: the root alone.
+      classRow({}, "democrat", two(-0.231), kDecimals),
+      // (1) = n, then (10) education-spending missing: skipped.
+      classRow({{"physician-fee-freeze", "n"}}, "democrat", two(-0.231 - 2.009), kDecimals),
+      // (1) = y and (4) immigration = y; (3) = y and its (7) = y, (8) = y;
+      // (2) = y; (5) = n.
+      classRow({{"physician-fee-freeze", "y"}, {"immigration", "y"}, {"adoption-of-the-budget-resolution", "y"},
+                {"anti-satellite-test-ban", "y"}, {"synfuels-corporation-cutback", "y"}, {"education-spending", "n"}},
+               "republican", two(-0.231 + 1.417 + 1.14 - 0.984 - 0.907 + 0.043 + 0.998 - 0.605), kDecimals),
+  };
+}
+
+// One value a class: the sums made probabilities by exp.
+std::vector<Row> irisAlternatingRows() {
+  return {
+      // (1) < 0.8; (3) on petallength missing: skipped.
+      classRow({{"petalwidth", "0.5"}}, "Iris-setosa", softmax({2, -1, -1}), kDecimals),
+      // (1) >= 0.8 with (2) < 1.75 and (10) < 4.45; (3) < 4.95 with (4) >= 2.45
+      // and (6) < 1.65; (5) on sepallength missing.
+      classRow({{"petalwidth", "1.0"}, {"petallength", "3"}}, "Iris-versicolor",
+               softmax({-1 - 0.584 - 0.443 + 0.355 - 0.539 - 0.433, 0.5 + 1.39 + 1.055 + 0.256 + 0.572 + 1.23,
+                        0.5 - 0.805 - 0.612 - 0.611 - 0.033 - 0.797}),
+               kDecimals),
+      // `< 0.8` is strict: 0.8 goes to `>= 0.8` (and (2) < 1.75).
+      classRow({{"petalwidth", "0.8"}}, "Iris-versicolor", softmax({-1 - 0.584, 0.5 + 1.39, 0.5 - 0.805}), kDecimals),
+  };
+}
+
+// The logistic model of one leaf: F per class, exp(F) normalised; a missing
+// value in a term: no answer.
+std::vector<Row> irisLogisticRows() {
+  return {
+      classRow({{"sepallength", "5"}, {"sepalwidth", "3"}, {"petallength", "1.5"}, {"petalwidth", "0.2"}},
+               "Iris-setosa",
+               softmax({29.99 - 9.96 * 1.5 - 5.71 * 0.2, -6.15 + 1.67 * 5 + 0.82 * 3 - 0.74 * 1.5 - 1.28 * 0.2,
+                        -34.94 - 0.4 * 5 - 3.76 * 3 + 6.27 * 1.5 + 10.89 * 0.2}),
+               kDecimals),
+      classRow({{"sepallength", "6"}, {"sepalwidth", "3"}, {"petallength", "5"}, {"petalwidth", "2"}},
+               "Iris-virginica",
+               softmax({29.99 - 9.96 * 5 - 5.71 * 2, -6.15 + 1.67 * 6 + 0.82 * 3 - 0.74 * 5 - 1.28 * 2,
+                        -34.94 - 0.4 * 6 - 3.76 * 3 + 6.27 * 5 + 10.89 * 2}),
+               kDecimals),
+      // Class 0 does not read sepallength, the others do: no answer.
+      classRow({{"sepalwidth", "3"}, {"petallength", "1.5"}, {"petalwidth", "0.2"}}, "", {0, 0, 0}),
+  };
+}
+
+std::vector<Row> irisFunctionalRows() {
+  return {
+      classRow({{"sepallength", "5"}, {"sepalwidth", "3"}, {"petallength", "1.5"}, {"petalwidth", "0.2"}},
+               "Iris-setosa",
+               softmax({23.67 - 7.42 * 1.5 - 5.71 * 0.2, -5.82 + 1.67 * 5 + 0.11 * 3 - 0.4 * 1.5 - 1.28 * 0.2,
+                        -31.02 - 0.4 * 5 - 3.32 * 3 + 5.56 * 1.5 + 9.9 * 0.2}),
+               kDecimals),
+      classRow({{"petalwidth", "?"}}, "", {0, 0, 0}),
+  };
+}
+
+// Leaf 5 (sepalwidth in (2.95, 3.35]): priors (n_c + 1) / (57 + 3) with n_c
+// = 18, 15, 24 (a total less its labels' Laplace 1s), times count / total
+// per attribute of known value.
+std::vector<Row> irisBayesRows() {
+  const auto normalised = [](std::vector<double> p) {
+    double sum = 0;
+    for (const double v : p) sum += v;
+    for (double& v : p) v /= sum;
+    return p;
+  };
+  return {
+      classRow({{"sepalwidth", "3.0"}, {"sepallength", "5.0"}, {"petallength", "1.4"}, {"petalwidth", "0.2"}},
+               "Iris-setosa",
+               normalised({19.0 / 60 * (19.0 / 20) * (19.0 / 21) * (19.0 / 21), 16.0 / 60 * (1.0 / 17) * (1.0 / 18) * (1.0 / 18),
+                           25.0 / 60 * (1.0 / 26) * (1.0 / 27) * (1.0 / 27)}),
+               kDecimals),
+      // petallength missing at the leaf: skipped; 5.05 < 5.1 in '(5.05-inf)'.
+      classRow({{"sepalwidth", "3.0"}, {"sepallength", "6"}, {"petalwidth", "1.8"}}, "Iris-virginica",
+               normalised({19.0 / 60 * (1.0 / 20) * (1.0 / 21), 16.0 / 60 * (16.0 / 17) * (2.0 / 18),
+                           25.0 / 60 * (25.0 / 26) * (24.0 / 27)}),
+               kDecimals),
+      // sepalwidth missing at the first split: no answer.
+      classRow({{"sepallength", "5.0"}}, "", {0, 0, 0}),
+  };
+}
+
 std::vector<Sample> samples() {
   const std::vector<Row> laborPruned = laborPrunedRows();
   const std::vector<Row> irisGraft = irisGraftRows();
@@ -771,6 +871,19 @@ std::vector<Sample> samples() {
   const std::vector<Row> laborCart = laborCartRows();
   return {
       {"single/labor.pruned.txt", kLabor, laborPruned},
+      {"more/vote.alt.txt", {"democrat", "republican"}, voteAlternatingRows()},
+      {"more/iris.logitalt.txt", kIris, irisAlternatingRows()},
+      // The root's 0.297 alone: P(bad) = 1/(1+e^0.297).
+      {"more/labor.alt.txt", kLabor, {classRow({}, "good", {1 / (1 + std::exp(0.297)), 1 / (1 + std::exp(-0.297))}, kDecimals)}},
+      // The root's 0,0 alone: a tie, to the class declared first.
+      {"more/weather.nominal.logitalt.txt", kWeather, {classRow({}, "yes", {0.5, 0.5})}},
+      {"more/iris.logistic.txt", kIris, irisLogisticRows()},
+      {"more/iris.functional.txt", kIris, irisFunctionalRows()},
+      {"more/labor.logistic.txt", kLabor, {classRow({{"working-hours", "38"}}, "", {0, 0})}},
+      {"more/labor.functional.txt", kLabor, {classRow({}, "", {0, 0})}},
+      {"more/iris.bayestree.txt", kIris, irisBayesRows()},
+      // statutory-holidays missing at the first split: no answer.
+      {"more/labor.bayestree.txt", kLabor, {classRow({{"working-hours", "38"}}, "", {0, 0})}},
       {"single/labor.pruneda.txt", kLabor, laborLaplaceRows()},
       {"single/labor.prunedb.txt", kLabor, laborBinaryRows()},
       {"single/iris.prunedb.txt", kIris, irisPrunedRows()},
@@ -956,6 +1069,18 @@ std::vector<Warned> expectedWarnings(const std::string& name) {
       {"ensemble/labor.bag-errtree-3.txt", {{13, "counts are printed with 2 decimals"}, {23, "split points are printed with at most 2 decimals"}}},
       {"ensemble/iris.ada-pruned-3.txt", {{12, "misclassified rows"}, {28, "counts are printed with 2 decimals"}}},
       {"ensemble/weather.numeric.mb-errtree-10.txt", {{19, "counts are printed with 2 decimals"}}},
+      {"more/iris.bayestree.txt", {{5, "split points are printed with at most 2 decimals"}}},
+      {"more/labor.bayestree.txt", {{186, "priors are not what its counts give"}}},
+      {"more/vote.alt.txt", {{4, "prediction values are printed with at most 3 decimals"}}},
+      {"more/weather.nominal.logitalt.txt", {{5, "prediction values are printed with at most 3 decimals"}}},
+      {"more/iris.logitalt.txt",
+       {{6, "prediction values are printed with at most 3 decimals"}, {7, "split points are printed with at most 2 decimals"}}},
+      {"more/labor.alt.txt",
+       {{4, "prediction values are printed with at most 3 decimals"}, {17, "split points are printed with at most 2 decimals"}}},
+      {"more/iris.logistic.txt", {{11, "coefficients are printed with at most 2 decimals"}, {12, "is a number, or the value index"}}},
+      {"more/iris.functional.txt", {{11, "coefficients are printed with at most 2 decimals"}, {12, "is a number, or the value index"}}},
+      {"more/labor.logistic.txt", {{11, "coefficients are printed with at most 2 decimals"}, {12, "is a number, or the value index"}}},
+      {"more/labor.functional.txt", {{11, "coefficients are printed with at most 2 decimals"}, {12, "is a number, or the value index"}}},
   };
   for (const auto& [sample, warnings] : table) {
     if (sample == name) return warnings;
@@ -1157,16 +1282,8 @@ struct Refusal {
 
 std::vector<Refusal> refusals() {
   return {
-      // The first leaf `: NB 3`, after `|   |   petallength <= 4.75: `.
-      {"refuse/iris.bayestree.txt", 7, 30, "naive-Bayes"},
       // `Random forest of 100 trees, ...`, then no tree.
       {"refuse/iris.forest.txt", 2, 1, "none of its trees"},
-      // `: FT_1:15/15 (150)` and `: LM_1:18/18 (150)`: the model names.
-      {"refuse/iris.ft.txt", 4, 3, "FT_1"},
-      {"refuse/iris.logistic.txt", 4, 3, "LM_1"},
-      // `|  (1)physician-fee-freeze = n: -2.009`: the first splitter node.
-      {"refuse/vote.alt.txt", 5, 4, "alternating"},
-      {"refuse/weather.nominal.logitalt.txt", 5, 4, "alternating"},
       // Wrapped in a filter that changes the values: at the filter's name,
       // alone and as an ensemble's member.
       {"refuse/iris.center-pruned.txt", 4, 95, "filter 'toolkit.filters.unsupervised.attribute.Center'"},
@@ -1226,6 +1343,50 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleRefusals, ::testing::ValuesIn(refusals()
                          [](const ::testing::TestParamInfo<Refusal>& each) { return testName(each.param.name); });
 
 // --- the same printout, otherwise framed ---------------------------------------
+
+// The other tree families: NAME_classify_known answers as NAME_classify
+// where every value its answer reads is known, and 0 at a missing one (a
+// reached splitter's, a naive-Bayes leaf's attribute), where NAME_classify
+// skips the splitter or the attribute.
+TEST(OtherFamilySamples, ClassifyKnownIsClassifyWhereEveryValueReadIsKnown) {
+  struct Case {
+    const char* sample;
+    std::vector<Set> sets;
+    int classify;
+    int known;
+  };
+  const Case cases[] = {
+      // (1) = n reaches (10) on education-spending: missing.
+      {"more/vote.alt.txt", {{"physician-fee-freeze", "n"}}, 1, 0},
+      {"more/vote.alt.txt",
+       {{"physician-fee-freeze", "n"}, {"education-spending", "n"}, {"synfuels-corporation-cutback", "y"},
+        {"adoption-of-the-budget-resolution", "n"}},
+       1, 1},
+      // Leaf 5: petallength missing is skipped, or no answer.
+      {"more/iris.bayestree.txt", {{"sepalwidth", "3.0"}, {"sepallength", "6"}, {"petalwidth", "1.8"}}, 3, 0},
+      {"more/iris.bayestree.txt",
+       {{"sepalwidth", "3.0"}, {"sepallength", "6"}, {"petalwidth", "1.8"}, {"petallength", "5.5"}}, 3, 3},
+      {"more/iris.logistic.txt",
+       {{"sepallength", "5"}, {"sepalwidth", "3"}, {"petallength", "1.5"}, {"petalwidth", "0.2"}}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    const TempDir dir;
+    ASSERT_EQ(writeHeader(dir, c.sample), "");
+    std::string program = "#include <stdio.h>\n#include \"sample.h\"\nint main(void) {\n  struct sample_input in;\n"
+                          "  sample_clear(&in);\n";
+    for (const Set& set : c.sets) {
+      program += "  if (!sample_set(&in, \"" + set.attribute + "\", \"" + set.value + "\")) return 1;\n";
+    }
+    program += "  printf(\"%d %d\\n\", sample_classify(&in), sample_classify_known(&in));\n  return 0;\n}\n";
+    dir.write("known.c", program);
+    const RunResult built = runCaptured(in(dir) + kCompilers[0].command + " -o known known.c -lm");
+    ASSERT_EQ(built.status, 0) << built.err;
+    const RunResult ran = runCaptured(in(dir) + "./known");
+    ASSERT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, std::to_string(c.classify) + " " + std::to_string(c.known) + "\n");
+  }
+}
 
 // A printout with a byte-order mark and CR LF, wrapped in the run
 // information, or cut out alone (with or without its title) prints exactly
