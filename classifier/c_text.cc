@@ -120,7 +120,10 @@ void addToFingerprint(std::uint64_t& hash, std::string_view text) {
 }
 
 
-void appendFilled(std::string& out, std::string_view fragment, std::initializer_list<Slot> slots) {
+namespace {
+
+template <typename Slots>
+void fillSlots(std::string& out, std::string_view fragment, const Slots& slots) {
   std::size_t start = 0;
   while (start < fragment.size()) {
     const std::size_t open = fragment.find('$', start);
@@ -139,6 +142,16 @@ void appendFilled(std::string& out, std::string_view fragment, std::initializer_
     start = close + 1;
   }
   out.append(fragment, start, std::string_view::npos);
+}
+
+}  // namespace
+
+void appendFilled(std::string& out, std::string_view fragment, std::initializer_list<Slot> slots) {
+  fillSlots(out, fragment, slots);
+}
+
+void appendFilled(std::string& out, std::string_view fragment, const std::vector<Slot>& slots) {
+  fillSlots(out, fragment, slots);
 }
 
 }  // namespace quorvane::classifier

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quorvane::classifier {
 
@@ -49,6 +50,9 @@ using Slot = std::pair<std::string_view, std::string_view>;
 /// `$` left open: a fragment and its slots are the program's, never the
 /// printout's.
 void appendFilled(std::string& out, std::string_view fragment, std::initializer_list<Slot> slots);
+
+/// The same, with slots gathered as the text is made.
+void appendFilled(std::string& out, std::string_view fragment, const std::vector<Slot>& slots);
 
 }  // namespace quorvane::classifier
 

@@ -73,24 +73,6 @@ std::string commentText(std::string_view text) {
   return out;
 }
 
-// `text` with every `$name$` replaced by its value.
-std::string filled(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& slots) {
-  std::string out;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t open = text.find('$', at);
-    if (open == std::string_view::npos) break;
-    const std::size_t close = text.find('$', open + 1);
-    out.append(text.substr(at, open - at));
-    const std::string_view name = text.substr(open + 1, close - open - 1);
-    const auto slot = std::find_if(slots.begin(), slots.end(), [&](const auto& s) { return s.first == name; });
-    out += slot == slots.end() ? std::string() : slot->second;
-    at = close + 1;
-  }
-  out.append(text.substr(at));
-  return out;
-}
-
 // `text`, lines of paragraphs, as a C comment of lines within 79 columns.
 std::string wrappedComment(std::string_view text) {
   std::string out = "/*";
@@ -804,7 +786,13 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
       {"tolerance", toleranceText(plan.decimals)},
       {"shared_errors", model.sharedErrors ? "1" : "0"},
   };
-  const auto fill = [&](std::string_view text) { return filled(text, slots); };
+  const auto fill = [&](std::string_view text) {
+    std::vector<Slot> views;
+    for (const auto& [name, value] : slots) views.emplace_back(name, value);
+    std::string out;
+    appendFilled(out, text, views);
+    return out;
+  };
 
   std::string out = wrappedComment(fill(kOpeningComment)) + fill(kOpening);
   out.reserve(out.size() + plan.rows * (plan.coded.size() * 2 + 16) +
