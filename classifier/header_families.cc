@@ -10,24 +10,12 @@
 #include <vector>
 
 #include "classifier/c_text.h"
+#include "classifier/header_plan.h"
 #include "classifier/header_writer.h"
 
 namespace quorvane::classifier::header_text {
 namespace {
 
-// The test's number in the node table: 0 for the root.
-unsigned familyTestCode(Test test) {
-  switch (test) {
-    case Test::In: return 1;
-    case Test::NotIn: return 2;
-    case Test::LessEqual: return 3;
-    case Test::Greater: return 4;
-    case Test::Less: return 5;
-    case Test::GreaterEqual: return 6;
-    case Test::Missing: break;
-  }
-  return 0;
-}
 
 const Tree& onlyTree(const Model& model) { return model.members.front(); }
 
@@ -119,7 +107,7 @@ static const struct $p$_step {
     const Node& node = tree.nodes[i];
     out_ += "    {";
     out_ += i == 0 ? "0" : "offsetof(struct " + n("input") + ", " + members_[node.attribute] + ")";
-    out_ += ", " + number(i == 0 ? 0 : familyTestCode(node.test)) + ", ";
+    out_ += ", " + number(i == 0 ? 0 : testCode(node.test)) + ", ";
     out_ += number(i == 0 || node.values.empty() ? 0 : node.values.front()) + ", ";
     appendDouble(out_, i == 0 ? 0 : node.number);
     out_ += ", " + number(node.end) + ", " + number(node.leaf ? node.classModel : 0) + "}";

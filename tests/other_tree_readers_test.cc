@@ -20,21 +20,7 @@ namespace {
 
 using quorvane::testing::sample;
 
-// `text` with its line `number` (from 1) replaced, or dropped when
-// `replacement` is nullopt.
-std::string editLine(const std::string& text, std::size_t number, std::optional<std::string> replacement) {
-  std::istringstream in(text);
-  std::string out;
-  std::string line;
-  for (std::size_t n = 1; std::getline(in, line); ++n) {
-    if (n != number) {
-      out += line + "\n";
-    } else if (replacement) {
-      out += *replacement + "\n";
-    }
-  }
-  return out;
-}
+using quorvane::testing::editLine;
 
 std::string more(const std::string& name) { return sample("more/" + name); }
 

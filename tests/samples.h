@@ -4,7 +4,9 @@
 // The learners' own printouts under tests/fixtures/samples, for the test
 // binaries built with QUORVANE_SAMPLES (that folder's path).
 
+#include <cstddef>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -20,6 +22,22 @@ inline std::string sample(const std::string& name) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+/// `text` with its line `number` (from 1) replaced, or dropped when
+/// `replacement` is nullopt.
+inline std::string editLine(const std::string& text, std::size_t number, std::optional<std::string> replacement) {
+  std::istringstream in(text);
+  std::string out;
+  std::string line;
+  for (std::size_t n = 1; std::getline(in, line); ++n) {
+    if (n != number) {
+      out += line + "\n";
+    } else if (replacement) {
+      out += *replacement + "\n";
+    }
+  }
+  return out;
 }
 
 }  // namespace quorvane::testing
