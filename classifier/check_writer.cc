@@ -587,11 +587,20 @@ static void $c$_print_class(int code) {
   }
 }
 
+/* Whether every class gets 0 of p. */
+static int $c$_all_zero(const double *p) {
+  int k;
+  for (k = 0; k < $p$_class_count; ++k) {
+    if (p[k] != 0) return 0;
+  }
+  return 1;
+}
+
 $distribution_helpers$int main(void) {
   struct $p$_input in;
   double p[$p$_class_count];
   double expected[$p$_class_count];
-  unsigned long classes = 0, shares = 0, unassigned = 0, agree = 0, shown = 0;
+  unsigned long classes = 0, shares = 0, unassigned = 0, agree = 0, shown = 0, none = 0;
   size_t r;
   for (r = 0; r < $c$_rows; ++r) {
     int k, code, class_agrees, shares_agree;
@@ -600,6 +609,12 @@ $distribution_helpers$int main(void) {
     $p$_distribution(&in, p);
     class_agrees = code == (int)$c$_expected[r];
     shares_agree = $c$_shares_agree(p, r);
+    /* Where the printout does not fix a row's answer the header gives none:
+     * no class and all 0, counted apart. */
+    if ($answers_none$ && code == 0 && $c$_all_zero(p)) {
+      ++none;
+      continue;
+    }
     classes += (unsigned long)class_agrees;
     shares += (unsigned long)(shares_agree != 0);
     unassigned += (unsigned long)(shares_agree == 2);
@@ -623,8 +638,9 @@ $print_header$    printf("\n");
   (void)shares;
   (void)unassigned;
 $print_shares$  if ($c$_unknown > 0) printf("values the header does not know, taken for missing: %lu\n", $c$_unknown);
-  printf("%lu of %lu agree\n", agree, (unsigned long)$c$_rows);
-  return agree == $c$_rows ? 0 : 1;
+  if (none > 0) printf("answered none, where the printout does not fix the answer: %lu\n", none);
+  printf("%lu of %lu agree\n", agree, (unsigned long)($c$_rows - none));
+  return agree + none == $c$_rows ? 0 : 1;
 }
 )c";
 
@@ -712,6 +728,29 @@ void appendSizeTable(std::string& out, std::string_view name, const std::vector<
 
 }  // namespace
 
+namespace {
+
+// Whether the header answers some row none because the printout does not
+// fix its answer: a tree that answers none at a missing value, a rule whose
+// condition does.
+bool mayAnswerNone(const Model& model) {
+  for (const printout::Tree& tree : model.members) {
+    if (tree.kind != printout::MemberKind::RuleList && tree.missing != printout::MissingValues::Spread) return true;
+    for (const printout::Node& node : tree.nodes) {
+      for (const printout::Condition& condition : node.conditions) {
+        if (condition.missing == printout::MissingCondition::Unanswered ||
+            (condition.missing == printout::MissingCondition::FirstValue &&
+             !model.attributes[condition.attribute].valuesDeclared)) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string writeCheckProgram(const Model& model, const DataSet& data, const Predictions* predictions,
                               std::string_view prefix, const CheckSources& sources) {
   const Plan plan = makePlan(model, data, predictions);
@@ -749,6 +788,7 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
       {"learner_gives", plan.fromPredictions ? "the learner gives" : "the data set has"},
       {"tolerance", toleranceText(plan.decimals)},
       {"shared_errors", model.sharedErrors ? "1" : "0"},
+      {"answers_none", mayAnswerNone(model) ? "1" : "0"},
   };
   const auto fill = [&](std::string_view text) { return filled(text, slots); };
 

@@ -38,7 +38,7 @@ inline std::string number(std::size_t value) { return std::to_string(value); }
 class HeaderWriter {
  public:
   HeaderWriter(const Model& model, std::string_view prefix, std::string_view sourceName)
-      : model_(model), source_(sourceName), names_(prefix), p_(prefix), layout_(layOut(model)) {}
+      : model_(model), source_(sourceName), names_(prefix), p_(prefix), layout_(ruleModel(model) ? Layout() : layOut(model)) {}
 
   std::vector<std::string> write();
 
@@ -328,6 +328,35 @@ class HeaderWriter {
   // NAME_classify_row, NAME_distribution_row or NAME_predict_row: a row of
   // numbers, the data set's columns in order, made a struct NAME_input.
   void writeRowEntries();
+
+  // ---- rule models (classifier/header_rules.cc)
+
+  /// Whether the model's members are rule lists (MemberKind::RuleList).
+  static bool ruleModel(const Model& model) {
+    return !model.members.empty() && model.members.front().kind == printout::MemberKind::RuleList;
+  }
+  bool ruleModel() const { return ruleModel(model_); }
+
+  // The index type of the rule tables, and which kinds of conditions there are.
+  void planRules();
+
+  // The conditions, the rules, their answers and the member table.
+  void writeRuleTables();
+
+  // NAME_holds, NAME_rule and the entry points of classes or a number.
+  void writeRuleFunctions();
+  void writeRuleClassFunctions();
+  void writeRuleNumberFunctions();
+
+  // The first comment's paragraphs on how the rules answer, and the stack.
+  std::vector<std::string> ruleExplanation() const;
+  std::string ruleStackText() const;
+
+  bool ruleNumeric_ = false;  // some condition reads a number
+  bool ruleNominal_ = false;  // some condition or indicator reads a value code
+  std::vector<std::size_t> ruleCodes_;  // the value codes of the conditions and the indicators, in order
+
+  // ---- end of the rule models' block
 
   const Model& model_;
   std::string_view source_;

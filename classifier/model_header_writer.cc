@@ -25,8 +25,12 @@ std::vector<std::string> HeaderWriter::write() {
   rowEntries_ = readsRows(model_);
   index_ = layout_.largest <= 65535 ? "uint_least16_t" : layout_.largest <= 4294967295u ? "uint_least32_t" : "uint_least64_t";
   nameConstants();
-  known_ = planKnown(model_);
-  cold_ = planCold(model_, layout_, known_);
+  if (ruleModel()) {
+    planRules();
+  } else {
+    known_ = planKnown(model_);
+    cold_ = planCold(model_, layout_, known_);
+  }
   out_.reserve(1 << 16);
   out_ += "\n#include <locale.h>\n#include <math.h>\n#include <stddef.h>\n#include <stdint.h>\n"
           "#include <stdlib.h>\n#include <string.h>\n";
@@ -42,10 +46,14 @@ std::vector<std::string> HeaderWriter::write() {
   writeConstants();
   writeInput();
   writeAttributeTables();
-  writeNodeTable();
-  writeLeafTables();
-  writeLinearModelTables();
-  writeMemberTable();
+  if (ruleModel()) {
+    writeRuleTables();
+  } else {
+    writeNodeTable();
+    writeLeafTables();
+    writeLinearModelTables();
+    writeMemberTable();
+  }
   // A multiplication and an addition fused into one (as gcc does in its
   // own dialects on machines that can) rounds once where the learner
   // rounds twice, and -ffast-math reassociates sums and divides by
@@ -68,19 +76,23 @@ std::vector<std::string> HeaderWriter::write() {
 )c";
   writeClear();
   writeSet();
-  writeKnownTables();
-  writeSibling();
-  writeWalk();
-  // The walk with every value known comes first: NAME_reach goes on from
-  // where it stops, through the cold tables only where a value is missing.
-  writeKnownWalk();
-  writeReach();
-  if (model_.predictsNumber) {
-    writeNumberFunctions();
-    writeKnownNumberFunctions();
+  if (ruleModel()) {
+    writeRuleFunctions();
   } else {
-    writeClassFunctions();
-    writeKnownClassFunction();
+    writeKnownTables();
+    writeSibling();
+    writeWalk();
+    // The walk with every value known comes first: NAME_reach goes on from
+    // where it stops, through the cold tables only where a value is missing.
+    writeKnownWalk();
+    writeReach();
+    if (model_.predictsNumber) {
+      writeNumberFunctions();
+      writeKnownNumberFunctions();
+    } else {
+      writeClassFunctions();
+      writeKnownClassFunction();
+    }
   }
   if (rowEntries_) writeRowEntries();
   out_ += "\n#if defined(__clang__)\n#pragma float_control(pop)\n#elif defined(__GNUC__)\n#pragma GCC pop_options\n#endif\n";

@@ -535,8 +535,10 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
   }
   for (const std::string& name : seedClasses) builder.classCode(name, options.modelLine, 1);
   std::optional<Family> family;
-  refuseRuleModels(lines, at);
-  if (startsEnsemble(lines, at)) {
+  if (const std::optional<RuleFamily> rules = findRuleModel(lines, at)) {
+    model.members.push_back(readRuleModel(*rules, lines, at, options, builder));
+    model.combination = Combination::Single;
+  } else if (startsEnsemble(lines, at)) {
     readEnsemble(lines, at, options, builder);
   } else {
     try {
@@ -569,6 +571,21 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
 }
 
 }  // namespace
+
+Tree readRuleModel(RuleFamily family, const Lines& lines, std::size_t& at, const ReadOptions& options,
+                   ModelBuilder& builder) {
+  at = skipBlank(lines, at);
+  switch (family) {
+    case RuleFamily::RuleList: return readRuleList(lines, at, options, builder);
+    case RuleFamily::DecisionList: return readDecisionList(lines, at, options, builder);
+    case RuleFamily::OneRule: return readOneRule(lines, at, options, builder);
+    case RuleFamily::RippleDown: return readRippleDown(lines, at, options, builder);
+    case RuleFamily::Conjunctive: return readConjunctiveRule(lines, at, options, builder);
+    case RuleFamily::Prism: return readPrismRules(lines, at, options, builder);
+    case RuleFamily::DecisionTable: break;
+  }
+  throw InputError(at + 1, 1, "a decision table: a rule model, not a tree, which is not read");
+}
 
 Tree readTreePrintout(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder) {
   at = skipBlank(lines, at);

@@ -23,32 +23,41 @@ bool endsPart(std::string_view line) {
          startsWith(line, "Size of the Tree");
 }
 
-struct RuleModel {
-  std::size_t index = 0;  // of the line that shows it
+// The family of rule model that the line at `i` shows, if it shows one, and
+// its kind in words.
+struct RuleModelSeen {
+  RuleFamily family;
   std::string kind;
 };
 
-// The kind of rule model that the line at `i` shows, if it shows one.
-std::optional<std::string> ruleModelKind(const Lines& lines, std::size_t i, bool conjunctive) {
+std::optional<RuleModelSeen> ruleModelKind(const Lines& lines, std::size_t i, bool conjunctive, bool listCounted) {
   const std::string_view line = lines[i];
   if ((startsWith(line, "(") && line.find(") => ") != std::string_view::npos) || startsWith(line, " => ")) {
-    if (conjunctive) return "a single conjunctive rule ('(A = v) => CLASS', its class distributions covered and not)";
-    return "a rule list ('(A <= x) and (B = v) => class=C (W/E)', the first rule that holds answering)";
+    if (conjunctive) {
+      return RuleModelSeen{RuleFamily::Conjunctive,
+                           "a single conjunctive rule ('(A = v) => CLASS', its class distributions covered and not)"};
+    }
+    return RuleModelSeen{RuleFamily::RuleList,
+                         "a rule list ('(A <= x) and (B = v) => class=C (W/E)', the first rule that holds answering)"};
   }
   if (startsWith(line, " ") && startsWith(trimmed(line), "Except (")) {
-    return "ripple-down rules (a default class and 'Except (...) => CLASS' exceptions)";
+    return RuleModelSeen{RuleFamily::RippleDown, "ripple-down rules (a default class and 'Except (...) => CLASS' exceptions)"};
   }
   if (startsWith(line, "If ") &&
       (line.find(" then ") != std::string_view::npos || startsWith(lines.at(i + 1), "   and "))) {
-    return "'If ... then CLASS' rules";
+    return RuleModelSeen{RuleFamily::Prism, "'If ... then CLASS' rules"};
   }
-  if (endsWith(line, " AND") && !startsWith(line, "|") && !isBlank(lines.at(i + 1))) {
-    return "a decision list of rules (conditions joined by 'AND', rules apart by blank lines, ': CLASS' last)";
+  // A decision list of one-condition rules: its last rule `: CLASS`, after a
+  // blank line.
+  const bool lastRule = listCounted && startsWith(line, ": ") && i > 0 && isBlank(lines[i - 1]);
+  if ((endsWith(line, " AND") && !startsWith(line, "|") && !isBlank(lines.at(i + 1))) || lastRule) {
+    return RuleModelSeen{RuleFamily::DecisionList,
+                         "a decision list of rules (conditions joined by 'AND', rules apart by blank lines, ': CLASS' last)"};
   }
-  if (startsWith(line, "\t") && line.find("\t-> ") != std::string_view::npos) {
-    return "one-attribute rules ('ATTRIBUTE:', then a value or an interval '-> CLASS' a line)";
+  if (oneRuleArrow(line) != std::string_view::npos && endsWith(lines.at(i > 0 ? i - 1 : i), ":")) {
+    return RuleModelSeen{RuleFamily::OneRule, "one-attribute rules ('ATTRIBUTE:', then a value or an interval '-> CLASS' a line)"};
   }
-  if (line == "Decision Table:") return "a decision table";
+  if (line == "Decision Table:") return RuleModelSeen{RuleFamily::DecisionTable, "a decision table"};
   return std::nullopt;
 }
 
@@ -67,19 +76,25 @@ void refuseOtherInputs(std::string_view text) {
   }
 }
 
-void refuseRuleModels(const Lines& lines, std::size_t at) {
+std::optional<RuleFamily> findRuleModel(const Lines& lines, std::size_t at) {
   // A conjunctive rule prints its class distributions below it.
   bool conjunctive = false;
+  bool listCounted = false;  // `Number of Rules` after the rules
   std::size_t end = at;
   for (; end < lines.size() && !endsPart(lines[end]); ++end) {
     if (lines[end] == "Class distributions:" && lines.at(end + 1) == "Covered by the rule:") conjunctive = true;
+    if (startsWith(lines[end], "Number of Rules")) listCounted = true;
   }
   for (std::size_t i = at; i < end; ++i) {
     if (isRuleOfEquals(lines[i]) || isBlank(lines[i])) continue;
-    if (const std::optional<std::string> kind = ruleModelKind(lines, i, conjunctive)) {
-      throw InputError(i + 1, 1, *kind + ": a rule model, not a tree, which is not read");
+    if (const std::optional<RuleModelSeen> seen = ruleModelKind(lines, i, conjunctive, listCounted)) {
+      if (seen->family == RuleFamily::DecisionTable) {
+        throw InputError(i + 1, 1, seen->kind + ": a rule model, not a tree, which is not read");
+      }
+      return seen->family;
     }
   }
+  return std::nullopt;
 }
 
 }  // namespace quorvane::printout
