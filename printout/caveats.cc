@@ -96,6 +96,12 @@ void declareValues(Model& model, const Lines& lines, std::size_t a, const DataCo
     for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
       if (tree.nodes[i].attribute == a) remapCodes(tree.nodes[i].values, newCode);
     }
+    // A rule list's rules, the first included, hold their tests in conditions.
+    for (Node& rule : tree.nodes) {
+      for (Condition& condition : rule.conditions) {
+        if (condition.attribute == a) remapCodes(condition.values, newCode);
+      }
+    }
     for (LinearModel& linear : tree.linearModels) {
       for (Term& term : linear.terms) {
         if (term.attribute == a) remapCodes(term.values, newCode);

@@ -33,7 +33,10 @@ struct RuleModelSeen {
 std::optional<RuleModelSeen> ruleModelKind(const Lines& lines, std::size_t i, bool conjunctive, bool listCounted) {
   const std::string_view line = lines[i];
   if ((startsWith(line, "(") && line.find(") => ") != std::string_view::npos) || startsWith(line, " => ")) {
-    if (conjunctive) {
+    // A conjunctive rule is the line under its title's rule of `-`; a rule
+    // list's rules follow a rule of `=` and a blank line.
+    const std::string_view above = i > 0 ? lines[i - 1] : std::string_view();
+    if (conjunctive || (above.size() >= 3 && above.find_first_not_of('-') == std::string_view::npos)) {
       return RuleModelSeen{RuleFamily::Conjunctive,
                            "a single conjunctive rule ('(A = v) => CLASS', its class distributions covered and not)"};
     }
@@ -54,7 +57,10 @@ std::optional<RuleModelSeen> ruleModelKind(const Lines& lines, std::size_t i, bo
     return RuleModelSeen{RuleFamily::DecisionList,
                          "a decision list of rules (conditions joined by 'AND', rules apart by blank lines, ': CLASS' last)"};
   }
-  if (oneRuleArrow(line) != std::string_view::npos && endsWith(lines.at(i > 0 ? i - 1 : i), ":")) {
+  // Under `ATTRIBUTE:` or another indented line of the rules.
+  const std::string_view before = i > 0 ? lines[i - 1] : std::string_view();
+  if (oneRuleArrow(line) != std::string_view::npos &&
+      (endsWith(before, ":") || startsWith(before, "\t") || startsWith(before, " "))) {
     return RuleModelSeen{RuleFamily::OneRule, "one-attribute rules ('ATTRIBUTE:', then a value or an interval '-> CLASS' a line)"};
   }
   if (line == "Decision Table:") return RuleModelSeen{RuleFamily::DecisionTable, "a decision table"};

@@ -199,7 +199,7 @@ Tree readRippleDown(const Lines& lines, std::size_t& at, const ReadOptions& opti
       const std::size_t level = (indent - kFirstIndent) / kIndentStep + 1;
       if (level > open.size()) {
         failAt(lines, at, text,
-               "an exception " + std::to_string(level - open.size()) +
+               "an exception " + std::to_string(level - (open.size() - 1)) +
                    " levels below the rule above it: an exception is one level below the rule it excepts");
       }
       while (open.size() > level) {

@@ -137,6 +137,11 @@ TEST(CheckTest, RuleModelsAgreeWithTheLearnersPredictions) {
       {"iris.rippledown", "iris.arff", {"distributions: 150 of 150 within 0.0005 (the printed 3 decimals)", "150 of 150 agree"}},
       {"vote.conj", "vote.arff", {"distributions: 435 of 435 within 0.0005 (the printed 3 decimals)", "435 of 435 agree"}},
       {"contact-lenses.prism", "contact-lenses.arff", {"24 of 24 agree"}},
+      // Coefficients printed with 4 decimals, as the model tree's.
+      {"cpu.m5rules", "cpu.arff",
+       {"numbers: 204 more within the printout's own rounding of its numbers (coefficients with 4): only that "
+        "rounding explains their difference",
+        "209 of 209 agree"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sample);

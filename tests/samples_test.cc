@@ -834,6 +834,29 @@ std::vector<Row> laborDecisionListRows() {
   };
 }
 
+// Model rules: the first rule whose conditions hold, its linear model (the
+// terms summed, then the intercept); a missing value at a condition reached
+// or in the model's terms gives no answer.
+std::vector<Row> cpuModelRulesRows() {
+  return {
+      // CHMIN <= 7.5: rule 1.
+      numberRow({{"CHMIN", "4"}, {"MYCT", "100"}, {"MMIN", "1000"}, {"MMAX", "8000"}, {"CACH", "16"}, {"CHMAX", "8"}},
+                -0.0055 * 100 + 0.0013 * 1000 + 0.0029 * 8000 + 0.8007 * 16 + 0.4015 * 8 + 11.0971, kDecimals),
+      // MMAX > 28000: rule 2.
+      numberRow({{"CHMIN", "8"}, {"MYCT", "50"}, {"MMIN", "8000"}, {"MMAX", "32000"}, {"CACH", "64"}, {"CHMAX", "32"}},
+                -0.6714 * 50 + 0.024 * 8000 + 0.0021 * 32000 + 0.3036 * 64 - 1.777 * 8 + 4.0173 * 32 - 50.4061, kDecimals),
+      // MMAX > 13240: rule 3.
+      numberRow({{"CHMIN", "8"}, {"MYCT", "50"}, {"MMAX", "16000"}, {"CACH", "64"}},
+                -0.8397 * 50 + 0.5876 * 64 - 5.4159 * 8 + 241.7485, kDecimals),
+      // CACH <= 81.5: rule 4; past it the last rule.
+      numberRow({{"CHMIN", "8"}, {"MYCT", "100"}, {"MMAX", "8000"}, {"CACH", "32"}}, -0.7741 * 100 + 0.6994 * 32 + 109.7579,
+                kDecimals),
+      numberRow({{"CHMIN", "8"}, {"MYCT", "20"}, {"MMAX", "8000"}, {"CACH", "100"}}, -1.6611 * 20 + 358.3562, kDecimals),
+      numberRow({{"MYCT", "20"}}, kNan),
+      numberRow({{"CHMIN", "4"}, {"MYCT", "100"}, {"MMIN", "1000"}, {"MMAX", "8000"}, {"CHMAX", "8"}}, kNan),
+  };
+}
+
 std::vector<Sample> samples() {
   const std::vector<Row> laborPruned = laborPrunedRows();
   const std::vector<Row> irisGraft = irisGraftRows();
@@ -913,6 +936,7 @@ std::vector<Sample> samples() {
       {"ensemble/weather.nominal.ada-pruned-10.txt", kWeather, weatherOneMemberRows()},
       {"ensemble/weather.numeric.mb-errtree-10.txt", kWeather, weatherUnbuiltRows()},
 
+      {"rules/cpu.m5rules.txt", {}, cpuModelRulesRows()},
       {"rules/iris.ripper.txt", kIris, irisRuleListRows()},
       {"rules/labor.ripper.txt", kLabor, laborRuleListRows()},
       {"rules/iris.partial.txt", kIris, irisDecisionListRows()},
@@ -1077,6 +1101,7 @@ std::vector<Warned> expectedWarnings(const std::string& name) {
       {"ensemble/labor.bag-errtree-3.txt", {{13, "counts are printed with 2 decimals"}, {23, "split points are printed with at most 2 decimals"}}},
       {"ensemble/iris.ada-pruned-3.txt", {{12, "misclassified rows"}, {28, "counts are printed with 2 decimals"}}},
       {"ensemble/weather.numeric.mb-errtree-10.txt", {{19, "counts are printed with 2 decimals"}}},
+      {"rules/cpu.m5rules.txt", {{12, "coefficients are printed with 4 decimals"}}},
       {"rules/iris.ripper.txt", {{7, "misclassified rows"}}},
       {"rules/iris.partial.txt", {{7, "misclassified rows"}}},
       {"rules/labor.partial.txt", {{5, "counts are printed with 2 decimals"}}},
@@ -1296,7 +1321,6 @@ std::vector<Refusal> refusals() {
       {"refuse/iris.center-pruned.txt", 4, 95, "filter 'toolkit.filters.unsupervised.attribute.Center'"},
       {"refuse/iris.bag-center-pruned.txt", 6, 95, "filter 'toolkit.filters.unsupervised.attribute.Center'"},
       // Rule models, by kind, at the first line that shows the kind.
-      {"rules/cpu.m5rules.txt", 2, 1, "model rules"},
       {"rules/labor.dtable.txt", 4, 1, "a decision table"},
   };
 }
