@@ -530,6 +530,11 @@ static inline double $p$_predict(const struct $p$_input *in) {
 )c",
                {{"p", p_}});
   const auto body = [&](const std::string& known) {
+    if (model_.combination == Combination::Additive) {
+      return "    double prediction = " + doubleText(model_.constant) + ";\n    size_t m;\n    for (m = 0; m < " +
+             members + "; ++m) {\n        const double step = " + n("guess") + "(in, m, " + known + ") * " +
+             doubleText(model_.shrinkage) + ";\n        prediction += step;\n    }\n    return prediction;\n}\n";
+    }
     if (model_.members.size() == 1) return "    return " + n("guess") + "(in, 0, " + known + ");\n}\n";
     return "    double sum = 0;\n    size_t m;\n    for (m = 0; m < " + members + "; ++m) sum += " + n("guess") +
            "(in, m, " + known + ");\n    return sum / " + members + ";\n}\n";
@@ -552,7 +557,9 @@ std::vector<std::string> HeaderWriter::ruleExplanation() const {
                          (classes() ? "distribution and class." : "number (its linear model for the row).")
                    : std::string("An ensemble of ") + number(members) + " rule models: ";
   if (members > 1) {
-    if (!classes()) {
+    if (model_.combination == Combination::Additive) {
+      combination += doubleText(model_.constant) + " plus " + doubleText(model_.shrinkage) + " times the sum of their numbers.";
+    } else if (!classes()) {
       combination += "the mean of their numbers.";
     } else if (model_.combination == Combination::Vote) {
       combination += "each votes its rule's class with its weight (in " + n("members") +

@@ -190,6 +190,7 @@ void checkModel(const Model& model) {
   checkColumns(model);
   for (std::size_t m = 0; m < model.members.size(); ++m) {
     const Tree& tree = model.members[m];
+    if (tree.kind != model.members.front().kind) refuse("member " + number(m + 1) + " of another kind than the first");
     if (tree.kind == MemberKind::RuleList) {
       checkRules(model, tree, m);
       checkLinearModels(model, tree, m);

@@ -535,7 +535,8 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
   }
   for (const std::string& name : seedClasses) builder.classCode(name, options.modelLine, 1);
   std::optional<Family> family;
-  if (const std::optional<RuleFamily> rules = findRuleModel(lines, at)) {
+  const std::optional<RuleFamily> rules = startsEnsemble(lines, at) ? std::nullopt : findRuleModel(lines, at);
+  if (rules) {
     model.members.push_back(readRuleModel(*rules, lines, at, options, builder));
     model.combination = Combination::Single;
   } else if (startsEnsemble(lines, at)) {
@@ -589,6 +590,8 @@ Tree readRuleModel(RuleFamily family, const Lines& lines, std::size_t& at, const
 
 Tree readTreePrintout(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder) {
   at = skipBlank(lines, at);
+  // An ensemble's member may be a rule model.
+  if (const std::optional<RuleFamily> rules = findRuleModel(lines, at)) return readRuleModel(*rules, lines, at, options, builder);
   switch (familyAt(lines, at)) {
     case Family::Pruned: return readPrunedTree(lines, at, options, builder);
     case Family::Cart: return readCartTree(lines, at, options, builder);
