@@ -2,6 +2,7 @@
 // the rules tried in order, and the entry points of a tree's header.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -41,6 +42,22 @@ int missingCode(const Condition& condition, const Attribute& attribute) {
     }
   }
   return 0;
+}
+
+// The number a condition's row holds: for `<=` and `>` within a split
+// tolerance, the largest x for which x <= t or x - t < tolerance (x - t
+// grows with x, so those x are all up to it), which makes the test a plain
+// compare: no subtraction in the header, and none of its double routines on
+// a device.
+double conditionNumber(const Condition& condition, double tolerance) {
+  const bool ordered = condition.test == Test::LessEqual || condition.test == Test::Greater;
+  if (!ordered || !(tolerance > 0)) return condition.number;
+  const double t = condition.number;
+  const auto holds = [&](double x) { return x <= t || x - t < tolerance; };
+  double x = t + tolerance;
+  while (!holds(x)) x = std::nextafter(x, -HUGE_VAL);
+  while (holds(std::nextafter(x, HUGE_VAL))) x = std::nextafter(x, HUGE_VAL);
+  return x;
 }
 
 std::size_t ruleCount(const Model& model) {
@@ -88,7 +105,8 @@ void HeaderWriter::writeRuleTables() {
     for (const Node& rule : member.nodes) conditions += rule.conditions.size();
   }
   appendFilled(out_, R"c(
-/* Per condition, rule after rule: its number, the attribute it reads (in
+/* Per condition, rule after rule: its number (of `<=` and `>` within a split
+ * tolerance, the largest value the test `<=` takes), the attribute it reads (in
  * $p$_attributes), where the codes of a test on codes lie in $p$_codes and
  * how many there are, its test (1: the code is one of them, 2: a known code
  * that is none of them, 3: <=, 4: >, 5: <, 6: >=, 7: the value is missing)
@@ -114,7 +132,7 @@ static const struct $p$_condition {
       for (std::size_t c = 0; c < rule.conditions.size(); ++c) {
         const Condition& condition = rule.conditions[c];
         out_ += "    {";
-        appendDouble(out_, condition.number);
+        appendDouble(out_, conditionNumber(condition, model_.members[m].splitTolerance));
         out_ += ", " + number(condition.attribute) + ", " + number(code) + ", " + number(condition.values.size()) +
                 ", " + std::to_string(testCode(condition.test)) + ", " + std::to_string(missingCode(condition, model_.attributes[condition.attribute])) +
                 "}";
@@ -253,12 +271,11 @@ static const struct $p$_model {
     out_ += "};\n";
   }
   appendFilled(out_, R"c(
-/* Per member: its first rule in $p$_rules and one past its last, the split
- * tolerance of its tests `<=` and `>`, and its vote weight. */
+/* Per member: its first rule in $p$_rules and one past its last, and its
+ * vote weight. */
 static const struct $p$_member {
     $index$ first;
     $index$ end;
-    double tolerance;
     double weight;
 } $p$_members[$rows$] = {
 )c",
@@ -267,8 +284,6 @@ static const struct $p$_member {
   for (std::size_t m = 0; m < model_.members.size(); ++m) {
     const Tree& member = model_.members[m];
     out_ += "    {" + number(base) + ", " + number(base + member.nodes.size()) + ", ";
-    appendDouble(out_, member.splitTolerance);
-    out_ += ", ";
     appendDouble(out_, model_.combination == Combination::Vote ? model_.weights[m] : 0.0);
     out_ += m + 1 < model_.members.size() ? "}, " : "}  ";
     appendComment(out_, "line " + number(member.line));
@@ -282,27 +297,36 @@ void HeaderWriter::writeRuleFunctions() {
   appendFilled(out_, R"c(
 /* Whether condition c holds for *in (1) or not (0); -1 where its value is
  * missing and the rules then give no answer, or `known` is set. */
-static inline int $p$_holds(const struct $p$_input *in, size_t c, double tolerance, int known) {
+static inline int $p$_holds(const struct $p$_input *in, size_t c, int known) {
     const struct $p$_condition *t = &$p$_conditions[c];
 )c",
                {{"p", p_}});
   const std::string missing = "t->test == 7 ? 1 : known || t->missing == 2 ? -1 : (int)t->missing";
   if (ruleNumeric_) {
+    // Only the compares the rules hold: on a device each costs a software
+    // double routine.
+    bool used[8] = {};
+    for (const Tree& member : model_.members) {
+      for (const Node& rule : member.nodes) {
+        for (const Condition& condition : rule.conditions) {
+          if (model_.attributes[condition.attribute].numeric) used[testCode(condition.test)] = true;
+        }
+      }
+    }
+    std::string cases;
+    if (used[3]) cases += "        case 3: return x <= t->number;\n";
+    if (used[4]) cases += "        case 4: return x > t->number;\n";
+    if (used[5]) cases += "        case 5: return x < t->number;\n";
+    if (used[6]) cases += "        case 6: return x >= t->number;\n";
     appendFilled(out_, R"c(    if ($p$_attributes[t->attribute].numeric) {
         const double x = $read_number$;
         if ($p$_missing(x)) return $missing$;
         switch (t->test) {
-        case 3: return x <= t->number || x - t->number < tolerance;
-        case 4: return !(x <= t->number || x - t->number < tolerance);
-        case 5: return x < t->number;
-        case 6: return x >= t->number;
-        default: return 0;
+$cases$        default: return 0;
         }
     }
 )c",
-                 {{"p", p_}, {"read_number", readNumber("t->attribute")}, {"missing", missing}});
-  } else {
-    out_ += "    (void)tolerance;\n";
+                 {{"p", p_}, {"read_number", readNumber("t->attribute")}, {"missing", missing}, {"cases", cases}});
   }
   if (ruleNominal_) {
     appendFilled(out_, R"c(    {
@@ -339,7 +363,7 @@ static inline size_t $p$_pick(const struct $p$_input *in, size_t m, int known) {
         /* A known value that fails a condition fails the rule, whatever the
          * missing ones. */
         for (c = rule->conditions; holds != 0 && c < (size_t)rule->conditions + rule->count; ++c) {
-            const int h = $p$_holds(in, c, t->tolerance, known);
+            const int h = $p$_holds(in, c, known);
             if (h <= 0) holds = h;
         }
         if (holds < 0) return SIZE_MAX;
@@ -582,8 +606,9 @@ std::vector<std::string> HeaderWriter::ruleExplanation() const {
       ") where the printout does not hold what the learner does then, as the condition's `missing` says.");
   if (std::any_of(model_.members.begin(), model_.members.end(), [](const Tree& t) { return t.splitTolerance > 0; })) {
     out.push_back(
-        "A test `<= t` holds when the value is at most t or below t by less than the member's split tolerance (in " +
-        n("members") + "); `> t` holds when that one does not.");
+        "A test `<= t` holds when the value is at most t or above t by less than the member's split tolerance, "
+        "and `> t` when that one does not: " + n("conditions") +
+        " holds for each the largest value so taken, which the value is compared with.");
   }
   if (anyOtherValues()) {
     out.push_back(n("set") + " takes, for an attribute whose codes below say so, any text other than its printed "

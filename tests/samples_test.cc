@@ -808,6 +808,8 @@ std::vector<Row> irisDecisionListRows() {
   return {
       classRow({{"petalwidth", "0.2"}}, "Iris-setosa", {1, 0, 0}),
       classRow({{"petalwidth", "0.6000005"}}, "Iris-setosa", {1, 0, 0}),
+      // 1.1e-6 above: past the tolerance.
+      classRow({{"petalwidth", "0.6000011"}, {"petallength", "4"}}, "Iris-versicolor", second),
       classRow({{"petalwidth", "1.5"}, {"petallength", "4.5"}}, "Iris-versicolor", second),
       classRow({{"petalwidth", "1.5"}, {"petallength", "5.5"}}, "Iris-virginica", last),
       classRow({{"petallength", "4.5"}}, "", {0, 0, 0}),
