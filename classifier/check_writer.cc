@@ -600,7 +600,7 @@ $distribution_helpers$int main(void) {
   struct $p$_input in;
   double p[$p$_class_count];
   double expected[$p$_class_count];
-  unsigned long classes = 0, shares = 0, unassigned = 0, agree = 0, shown = 0, none = 0;
+  unsigned long classes = 0, shares = 0, unassigned = 0, bounded = 0, agree = 0, shown = 0, none = 0;
   size_t r;
   for (r = 0; r < $c$_rows; ++r) {
     int k, code, class_agrees, shares_agree;
@@ -618,6 +618,7 @@ $distribution_helpers$int main(void) {
     classes += (unsigned long)class_agrees;
     shares += (unsigned long)(shares_agree != 0);
     unassigned += (unsigned long)(shares_agree == 2);
+    bounded += (unsigned long)(shares_agree == 3);
     if (class_agrees && shares_agree) {
       ++agree;
       continue;
@@ -637,6 +638,7 @@ $print_header$    printf("\n");
   printf("classes: %lu of %lu agree\n", classes, (unsigned long)$c$_rows);
   (void)shares;
   (void)unassigned;
+  (void)bounded;
 $print_shares$  if ($c$_unknown > 0) printf("values the header does not know, taken for missing: %lu\n", $c$_unknown);
   if (none > 0) printf("answered none, where the printout does not fix the answer: %lu\n", none);
   printf("%lu of %lu agree\n", agree, (unsigned long)($c$_rows - none));
@@ -789,6 +791,7 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
       {"tolerance", toleranceText(plan.decimals)},
       {"shared_errors", model.sharedErrors ? "1" : "0"},
       {"answers_none", mayAnswerNone(model) ? "1" : "0"},
+      {"bounded", model.boundedDistributions ? "1" : "0"},
   };
   const auto fill = [&](std::string_view text) { return filled(text, slots); };
 
@@ -896,8 +899,17 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
         "    if (share > $c$_scale) continue;\n"
         "    difference = (double)share / (double)$c$_scale - p[k];\n"
         "    if (difference >= -tolerance && difference <= tolerance) continue;\n"
-        "    if (!estimated || k + 1 == code) return 0;\n"
-        "    exact = 0;\n"
+        "    if (estimated && k + 1 != code) {\n"
+        "      exact = 0;\n"
+        "      continue;\n"
+        "    }\n"
+        "    /* Where the printout only bounds the distribution: the learner's\n"
+        "     * class has the largest share, as the header's has. */\n"
+        "    if (!$bounded$ || code < 1 || code > $p$_class_count) return 0;\n"
+        "    for (k = 0; k < $p$_class_count; ++k) {\n"
+        "      if ($c$_shares[r * $p$_class_count + (size_t)k] > $c$_shares[r * $p$_class_count + (size_t)(code - 1)]) return 0;\n"
+        "    }\n"
+        "    return 3;\n"
         "  }\n"
         "  return exact ? 1 : 2;\n");
     printExpected = fill(
@@ -908,8 +920,12 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
         "    $c$_print_distribution(expected);\n");
     printHeader = fill("    $c$_print_distribution(p);\n");
     printShares = fill(
-        "  printf(\"distributions: %lu of %lu within %s (the printed %d decimals)\\n\", shares - unassigned, "
+        "  printf(\"distributions: %lu of %lu within %s (the printed %d decimals)\\n\", shares - unassigned - bounded, "
         "(unsigned long)$c$_rows, \"$tolerance$\", $c$_decimals);\n"
+        "  if (bounded > 0) {\n"
+        "    printf(\"distributions: %lu more where the printout only bounds them (the learner gives the class the "
+        "largest share, the header all of it)\\n\", bounded);\n"
+        "  }\n"
         "  if (unassigned > 0) {\n"
         "    printf(\"distributions: %lu more where only the estimated shares of a leaf's errors differ (of no "
         "class the printout names): the printout does not fix them\\n\", unassigned);\n"

@@ -215,6 +215,12 @@ struct Model {
   /// were shared equally among the leaf's other classes: those classes'
   /// shares are estimates.
   bool sharedErrors = false;
+  // ---- Rule models
+  /// Whether some rule's distribution is only bounded by the printout (a
+  /// decision table's entries): its class has the largest share of the
+  /// learner's, and gets all of it here.
+  bool boundedDistributions = false;
+  // ---- end of the rule models' block
 };
 
 }  // namespace quorvane::printout

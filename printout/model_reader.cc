@@ -583,9 +583,9 @@ Tree readRuleModel(RuleFamily family, const Lines& lines, std::size_t& at, const
     case RuleFamily::RippleDown: return readRippleDown(lines, at, options, builder);
     case RuleFamily::Conjunctive: return readConjunctiveRule(lines, at, options, builder);
     case RuleFamily::Prism: return readPrismRules(lines, at, options, builder);
-    case RuleFamily::DecisionTable: break;
+    case RuleFamily::DecisionTable: return readDecisionTable(lines, at, options, builder);
   }
-  throw InputError(at + 1, 1, "a decision table: a rule model, not a tree, which is not read");
+  throw InputError(at + 1, 1, "a rule model of no family read");
 }
 
 Tree readTreePrintout(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder) {

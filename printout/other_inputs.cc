@@ -94,9 +94,6 @@ std::optional<RuleFamily> findRuleModel(const Lines& lines, std::size_t at) {
   for (std::size_t i = at; i < end; ++i) {
     if (isRuleOfEquals(lines[i]) || isBlank(lines[i])) continue;
     if (const std::optional<RuleModelSeen> seen = ruleModelKind(lines, i, conjunctive, listCounted)) {
-      if (seen->family == RuleFamily::DecisionTable) {
-        throw InputError(i + 1, 1, seen->kind + ": a rule model, not a tree, which is not read");
-      }
       return seen->family;
     }
   }

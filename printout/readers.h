@@ -134,6 +134,10 @@ Tree readOneRule(const Lines& lines, std::size_t& at, const ReadOptions& options
 /// indent, the value or interval and a tab (or spaces); npos for no such line.
 std::size_t oneRuleArrow(std::string_view line);
 
+/// Decision tables with their rules printed: padded columns of intervals
+/// and values, the class last.
+Tree readDecisionTable(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
+
 /// `If A = v` / `   and B = w` ... ` then CLASS` rules (PRISM-style).
 Tree readPrismRules(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
 

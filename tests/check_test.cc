@@ -137,6 +137,12 @@ TEST(CheckTest, RuleModelsAgreeWithTheLearnersPredictions) {
       {"iris.rippledown", "iris.arff", {"distributions: 150 of 150 within 0.0005 (the printed 3 decimals)", "150 of 150 agree"}},
       {"vote.conj", "vote.arff", {"distributions: 435 of 435 within 0.0005 (the printed 3 decimals)", "435 of 435 agree"}},
       {"contact-lenses.prism", "contact-lenses.arff", {"24 of 24 agree"}},
+      // A decision table prints its entries' classes, not their distributions.
+      {"labor.dtable", "labor.arff",
+       {"classes: 57 of 57 agree",
+        "distributions: 57 more where the printout only bounds them (the learner gives the class the largest "
+        "share, the header all of it)",
+        "57 of 57 agree"}},
       // Coefficients printed with 4 decimals, as the model tree's.
       {"cpu.m5rules", "cpu.arff",
        {"numbers: 204 more within the printout's own rounding of its numbers (coefficients with 4): only that "

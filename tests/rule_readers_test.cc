@@ -91,6 +91,16 @@ TEST(RuleReaders, DamagedInputsAreRefusedAtTheDamagedLine) {
        7, "expected '   and CONDITION' or ' then CLASS'"},
       {"a stray line after the last rule", "contact-lenses.prism.txt", 30, std::string("   and age = young then none"), true,
        30, "expected a rule 'If A = v'"},
+      // Decision tables.
+      {"a broken interval", "labor.dtable.txt", 23, std::string("'(2.65x-inf)'                   ?                              good"),
+       false, 23, "cannot read interval"},
+      {"an entry cut in the middle", "labor.dtable.txt", 24, std::string("'(-inf-2.65]'                  no"), false, 24,
+       "an entry without a cell for 'class'"},
+      {"entries that do not match the count", "labor.dtable.txt", 7, std::string("Number of Rules : 8"), false, 29,
+       "the printout counts 8"},
+      {"its rules not printed", "labor.dtable.txt", 18, std::string(""), false, 4, "whose rules are not printed"},
+      {"a table of numbers", "labor.dtable.txt", 22, std::string("'(-inf-2.65]'                  ?                              2.5"),
+       false, 22, "a decision table of numbers"},
       // Model rules.
       {"a condition cut in the middle", "cpu.m5rules.txt", 8, std::string("\tCHMIN <="), false, 8,
        "cannot read condition 'CHMIN <='"},

@@ -968,6 +968,19 @@ std::vector<Sample> samples() {
            classRow({{"petallength", "5"}}, "Iris-versicolor", {0, 1, 0}),
            classRow({{"petalwidth", "2"}}, "Iris-setosa", {1, 0, 0}),
        }},
+      // A decision table: the entry whose cells all match, an interval
+      // (a-b] holding a < x <= b and `?` only a missing value; the entry's
+      // class gets all (the learner's share is not printed); no entry: the
+      // confusion matrix's row sums, 20 and 37 of 57.
+      {"rules/labor.dtable.txt", kLabor,
+       {
+           classRow({{"wage-increase-first-year", "2"}}, "bad", {1, 0}),
+           classRow({{"wage-increase-first-year", "2.65"}, {"longterm-disability-assistance", "no"}}, "bad", {1, 0}),
+           classRow({{"wage-increase-first-year", "2.66"}, {"longterm-disability-assistance", "yes"}}, "good", {0, 1}),
+           classRow({{"wage-increase-first-year", "3"}, {"longterm-disability-assistance", "no"}}, "bad", {1, 0}),
+           classRow({{"longterm-disability-assistance", "yes"}}, "bad", {1, 0}),
+           classRow({{"longterm-disability-assistance", "no"}}, "good", {20 / 57.0, 37 / 57.0}),
+       }},
       // Covered by the rule, or not (a missing value is not).
       {"rules/vote.conj.txt", {"democrat", "republican"},
        {
@@ -1107,6 +1120,7 @@ std::vector<Warned> expectedWarnings(const std::string& name) {
       {"rules/iris.ripper.txt", {{7, "misclassified rows"}}},
       {"rules/iris.partial.txt", {{7, "misclassified rows"}}},
       {"rules/labor.partial.txt", {{5, "counts are printed with 2 decimals"}}},
+      {"rules/labor.dtable.txt", {{22, "prints no entry's class distribution"}}},
   };
   for (const auto& [sample, warnings] : table) {
     if (sample == name) return warnings;
@@ -1323,7 +1337,6 @@ std::vector<Refusal> refusals() {
       {"refuse/iris.center-pruned.txt", 4, 95, "filter 'toolkit.filters.unsupervised.attribute.Center'"},
       {"refuse/iris.bag-center-pruned.txt", 6, 95, "filter 'toolkit.filters.unsupervised.attribute.Center'"},
       // Rule models, by kind, at the first line that shows the kind.
-      {"rules/labor.dtable.txt", 4, 1, "a decision table"},
   };
 }
 
