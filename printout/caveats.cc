@@ -441,6 +441,13 @@ void checkPrintedPrecision(const Model& model, const Lines& lines, const DataSet
       if (numeric && node.line != 0 && !stump) {
         if (const auto text = printedNumber(node.printed, node.number)) splits.add(*text, node.line);
       }
+      // A rule's conditions print their split points as a tree's tests do;
+      // one-attribute rules print theirs in full.
+      for (const Condition& condition : node.conditions) {
+        const bool ordered = condition.test == Test::LessEqual || condition.test == Test::Greater;
+        if (!ordered || node.line == 0) continue;
+        if (const auto text = printedNumber(node.printed, condition.number)) splits.add(*text, node.line);
+      }
       if (!node.leaf || node.line == 0) continue;
       if (model.predictsNumber && node.linearModel == 0) {
         if (const auto text = printedNumber(node.printed, node.value)) values.add(*text, node.line);

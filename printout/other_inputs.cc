@@ -23,47 +23,38 @@ bool endsPart(std::string_view line) {
          startsWith(line, "Size of the Tree");
 }
 
-// The family of rule model that the line at `i` shows, if it shows one, and
-// its kind in words.
-struct RuleModelSeen {
-  RuleFamily family;
-  std::string kind;
-};
-
-std::optional<RuleModelSeen> ruleModelKind(const Lines& lines, std::size_t i, bool conjunctive, bool listCounted) {
+// The family of rule model that the line at `i` shows, if it shows one.
+std::optional<RuleFamily> ruleModelKind(const Lines& lines, std::size_t i, bool conjunctive, bool listCounted) {
   const std::string_view line = lines[i];
   if ((startsWith(line, "(") && line.find(") => ") != std::string_view::npos) || startsWith(line, " => ")) {
     // A conjunctive rule is the line under its title's rule of `-`; a rule
     // list's rules follow a rule of `=` and a blank line.
     const std::string_view above = i > 0 ? lines[i - 1] : std::string_view();
     if (conjunctive || (above.size() >= 3 && above.find_first_not_of('-') == std::string_view::npos)) {
-      return RuleModelSeen{RuleFamily::Conjunctive,
-                           "a single conjunctive rule ('(A = v) => CLASS', its class distributions covered and not)"};
+      return RuleFamily::Conjunctive;
     }
-    return RuleModelSeen{RuleFamily::RuleList,
-                         "a rule list ('(A <= x) and (B = v) => class=C (W/E)', the first rule that holds answering)"};
+    return RuleFamily::RuleList;
   }
   if (startsWith(line, " ") && startsWith(trimmed(line), "Except (")) {
-    return RuleModelSeen{RuleFamily::RippleDown, "ripple-down rules (a default class and 'Except (...) => CLASS' exceptions)"};
+    return RuleFamily::RippleDown;
   }
   if (startsWith(line, "If ") &&
       (line.find(" then ") != std::string_view::npos || startsWith(lines.at(i + 1), "   and "))) {
-    return RuleModelSeen{RuleFamily::Prism, "'If ... then CLASS' rules"};
+    return RuleFamily::Prism;
   }
   // A decision list of one-condition rules: its last rule `: CLASS`, after a
   // blank line.
   const bool lastRule = listCounted && startsWith(line, ": ") && i > 0 && isBlank(lines[i - 1]);
   if ((endsWith(line, " AND") && !startsWith(line, "|") && !isBlank(lines.at(i + 1))) || lastRule) {
-    return RuleModelSeen{RuleFamily::DecisionList,
-                         "a decision list of rules (conditions joined by 'AND', rules apart by blank lines, ': CLASS' last)"};
+    return RuleFamily::DecisionList;
   }
   // Under `ATTRIBUTE:` or another indented line of the rules.
   const std::string_view before = i > 0 ? lines[i - 1] : std::string_view();
   if (oneRuleArrow(line) != std::string_view::npos &&
       (endsWith(before, ":") || startsWith(before, "\t") || startsWith(before, " "))) {
-    return RuleModelSeen{RuleFamily::OneRule, "one-attribute rules ('ATTRIBUTE:', then a value or an interval '-> CLASS' a line)"};
+    return RuleFamily::OneRule;
   }
-  if (line == "Decision Table:") return RuleModelSeen{RuleFamily::DecisionTable, "a decision table"};
+  if (line == "Decision Table:") return RuleFamily::DecisionTable;
   return std::nullopt;
 }
 
@@ -93,9 +84,7 @@ std::optional<RuleFamily> findRuleModel(const Lines& lines, std::size_t at) {
   }
   for (std::size_t i = at; i < end; ++i) {
     if (isRuleOfEquals(lines[i]) || isBlank(lines[i])) continue;
-    if (const std::optional<RuleModelSeen> seen = ruleModelKind(lines, i, conjunctive, listCounted)) {
-      return seen->family;
-    }
+    if (const std::optional<RuleFamily> family = ruleModelKind(lines, i, conjunctive, listCounted)) return family;
   }
   return std::nullopt;
 }
