@@ -60,6 +60,27 @@ double conditionNumber(const Condition& condition, double tolerance) {
   return x;
 }
 
+// A condition as the comment beside its row shows it: `petallength <= 2.45`,
+// `outlook = sunny`, `age is missing`.
+std::string conditionText(const Condition& condition, const Attribute& attribute) {
+  std::string text = attribute.name;
+  switch (condition.test) {
+    case Test::In: text += " ="; break;
+    case Test::NotIn: text += " !="; break;
+    case Test::LessEqual: text += " <= "; break;
+    case Test::Greater: text += " > "; break;
+    case Test::Less: text += " < "; break;
+    case Test::GreaterEqual: text += " >= "; break;
+    case Test::Missing: return text + " is missing";
+  }
+  if (condition.values.empty()) return text + doubleText(condition.number);
+  for (std::size_t i = 0; i < condition.values.size(); ++i) {
+    text += i == 0 ? " " : ", ";
+    text += attribute.values[condition.values[i] - 1];
+  }
+  return text;
+}
+
 std::size_t ruleCount(const Model& model) {
   std::size_t rules = 0;
   for (const Tree& member : model.members) rules += member.nodes.size();
@@ -138,8 +159,8 @@ static const struct $p$_condition {
                 "}";
         code += condition.values.size();
         out_ += ++written < conditions ? ", " : "  ";
-        appendComment(out_, (several ? "tree " + number(m + 1) + ", " : std::string()) + "rule " + number(r) + ": " +
-                                model_.attributes[condition.attribute].name);
+        appendComment(out_, (several ? "member " + number(m + 1) + ", " : std::string()) + "rule " + number(r) + ": " +
+                                conditionText(condition, model_.attributes[condition.attribute]));
         out_ += '\n';
         flushIfLarge();
       }
@@ -599,11 +620,23 @@ std::vector<std::string> HeaderWriter::ruleExplanation() const {
       n("rules") +
       ") holds, which are tried the same way. A rule holds when all its conditions do. No rule holding: " +
       (classes() ? n("classify") + " gives 0 and " + n("distribution") + " all 0." : n("predict") + " gives NAN."));
-  out.push_back(
-      "A missing value: a condition of a test for missing values holds; any other does not hold, or holds, or "
-      "gives the row no answer (" +
-      (classes() ? std::string("0 and all 0") : std::string("NAN")) +
-      ") where the printout does not hold what the learner does then, as the condition's `missing` says.");
+  // What a missing value does, in the words of the modes the conditions use.
+  bool modes[3] = {};
+  for (const Tree& member : model_.members) {
+    for (const Node& rule : member.nodes) {
+      for (const Condition& condition : rule.conditions) {
+        if (condition.test != Test::Missing) modes[missingCode(condition, model_.attributes[condition.attribute])] = true;
+      }
+    }
+  }
+  std::string missing = "A missing value: a test for missing values holds";
+  if (modes[0]) missing += "; a condition whose `missing` is 0 does not hold";
+  if (modes[1]) missing += "; one whose `missing` is 1 holds (the learner reads the value as the attribute's first declared one)";
+  if (modes[2]) {
+    missing += std::string("; at one whose `missing` is 2 the rules give the row no answer (") +
+               (classes() ? "0 and all 0" : "NAN") + "): what the learner does there is not printed";
+  }
+  out.push_back(missing + ".");
   if (std::any_of(model_.members.begin(), model_.members.end(), [](const Tree& t) { return t.splitTolerance > 0; })) {
     out.push_back(
         "A test `<= t` holds when the value is at most t or above t by less than the member's split tolerance, "
