@@ -535,7 +535,9 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
   }
   for (const std::string& name : seedClasses) builder.classCode(name, options.modelLine, 1);
   std::optional<Family> family;
-  const std::optional<RuleFamily> rules = startsEnsemble(lines, at) ? std::nullopt : findRuleModel(lines, at);
+  // A rule model inside an ensemble or a wrapper is read as its member.
+  const std::optional<RuleFamily> rules =
+      startsEnsemble(lines, at) || startsWrappedLearner(lines, at) ? std::nullopt : findRuleModel(lines, at);
   if (rules) {
     model.members.push_back(readRuleModel(*rules, lines, at, options, builder));
     model.combination = Combination::Single;
@@ -545,7 +547,7 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
     try {
       const bool wrapped = startsWrappedLearner(lines, at);
       Tree tree = wrapped ? readWrappedLearner(lines, at, options, builder) : Tree();
-      family = familyAt(lines, wrapped ? tree.line - 1 : at);
+      if (tree.kind != MemberKind::RuleList) family = familyAt(lines, wrapped ? tree.line - 1 : at);
       if (!wrapped) tree = readTreePrintout(lines, at, options, builder);
       model.members.push_back(std::move(tree));
     } catch (const NoModelFound&) {

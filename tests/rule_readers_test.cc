@@ -118,6 +118,27 @@ TEST(RuleReaders, DamagedInputsAreRefusedAtTheDamagedLine) {
   }
 }
 
+// A rule list wrapped in a filter that only removes attributes is read as
+// the list alone, its classes in the order the filtered header declares.
+TEST(RuleReaders, AWrappedRuleListIsReadAsItsList) {
+  const std::string text =
+      "FilteredLearner using toolkit.learners.rules.LIST on data filtered through "
+      "toolkit.filters.unsupervised.attribute.Remove -V -R 4,3,5\n\nFiltered Header\n"
+      "@relation 'iris-Remove'\n\n@attribute petalwidth numeric\n@attribute petallength numeric\n"
+      "@attribute class {Iris-virginica,Iris-setosa,Iris-versicolor}\n\n@data\n\n\nClassifier Model\n" +
+      sample("rules/iris.ripper.txt").substr(1, 300);
+  const std::size_t end = text.find("Number of Rules : 3\n");
+  ASSERT_NE(end, std::string::npos);
+  const ReadResult result = readModel(text.substr(0, end + 20));
+  ASSERT_TRUE(result.errors.empty()) << result.errors[0].line << ": " << result.errors[0].message;
+  ASSERT_EQ(result.model.members.size(), 1u);
+  EXPECT_EQ(result.model.members[0].kind, MemberKind::RuleList);
+  EXPECT_EQ(result.model.members[0].nodes.size(), 3u);
+  EXPECT_EQ(result.model.classes, (std::vector<std::string>{"Iris-virginica", "Iris-setosa", "Iris-versicolor"}));
+  // The last rule's class, virginica, is code 1 now.
+  EXPECT_EQ(result.model.members[0].nodes[2].classCode, 1u);
+}
+
 // PRISM-style rules: the learner reads a missing value as the attribute's
 // first declared value. Without the data set that value is unknown (a
 // missing value gives no answer); with it, a condition on the first value
