@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The headers quorvane-classifier writes, built for two microcontrollers: for
 # a few sample printouts (a nominal tree, numeric trees, an ensemble, a model
-# tree of numbers) a main that calls every function the header has is
+# tree of numbers, rule lists of classes and of numbers) a main that calls every function the header has is
 # compiled and linked with arm-none-eabi-gcc and newlib nano for Cortex-M4F
 # (single-precision hardware) and Cortex-M0+ (none), C99 with warnings as
 # errors; and the self-test of two headers (a tree of classes, a model tree),
@@ -29,6 +29,9 @@ printouts=(
   single/iris.cart.txt
   ensemble/iris.bag-pruned-3.txt
   number/cpu.m5.txt
+  rules/labor.partial.txt
+  rules/contact-lenses.prism.txt
+  rules/cpu.m5rules.txt
 )
 cores=(
   "Cortex-M4F|-mcpu=cortex-m4 -mthumb -mfloat-abi=hard -mfpu=fpv4-sp-d16"
