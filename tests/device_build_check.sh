@@ -4,9 +4,10 @@
 # tree of numbers, rule lists of classes and of numbers) a main that calls
 # every function the header has is compiled and linked with arm-none-eabi-gcc
 # and newlib nano for Cortex-M4F (single-precision hardware) and Cortex-M0+
-# (none), C99 with warnings as errors; and the self-test of two headers (a tree of classes, a model tree),
-# their rows and the learner's answers in the program, linked for the
-# Cortex-M4F. Fails at the first program that does not build.
+# (none), C99 with warnings as errors; and the self-test of two headers (a
+# tree of classes, a model tree), their rows and the learner's answers in the
+# program, linked for the Cortex-M4F. Fails at the first program that does
+# not build.
 #
 #   bash tests/device_build_check.sh CLASSIFIER
 set -euo pipefail
