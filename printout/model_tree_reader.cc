@@ -211,7 +211,9 @@ class ModelTreeReader {
     tree_.kind = MemberKind::RuleList;
     tree_.line = at_ + 1;
     ++at_;
-    if (withoutTrailingBlanks(lines_.at(at_)) == "(using smoothed linear models) :") ++at_;
+    // `(using smoothed linear models) :`, or the unsmoothed ones'.
+    const std::string_view models = withoutTrailingBlanks(lines_.at(at_));
+    if (startsWith(models, "(using ") && endsWith(models, " linear models) :")) ++at_;
     const std::string_view countLine = lines_.at(at_);
     if (!startsWith(countLine, kRules)) failAtLine(lines_, at_, "expected 'Number of Rules : N' under the title");
     const std::optional<std::size_t> count = readCount(withoutTrailingBlanks(countLine.substr(kRules.size())));
