@@ -103,6 +103,7 @@ void HeaderWriter::planRules() {
       }
     }
   }
+  ruleConditionCodes_ = ruleCodes_.size();
   // The indicators' codes after every condition's.
   for (const Tree& member : model_.members) {
     for (const LinearModel& linear : member.linearModels) {
@@ -116,7 +117,17 @@ void HeaderWriter::planRules() {
 }
 
 void HeaderWriter::writeRuleTables() {
-  const std::size_t rules = ruleCount(model_);
+  writeConditionTable();
+  writeRuleTable();
+  if (classes()) {
+    writeRuleDistributions();
+  } else {
+    writeRuleModels();
+  }
+  writeRuleMembers();
+}
+
+void HeaderWriter::writeConditionTable() {
   const bool several = model_.members.size() > 1;
   if (!ruleCodes_.empty()) {
     writeIndexArray(n("codes"), ruleCodes_, "The value codes of the conditions' tests and of the linear models' indicators.");
@@ -167,6 +178,10 @@ static const struct $p$_condition {
     }
   }
   out_ += "};\n";
+}
+
+void HeaderWriter::writeRuleTable() {
+  const std::size_t rules = ruleCount(model_);
   appendFilled(out_, R"c(
 /* Per rule, in the order tried: where its conditions start in
  * $p$_conditions and how many there are, one past its last exception (the
@@ -182,7 +197,7 @@ static const struct $p$_rule {
                {{"p", p_}, {"index", index_}, {"rows", number(rules)}});
   std::size_t first = 0;
   std::size_t base = 0;
-  r = 0;
+  std::size_t r = 0;
   for (const Tree& member : model_.members) {
     for (const Node& rule : member.nodes) {
       out_ += "    {" + number(first) + ", " + number(rule.conditions.size()) + ", " + number(base + rule.end) + ", " +
@@ -196,34 +211,40 @@ static const struct $p$_rule {
     base += member.nodes.size();
   }
   out_ += "};\n";
-  if (classes()) {
-    appendFilled(out_, R"c(
+}
+
+void HeaderWriter::writeRuleDistributions() {
+  const std::size_t rules = ruleCount(model_);
+  appendFilled(out_, R"c(
 /* Per rule: what it gives each class, in class-code order. */
 static const double $p$_distributions[$rows$][$classes$] = {
 )c",
-                 {{"p", p_}, {"rows", number(rules)}, {"classes", k()}});
-    r = 0;
-    for (const Tree& member : model_.members) {
-      for (const Node& rule : member.nodes) {
-        out_ += "    {";
-        for (std::size_t c = 0; c < rule.distribution.size(); ++c) {
-          if (c > 0) out_ += ", ";
-          appendDouble(out_, rule.distribution[c]);
-        }
-        out_ += ++r < rules ? "}, " : "}  ";
-        appendComment(out_, rule.printed);
-        out_ += '\n';
-        flushIfLarge();
+               {{"p", p_}, {"rows", number(rules)}, {"classes", k()}});
+  std::size_t r = 0;
+  for (const Tree& member : model_.members) {
+    for (const Node& rule : member.nodes) {
+      out_ += "    {";
+      for (std::size_t c = 0; c < rule.distribution.size(); ++c) {
+        if (c > 0) out_ += ", ";
+        appendDouble(out_, rule.distribution[c]);
       }
+      out_ += ++r < rules ? "}, " : "}  ";
+      appendComment(out_, rule.printed);
+      out_ += '\n';
+      flushIfLarge();
     }
-    out_ += "};\n";
-  } else {
-    // Every rule's number is a linear model: a printed number is one of no term.
-    std::size_t terms = 0;
-    for (const Tree& member : model_.members) {
-      for (const LinearModel& linear : member.linearModels) terms += linear.terms.size();
-    }
-    appendFilled(out_, R"c(
+  }
+  out_ += "};\n";
+}
+
+void HeaderWriter::writeRuleModels() {
+  const std::size_t rules = ruleCount(model_);
+  // Every rule's number is a linear model: a printed number is one of no term.
+  std::size_t terms = 0;
+  for (const Tree& member : model_.members) {
+    for (const LinearModel& linear : member.linearModels) terms += linear.terms.size();
+  }
+  appendFilled(out_, R"c(
 /* The linear models' terms: coefficient, attribute (in $p$_attributes) and
  * where an indicator's codes lie in $p$_codes and how many there are (0 for a
  * number's term). */
@@ -234,27 +255,26 @@ static const struct $p$_term {
     $index$ count;
 } $p$_terms[$rows$] = {
 )c",
-                 {{"p", p_}, {"index", index_}, {"rows", number(std::max<std::size_t>(terms, 1))}});
-    if (terms == 0) out_ += "    {0, 0, 0, 0}  /* none */\n";
-    std::size_t t = 0;
-    std::size_t termCodes = 0;
-    // The indicators' codes follow the conditions' in the code table.
-    termCodes = code;
-    for (const Tree& member : model_.members) {
-      for (const LinearModel& linear : member.linearModels) {
-        for (const Term& term : linear.terms) {
-          out_ += "    {";
-          appendDouble(out_, term.coefficient);
-          out_ += ", " + number(term.attribute) + ", " + number(termCodes) + ", " + number(term.values.size()) + "}";
-          termCodes += term.values.size();
-          out_ += ++t < terms ? ", " : "  ";
-          appendComment(out_, model_.attributes[term.attribute].name);
-          out_ += '\n';
-        }
+               {{"p", p_}, {"index", index_}, {"rows", number(std::max<std::size_t>(terms, 1))}});
+  if (terms == 0) out_ += "    {0, 0, 0, 0}  /* none */\n";
+  std::size_t t = 0;
+  // The indicators' codes follow the conditions' in the code table.
+  std::size_t termCodes = ruleConditionCodes_;
+  for (const Tree& member : model_.members) {
+    for (const LinearModel& linear : member.linearModels) {
+      for (const Term& term : linear.terms) {
+        out_ += "    {";
+        appendDouble(out_, term.coefficient);
+        out_ += ", " + number(term.attribute) + ", " + number(termCodes) + ", " + number(term.values.size()) + "}";
+        termCodes += term.values.size();
+        out_ += ++t < terms ? ", " : "  ";
+        appendComment(out_, model_.attributes[term.attribute].name);
+        out_ += '\n';
       }
     }
-    out_ += "};\n";
-    appendFilled(out_, R"c(
+  }
+  out_ += "};\n";
+  appendFilled(out_, R"c(
 /* Per rule: the intercept of its linear model, and where its terms start in
  * $p$_terms and how many there are. The comment is its printed line. */
 static const struct $p$_model {
@@ -263,34 +283,36 @@ static const struct $p$_model {
     $index$ count;
 } $p$_models[$rows$] = {
 )c",
-                 {{"p", p_}, {"index", index_}, {"rows", number(rules)}});
-    r = 0;
-    std::size_t memberTerms = 0;
-    for (const Tree& member : model_.members) {
-      std::vector<std::size_t> starts;
-      std::size_t start = memberTerms;
-      for (const LinearModel& linear : member.linearModels) {
-        starts.push_back(start);
-        start += linear.terms.size();
-      }
-      for (const Node& rule : member.nodes) {
-        out_ += "    {";
-        if (rule.linearModel == 0) {
-          appendDouble(out_, rule.value);
-          out_ += ", 0, 0}";
-        } else {
-          const LinearModel& linear = member.linearModels[rule.linearModel - 1];
-          appendDouble(out_, linear.intercept);
-          out_ += ", " + number(starts[rule.linearModel - 1]) + ", " + number(linear.terms.size()) + "}";
-        }
-        out_ += ++r < rules ? ", " : "  ";
-        appendComment(out_, rule.printed);
-        out_ += '\n';
-      }
-      memberTerms = start;
+               {{"p", p_}, {"index", index_}, {"rows", number(rules)}});
+  std::size_t r = 0;
+  std::size_t memberTerms = 0;
+  for (const Tree& member : model_.members) {
+    std::vector<std::size_t> starts;
+    std::size_t start = memberTerms;
+    for (const LinearModel& linear : member.linearModels) {
+      starts.push_back(start);
+      start += linear.terms.size();
     }
-    out_ += "};\n";
+    for (const Node& rule : member.nodes) {
+      out_ += "    {";
+      if (rule.linearModel == 0) {
+        appendDouble(out_, rule.value);
+        out_ += ", 0, 0}";
+      } else {
+        const LinearModel& linear = member.linearModels[rule.linearModel - 1];
+        appendDouble(out_, linear.intercept);
+        out_ += ", " + number(starts[rule.linearModel - 1]) + ", " + number(linear.terms.size()) + "}";
+      }
+      out_ += ++r < rules ? ", " : "  ";
+      appendComment(out_, rule.printed);
+      out_ += '\n';
+    }
+    memberTerms = start;
   }
+  out_ += "};\n";
+}
+
+void HeaderWriter::writeRuleMembers() {
   appendFilled(out_, R"c(
 /* Per member: its first rule in $p$_rules and one past its last, and its
  * vote weight. */
@@ -301,7 +323,7 @@ static const struct $p$_member {
 } $p$_members[$rows$] = {
 )c",
                {{"p", p_}, {"index", index_}, {"rows", number(model_.members.size())}});
-  base = 0;
+  std::size_t base = 0;
   for (std::size_t m = 0; m < model_.members.size(); ++m) {
     const Tree& member = model_.members[m];
     out_ += "    {" + number(base) + ", " + number(base + member.nodes.size()) + ", ";

@@ -342,6 +342,11 @@ class HeaderWriter {
 
   // The conditions, the rules, their answers and the member table.
   void writeRuleTables();
+  void writeConditionTable();
+  void writeRuleTable();
+  void writeRuleDistributions();
+  void writeRuleModels();  // the linear models of rules of numbers
+  void writeRuleMembers();
 
   // NAME_holds, NAME_rule and the entry points of classes or a number.
   void writeRuleFunctions();
@@ -355,6 +360,7 @@ class HeaderWriter {
   bool ruleNumeric_ = false;  // some condition reads a number
   bool ruleNominal_ = false;  // some condition or indicator reads a value code
   std::vector<std::size_t> ruleCodes_;  // the value codes of the conditions and the indicators, in order
+  std::size_t ruleConditionCodes_ = 0;  // how many of ruleCodes_ are the conditions'
 
   // ---- end of the rule models' block
 

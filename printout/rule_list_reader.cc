@@ -255,7 +255,8 @@ Tree readConjunctiveRule(const Lines& lines, std::size_t& at, const ReadOptions&
   covered.line = at + 1;
   covered.printed = std::string(line);
   if (arrow > 0) covered.conditions = readConditionList(lines, at, line.substr(0, arrow), MissingCondition::Fails, builder);
-  const ClassPart part = readClassPart(lines, at, line.substr(arrow + kArrow.size()), " = ");
+  // The class the rule prints is its distribution's: read from that.
+  readClassPart(lines, at, line.substr(arrow + kArrow.size()), " = ");
   const std::size_t ruleLine = at;
   ++at;
   while (lines.blankAt(at)) ++at;
@@ -294,7 +295,6 @@ Tree readConjunctiveRule(const Lines& lines, std::size_t& at, const ReadOptions&
     rule->classCode = firstLargestClass(rule->distribution);
     at += 3;
   }
-  (void)part;
   tree.nodes.push_back(std::move(covered));
   tree.nodes.push_back(std::move(others));
   endEachRule(tree.nodes);
