@@ -1324,7 +1324,7 @@ TEST(ModelHeaderTest, RuleModelEnsemblesAverageAndVote) {
       "\n\nTime taken to build model: 0.01 seconds\n\n=== Confusion Matrix ===\n\n  a  b   <-- classified as\n"
       " 18  2 |  a = bad\n  1 36 |  b = good\n";
   const printout::ReadResult bagged = printout::readModel(
-      "Options: -I 2 -W LIST\n\nAll the base classifiers: \n\nLIST rules:\n===========\n\n"
+      "Options: -I 2 -W toolkit.learners.rules.List\n\nAll the base classifiers: \n\nLIST rules:\n===========\n\n"
       "(wage <= 2.5) => class=bad (15.0/2.0)\n => class=good (42.0/5.0)\n\nNumber of Rules : 2\n\n\n"
       "LIST rules:\n===========\n\n(holidays <= 10) => class=bad (20.0/4.0)\n => class=good (37.0/3.0)\n\n"
       "Number of Rules : 2\n" + matrix);
@@ -1338,7 +1338,7 @@ TEST(ModelHeaderTest, RuleModelEnsemblesAverageAndVote) {
                 {classAnswer("11", 2, classes, {bad / (bad + good), good / (bad + good)}),
                  classAnswer("11", 2, classes, {(5 / 42.0 + 3 / 37.0) / 2, (37 / 42.0 + 34 / 37.0) / 2})});
   const printout::ReadResult boosted = printout::readModel(
-      "Options: -I 2 -W OneR\n\nAdaBoostM1: Base classifiers and their weights: \n\n"
+      "Options: -I 2 -W toolkit.learners.rules.OneAttribute\n\nAdaBoostM1: Base classifiers and their weights: \n\n"
       "wage:\n\t< 2.9\t-> bad\n\t>= 2.9\t-> good\n\t?\t-> good\n(48/57 instances correct)\n\n\nWeight: 1.67\n\n"
       "holidays:\n\t< 10.5\t-> bad\n\t>= 10.5\t-> good\n(40/57 instances correct)\n\n\nWeight: 0.85\n\n"
       "Number of performed Iterations: 2\n" + matrix);
