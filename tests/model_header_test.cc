@@ -1317,6 +1317,20 @@ TEST(ModelHeaderTest, RuleModelsDeclareOnlyFixedAndMadeNames) {
   }
 }
 
+// A rule's class is the first largest of its distribution: where (W/E)
+// splits W in halves, the class declared first, whatever the rule prints.
+TEST(ModelHeaderTest, ARuleListsTieGoesToTheClassDeclaredFirst) {
+  const printout::ReadResult read = printout::readModel(
+      "LIST rules:\n===========\n\n(wage <= 2.5) => class=good (4.0/2.0)\n => class=good (30.0/3.0)\n\n"
+      "Number of Rules : 2\n\n=== Confusion Matrix ===\n\n  a  b   <-- classified as\n 18  2 |  a = bad\n"
+      "  1 36 |  b = good\n");
+  ASSERT_TRUE(read.errors.empty()) << read.errors[0].line << ": " << read.errors[0].message;
+  const std::vector<std::string> classes = {"bad", "good"};
+  expectAnswers(read.model, {{{"wage", "2"}}, {{"wage", "3"}}, {}},
+                {classAnswer("1", 1, classes, {0.5, 0.5}), classAnswer("1", 2, classes, {0.1, 0.9}),
+                 classAnswer("", 2, classes, {0.1, 0.9})});
+}
+
 // Ensembles of rule models: the mean of two rule lists' distributions, and
 // a vote of two one-attribute rules with their weights.
 TEST(ModelHeaderTest, RuleModelEnsemblesAverageAndVote) {
