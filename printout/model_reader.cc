@@ -26,7 +26,7 @@ class NoModelFound : public InputError {
   NoModelFound(std::size_t line, std::string message) : InputError(line, 1, std::move(message)) {}
 };
 
-constexpr std::string_view kNoModel = "no model found: the input holds no tree printout";
+constexpr std::string_view kNoModel = "no model found: the input holds no printout of a tree or a rule model";
 
 enum class Family { Pruned, Cart, Id3, Stump, ModelTree, Constant };
 

@@ -1,6 +1,6 @@
-// Inputs that are no tree printout, told by their look so that a refusal
-// says what the input is: an empty input, a saved model in binary form, and
-// the rule models the same learners print.
+// Inputs told by their look before a reader is chosen: what is no printout
+// (an empty input, a saved model in binary form), so that a refusal says
+// what the input is, and the family of a rule model the learners print.
 
 #include <optional>
 #include <string>
