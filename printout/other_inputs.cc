@@ -23,8 +23,14 @@ bool endsPart(std::string_view line) {
          startsWith(line, "Size of the Tree");
 }
 
+// A rule's answer `...: CLASS (W/E)` of a decision list, as a tree's leaf
+// line looks.
+bool isAnswerLine(std::string_view line) {
+  return !startsWith(line, "|") && line.find(": ") != std::string_view::npos && endsWith(line, ")");
+}
+
 // The family of rule model that the line at `i` shows, if it shows one.
-std::optional<RuleFamily> ruleModelKind(const Lines& lines, std::size_t i, bool conjunctive, bool listCounted) {
+std::optional<RuleFamily> ruleModelKind(const Lines& lines, std::size_t i, bool conjunctive) {
   const std::string_view line = lines[i];
   if ((startsWith(line, "(") && line.find(") => ") != std::string_view::npos) || startsWith(line, " => ")) {
     // A conjunctive rule is the line under its title's rule of `-`; a rule
@@ -42,10 +48,13 @@ std::optional<RuleFamily> ruleModelKind(const Lines& lines, std::size_t i, bool 
       (line.find(" then ") != std::string_view::npos || startsWith(lines.at(i + 1), "   and "))) {
     return RuleFamily::Prism;
   }
-  // A decision list of one-condition rules: its last rule `: CLASS`, after a
-  // blank line.
-  const bool lastRule = listCounted && startsWith(line, ": ") && i > 0 && isBlank(lines[i - 1]);
-  if ((endsWith(line, " AND") && !startsWith(line, "|") && !isBlank(lines.at(i + 1))) || lastRule) {
+  // A rule's answer, a blank line and another rule (a tree ends at its
+  // first blank line), or a list of its last rule alone.
+  const std::string_view after = lines.at(i + 2);
+  const bool ruleAfter = isAnswerLine(line) && lines.blankAt(i + 1) &&
+                         (startsWith(after, ": ") || endsWith(after, " AND") || isAnswerLine(after));
+  const bool lastAlone = startsWith(line, ": ") && lines.blankAt(i + 1) && startsWith(after, "Number of Rules");
+  if ((endsWith(line, " AND") && !startsWith(line, "|") && !isBlank(lines.at(i + 1))) || ruleAfter || lastAlone) {
     return RuleFamily::DecisionList;
   }
   // Under `ATTRIBUTE:` or another indented line of the rules.
@@ -74,17 +83,18 @@ void refuseOtherInputs(std::string_view text) {
 }
 
 std::optional<RuleFamily> findRuleModel(const Lines& lines, std::size_t at) {
-  // A conjunctive rule prints its class distributions below it.
-  bool conjunctive = false;
-  bool listCounted = false;  // `Number of Rules` after the rules
+  // Every family shows itself within the first lines of its part (its
+  // title, a rule, a blank line, its first rule): no more are looked at, so
+  // that an ensemble's members are not each read to its end.
+  constexpr std::size_t kLinesLooked = 12;
   std::size_t end = at;
-  for (; end < lines.size() && !endsPart(lines[end]); ++end) {
+  bool conjunctive = false;  // its class distributions below the rule
+  for (; end < lines.size() && end < at + kLinesLooked && !endsPart(lines[end]); ++end) {
     if (lines[end] == "Class distributions:" && lines.at(end + 1) == "Covered by the rule:") conjunctive = true;
-    if (startsWith(lines[end], "Number of Rules")) listCounted = true;
   }
   for (std::size_t i = at; i < end; ++i) {
     if (isRuleOfEquals(lines[i]) || isBlank(lines[i])) continue;
-    if (const std::optional<RuleFamily> family = ruleModelKind(lines, i, conjunctive, listCounted)) return family;
+    if (const std::optional<RuleFamily> family = ruleModelKind(lines, i, conjunctive)) return family;
   }
   return std::nullopt;
 }

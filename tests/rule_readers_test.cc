@@ -118,6 +118,26 @@ TEST(RuleReaders, DamagedInputsAreRefusedAtTheDamagedLine) {
   }
 }
 
+// Decision lists told from trees by the blank line between rules, or by
+// their count of rules: one of one-condition rules, and one of its last rule
+// alone.
+TEST(RuleReaders, DecisionListsWithoutAndAreToldFromTrees) {
+  const ReadResult oneCondition = readModel(
+      "RULE decision list\n------------------\n\npetalwidth <= 0.6: Iris-setosa (50.0)\n\n: Iris-virginica (100.0/50.0)\n\n"
+      "Number of Rules  : \t2\n");
+  ASSERT_TRUE(oneCondition.errors.empty()) << oneCondition.errors[0].message;
+  EXPECT_EQ(oneCondition.model.members[0].kind, MemberKind::RuleList);
+  EXPECT_EQ(oneCondition.model.members[0].nodes.size(), 2u);
+  const ReadResult alone = readModel("RULE decision list\n------------------\n\n: good (57.0/20.0)\n\nNumber of Rules  : \t1\n");
+  ASSERT_TRUE(alone.errors.empty()) << alone.errors[0].message;
+  EXPECT_EQ(alone.model.members[0].kind, MemberKind::RuleList);
+  // A tree of one leaf is a tree.
+  const ReadResult leaf = readModel(
+      "pruned tree\n------------------\n: good (57.0/20.0)\n\nNumber of Leaves  : \t1\n\nSize of the tree : \t1\n");
+  ASSERT_TRUE(leaf.errors.empty()) << leaf.errors[0].message;
+  EXPECT_EQ(leaf.model.members[0].kind, MemberKind::Tree);
+}
+
 // A rule list wrapped in a filter that only removes attributes is read as
 // the list alone, its classes in the order the filtered header declares.
 TEST(RuleReaders, AWrappedRuleListIsReadAsItsList) {
