@@ -348,7 +348,7 @@ class HeaderWriter {
   void writeRuleModels();  // the linear models of rules of numbers
   void writeRuleMembers();
 
-  // NAME_holds, NAME_rule and the entry points of classes or a number.
+  // NAME_holds, NAME_pick and the entry points of classes or a number.
   void writeRuleFunctions();
   void writeRuleClassFunctions();
   void writeRuleNumberFunctions();
