@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the headers of one quorvane-classifier build cost on microcontrollers
 # and on this PC, for a few real printouts and trees of bench/generate_printout
-# (--nodes, seeded), as two Markdown tables:
+# (--nodes, seeded), as three Markdown tables:
 #
 # - flash: bytes of text + rodata + data (arm-none-eabi-size: text + data) of
 #   a main that classifies one row (bench/device_main.c) minus the same main
@@ -17,7 +17,10 @@
 #   value known (bench/device_speed.c), for the header's entry points and for
 #   a yardstick written from the same printout in the same run
 #   (bench/write_yardstick.cc: the tree as nested if/else), and the ratios.
-#   Every row's answer is checked against the leaf it was drawn for first.
+#   Every row's answer is checked against the leaf it was drawn for first;
+# - rule models: the flash of both entry points, as above, for a few real
+#   rule printouts (their conditions in place of nodes; no speed, the
+#   yardstick being a tree's).
 #
 #   bench/device_run.sh CLASSIFIER [work-directory]
 #
@@ -188,6 +191,43 @@ for entry in "${printouts[@]}"; do
     printf "| %s | %d | %.2f | %s | %.2f | %.2f | %s |", name, n, h, kc, y, h / y, kr }')")
 done
 
+# Rule models: flash alone, beside the trees above (their yardstick is a
+# tree's nested ifs); conditions in place of nodes.
+rule_printouts=(
+  "iris.ripper (real)|$samples/rules/iris.ripper.txt"
+  "labor.partial (real)|$samples/rules/labor.partial.txt"
+  "contact-lenses.prism (real, nominal)|$samples/rules/contact-lenses.prism.txt"
+  "cpu.m5rules (real, numbers)|$samples/rules/cpu.m5rules.txt"
+)
+rule_rows=()
+for entry in "${rule_printouts[@]}"; do
+  name=${entry%%|*}
+  [ -z "$only" ] || [[ $name == *"$only"* ]] || continue
+  dir=$work/${name%% *}
+  mkdir -p "$dir"
+  "$classifier" --name bench -o "$dir/model.h" "${entry#*|}" 2>/dev/null
+  conditions=$(sed -n '/_conditions\[[0-9]*\] = {/,/^};/p' "$dir/model.h" | grep -c '/\* .*rule')
+  if grep -q 'bench_predict(' "$dir/model.h"; then
+    answer=double full=bench_predict known=bench_predict_known
+  else
+    answer=int full=bench_classify known=bench_classify_known
+  fi
+  row="| $name | $conditions "
+  for call in "$full" "$known"; do
+    for core in m4f m0p; do
+      if [ "$core" = m4f ]; then flags=("${m4f[@]}"); else flags=("${m0p[@]}"); fi
+      (cd "$dir" && arm-none-eabi-gcc "${flags[@]}" "${device_flags[@]}" -I"$dir" -DANSWER="$answer" \
+        -o "$dir/$core-base.elf" "$source_dir/bench/device_main.c" -lm &&
+        arm-none-eabi-gcc "${flags[@]}" "${device_flags[@]}" -I"$dir" -DANSWER="$answer" -DCALL="$call" \
+          -o "$dir/$core-$call.elf" "$source_dir/bench/device_main.c" -lm)
+      base=$(sizes "$dir/$core-base.elf")
+      measured=$(sizes "$dir/$core-$call.elf")
+      row+="| $((${measured%% *} - ${base%% *})) "
+    done
+  done
+  rule_rows+=("$row|")
+done
+
 echo "Headers of $("$classifier" --version | head -n 1)."
 echo
 echo "Flash bytes over a baseline main, per entry point (B/node: bytes a node); double routines linked on the M4F;"
@@ -202,3 +242,11 @@ echo
 echo "| printout | nodes | header ns | known ns | yardstick ns | header / yardstick | known / yardstick |"
 echo "|---|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${speed_rows[@]}"
+if [ "${#rule_rows[@]}" -gt 0 ]; then
+  echo
+  echo "Rule models: flash bytes over a baseline main, per entry point."
+  echo
+  echo "| printout | conditions | M4F full | M0+ full | M4F known | M0+ known |"
+  echo "|---|---:|---:|---:|---:|---:|"
+  printf '%s\n' "${rule_rows[@]}"
+fi

@@ -617,11 +617,21 @@ static void $c$_print_class(int code) {
   }
 }
 
+/* Whether every class gets 0 of p. */
+static int $c$_all_zero(const double *p) {
+  int k;
+  for (k = 0; k < $p$_class_count; ++k) {
+    if (p[k] != 0) return 0;
+  }
+  return 1;
+}
+
 $distribution_helpers$int main(void) {
   struct $p$_input in;
   double p[$p$_class_count];
   double expected[$p$_class_count];
-  unsigned long classes = 0, shares = 0, unassigned = 0, rounded = 0, unanswered = 0, agree = 0, shown = 0;
+  unsigned long classes = 0, shares = 0, unassigned = 0, rounded = 0, bounded = 0, unanswered = 0, agree = 0;
+  unsigned long shown = 0;
   size_t r;
   for (r = 0; r < $c$_rows; ++r) {
     int k, code, class_agrees, shares_agree;
@@ -634,6 +644,7 @@ $unanswered_row$    shares_agree = $c$_shares_agree(p, r);
     shares += (unsigned long)(shares_agree != 0);
     unassigned += (unsigned long)(shares_agree == 2);
     rounded += (unsigned long)(shares_agree == 3);
+    bounded += (unsigned long)(shares_agree == 4);
     if (class_agrees && shares_agree) {
       ++agree;
       continue;
@@ -654,12 +665,13 @@ $print_header$    printf("\n");
   (void)shares;
   (void)unassigned;
   (void)rounded;
+  (void)bounded;
 $print_shares$  if (unanswered > 0) {
-    printf("no answer: %lu rows with a value missing that the printout cannot place (the header answers none "
-           "there, as it documents)\n", unanswered);
+    printf("no answer: %lu rows where the printout does not fix the answer (the header answers none there, as "
+           "it documents)\n", unanswered);
   }
   if ($c$_unknown > 0) printf("values the header does not know, taken for missing: %lu\n", $c$_unknown);
-  printf("%lu of %lu agree\n", agree, (unsigned long)$c$_rows);
+  printf("%lu of %lu agree\n", agree, (unsigned long)($c$_rows - unanswered));
   return agree + unanswered == $c$_rows ? 0 : 1;
 }
 )c";
@@ -785,6 +797,7 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
       {"learner_gives", plan.fromPredictions ? "the learner gives" : "the data set has"},
       {"tolerance", toleranceText(plan.decimals)},
       {"shared_errors", model.sharedErrors ? "1" : "0"},
+      {"bounded", model.boundedDistributions ? "1" : "0"},
   };
   const auto fill = [&](std::string_view text) {
     std::vector<Slot> views;
@@ -898,17 +911,21 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
         "probabilities.");
   }
   slots.emplace_back("slack", plan.anySlack ? c + "_slack[r]" : "0.0");
+  // A row the header answers none where the printout does not fix it (a
+  // value missing that it cannot place; a table's row of no entry and no
+  // priors) is counted apart, not as a fault; any other row answered none
+  // is one.
+  const std::string incompleteRow = plan.anyIncomplete ? c + "_incomplete[r]" : "0";
+  const std::string completeRow = model.boundedDistributions ? "1" : "0";
+  slots.emplace_back("unanswered_when", "(" + incompleteRow + " || " + completeRow + ")");
   slots.emplace_back(
       "unanswered_row",
-      plan.anyIncomplete ? fill("    if (code == 0 && $c$_expected[r] != 0 && $c$_incomplete[r]) {\n"
-                                "      int none = 1;\n"
-                                "      for (k = 0; k < $p$_class_count; ++k) none = none && p[k] == 0;\n"
-                                "      if (none) {\n"
-                                "        ++unanswered;\n"
-                                "        continue;\n"
-                                "      }\n"
-                                "    }\n")
-                         : std::string());
+      plan.anyIncomplete || model.boundedDistributions
+          ? fill("    if (code == 0 && $c$_expected[r] != 0 && $c$_all_zero(p) && $unanswered_when$) {\n"
+                 "      ++unanswered;\n"
+                 "      continue;\n"
+                 "    }\n")
+          : std::string());
   std::string sharesAgree;
   std::string printExpected;
   std::string printHeader;
@@ -932,8 +949,17 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
         "      exact = exact == 1 ? 3 : exact;\n"
         "      continue;\n"
         "    }\n"
-        "    if (!estimated || k + 1 == code) return 0;\n"
-        "    exact = 0;\n"
+        "    if (estimated && k + 1 != code) {\n"
+        "      exact = 0;\n"
+        "      continue;\n"
+        "    }\n"
+        "    /* Where the printout only bounds the distribution: the learner's\n"
+        "     * class has the largest share, as the header's has. */\n"
+        "    if (!$bounded$ || code < 1 || code > $p$_class_count) return 0;\n"
+        "    for (k = 0; k < $p$_class_count; ++k) {\n"
+        "      if ($c$_shares[r * $p$_class_count + (size_t)k] > $c$_shares[r * $p$_class_count + (size_t)(code - 1)]) return 0;\n"
+        "    }\n"
+        "    return 4;\n"
         "  }\n"
         "  return exact == 1 ? 1 : exact == 3 ? 3 : 2;\n");
     printExpected = fill(
@@ -944,8 +970,12 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
         "    $c$_print_distribution(expected);\n");
     printHeader = fill("    $c$_print_distribution(p);\n");
     printShares = fill(
-        "  printf(\"distributions: %lu of %lu within %s (the printed %d decimals)\\n\", shares - unassigned - rounded, "
+        "  printf(\"distributions: %lu of %lu within %s (the printed %d decimals)\\n\", shares - unassigned - rounded - bounded, "
         "(unsigned long)$c$_rows, \"$tolerance$\", $c$_decimals);\n"
+        "  if (bounded > 0) {\n"
+        "    printf(\"distributions: %lu more where the printout only bounds them (the learner gives the class the "
+        "largest share, the header all of it)\\n\", bounded);\n"
+        "  }\n"
         "  if (unassigned > 0) {\n"
         "    printf(\"distributions: %lu more where only the estimated shares of a leaf's errors differ (of no "
         "class the printout names): the printout does not fix them\\n\", unassigned);\n"

@@ -1,5 +1,6 @@
 #include "classifier/dot_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -360,7 +361,58 @@ void writeLinearModels(std::string& out, const Model& model, const Tree& tree, s
   }
 }
 
+// A condition of a rule, as its node shows it: `petallength <= 2.5`.
+std::string conditionText(const Model& model, const printout::Condition& condition) {
+  Node test;
+  test.test = condition.test;
+  test.number = condition.number;
+  test.values = condition.values;
+  const Attribute& attribute = model.attributes[condition.attribute];
+  return attribute.name + " " + testText(attribute, test);
+}
+
+// A rule list: a node a rule (its conditions, then its answer), an edge
+// `else` to the rule tried when it does not hold and `holds` to its first
+// exception.
+void writeRules(std::string& out, const Model& model, const Tree& tree, std::size_t member, std::string_view indent) {
+  std::vector<std::size_t> enclosing{tree.nodes.size()};
+  for (std::size_t index = 0; index < tree.nodes.size(); ++index) {
+    const Node& rule = tree.nodes[index];
+    std::vector<std::string> lines;
+    for (const printout::Condition& condition : rule.conditions) lines.push_back(conditionText(model, condition));
+    if (lines.empty()) lines.push_back("always");
+    std::vector<std::string> answer = leafLines(model, tree, index);
+    answer.front() = "=> " + answer.front();
+    // A rule shares no row with its siblings: no weight to show.
+    answer.erase(std::remove_if(answer.begin(), answer.end(),
+                                [](const std::string& line) { return line.rfind("weight ", 0) == 0; }),
+                 answer.end());
+    lines.insert(lines.end(), answer.begin(), answer.end());
+    out += indent;
+    out += nodeId(member, index) + " [label=" + dotLabel(lines) + " fillcolor=\"" + std::string(leafColour(model, rule)) +
+           "\"" + printedAt(rule) + "];\n";
+  }
+  for (std::size_t index = 0; index < tree.nodes.size(); ++index) {
+    while (enclosing.back() <= index) enclosing.pop_back();
+    const Node& rule = tree.nodes[index];
+    if (rule.end > index + 1) {
+      out += indent;
+      out += nodeId(member, index) + " -> " + nodeId(member, index + 1) + " [label=\"holds\"];\n";
+    }
+    if (rule.end < enclosing.back()) {
+      out += indent;
+      out += nodeId(member, index) + " -> " + nodeId(member, rule.end) + " [label=\"else\" style=dashed];\n";
+    }
+    if (rule.end > index + 1) enclosing.push_back(rule.end);
+  }
+  if (model.predictsNumber) writeLinearModels(out, model, tree, member, indent);
+}
+
 void writeTree(std::string& out, const Model& model, const Tree& tree, std::size_t member, std::string_view indent) {
+  if (tree.kind == printout::MemberKind::RuleList) {
+    writeRules(out, model, tree, member, indent);
+    return;
+  }
   for (std::size_t index = 0; index < tree.nodes.size(); ++index) {
     writeNode(out, model, tree, member, index, indent);
   }

@@ -98,19 +98,20 @@ std::string HeaderWriter::topComment() const {
 std::vector<std::string> HeaderWriter::explanation() const {
   std::vector<std::string> out;
   const bool family = familyModel(model_);
+  if (ruleModel()) out = ruleExplanation();
   if (family) out = familyExplanation();
-  if (!family) out.push_back(combinationText());
-  if (!family) out.push_back(missingText());
+  if (!family && !ruleModel()) out.push_back(combinationText());
+  if (!family && !ruleModel()) out.push_back(missingText());
   const bool margin =
       std::any_of(model_.members.begin(), model_.members.end(), [](const Tree& t) { return t.tieMargin > 0; });
-  const bool tolerance =
+  const bool tolerance = !ruleModel() &&
       std::any_of(model_.members.begin(), model_.members.end(), [](const Tree& t) { return t.splitTolerance > 0; });
   if (tolerance && !family) {
     out.push_back(
         "A test `<= t` holds when the value is at most t or below t by less than the tree's split "
         "tolerance (in the member table); `> t` holds when that one does not.");
   }
-  if (classes() && !family) {
+  if (classes() && !family && !ruleModel()) {
     std::string decide =
         "A tree reached by a row at one leaf (every value on its way known) gives that leaf's distribution and "
         "class. Otherwise the class is decided from the leaves' summed parts (class scores in place of the "
@@ -124,7 +125,7 @@ std::vector<std::string> HeaderWriter::explanation() const {
     }
     out.push_back(decide);
   }
-  if (anyOtherValues()) {
+  if (anyOtherValues() && !ruleModel()) {
     out.push_back(n("set") +
                   " takes, for an attribute whose codes below say so, any text other than its printed "
                   "values as one more known value, its last code (the number of printed values + 1): the tree "
@@ -154,7 +155,7 @@ std::vector<std::string> HeaderWriter::explanation() const {
                   "0-based index in the values the data set declares, a missing one as NAN (or " +
                   n("nan") + "()); an index that is no declared value is missing.");
   }
-  out.push_back(stackText());
+  out.push_back(ruleModel() ? ruleStackText() : stackText());
   return out;
 }
 

@@ -39,7 +39,7 @@ inline std::string number(std::size_t value) { return std::to_string(value); }
 class HeaderWriter {
  public:
   HeaderWriter(const Model& model, std::string_view prefix, std::string_view sourceName)
-      : model_(model), source_(sourceName), names_(prefix), p_(prefix), layout_(layOut(model)) {}
+      : model_(model), source_(sourceName), names_(prefix), p_(prefix), layout_(ruleModel(model) ? Layout() : layOut(model)) {}
 
   // The header, in pieces to be written one after another; once.
   std::vector<std::string> write();
@@ -382,6 +382,41 @@ class HeaderWriter {
   void writeLeafModelFunctions();
   std::string familyIndex_;
   std::string familyBound_;  // how a naive-Bayes interval's high end is read
+
+  // ---- rule models (classifier/header_rules.cc)
+
+  /// Whether the model's members are rule lists (MemberKind::RuleList).
+  static bool ruleModel(const Model& model) {
+    return !model.members.empty() && model.members.front().kind == printout::MemberKind::RuleList;
+  }
+  bool ruleModel() const { return ruleModel(model_); }
+
+  // The index type of the rule tables, and which kinds of conditions there are.
+  void planRules();
+
+  // The conditions, the rules, their answers and the member table.
+  void writeRuleTables();
+  void writeConditionTable();
+  void writeRuleTable();
+  void writeRuleDistributions();
+  void writeRuleModels();  // the linear models of rules of numbers
+  void writeRuleMembers();
+
+  // NAME_holds, NAME_pick and the entry points of classes or a number.
+  void writeRuleFunctions();
+  void writeRuleClassFunctions();
+  void writeRuleNumberFunctions();
+
+  // The first comment's paragraphs on how the rules answer, and the stack.
+  std::vector<std::string> ruleExplanation() const;
+  std::string ruleStackText() const;
+
+  bool ruleNumeric_ = false;  // some condition reads a number
+  bool ruleNominal_ = false;  // some condition or indicator reads a value code
+  std::vector<std::size_t> ruleCodes_;  // the value codes of the conditions and the indicators, in order
+  std::size_t ruleConditionCodes_ = 0;  // how many of ruleCodes_ are the conditions'
+
+  // ---- end of the rule models' block
 
   const Model& model_;
   std::string_view source_;

@@ -26,8 +26,12 @@ std::vector<std::string> HeaderWriter::write() {
   index_ = layout_.largest <= 65535 ? "uint_least16_t" : layout_.largest <= 4294967295u ? "uint_least32_t" : "uint_least64_t";
   nameConstants();
   const bool family = familyModel(model_);
-  if (!family) known_ = planKnown(model_);
-  if (!family) cold_ = planCold(model_, layout_, known_);
+  if (ruleModel()) {
+    planRules();
+  } else if (!family) {
+    known_ = planKnown(model_);
+    cold_ = planCold(model_, layout_, known_);
+  }
   out_.reserve(1 << 16);
   out_ += "\n#include <locale.h>\n#include <math.h>\n#include <stddef.h>\n#include <stdint.h>\n"
           "#include <stdlib.h>\n#include <string.h>\n";
@@ -43,8 +47,11 @@ std::vector<std::string> HeaderWriter::write() {
   writeConstants();
   writeInput();
   writeAttributeTables();
-  if (family) writeFamilyTables();
-  if (!family) {
+  if (ruleModel()) {
+    writeRuleTables();
+  } else if (family) {
+    writeFamilyTables();
+  } else {
     writeNodeTable();
     writeLeafTables();
     writeLinearModelTables();
@@ -72,8 +79,11 @@ std::vector<std::string> HeaderWriter::write() {
 )c";
   writeClear();
   writeSet();
-  if (family) writeFamilyFunctions();
-  if (!family) {
+  if (ruleModel()) {
+    writeRuleFunctions();
+  } else if (family) {
+    writeFamilyFunctions();
+  } else {
     writeKnownTables();
     writeSibling();
     writeWalk();

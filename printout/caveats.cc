@@ -97,6 +97,12 @@ void declareValues(Model& model, const Lines& lines, std::size_t a, const DataCo
     for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
       if (tree.nodes[i].attribute == a) remapCodes(tree.nodes[i].values, newCode);
     }
+    // A rule list's rules, the first included, hold their tests in conditions.
+    for (Node& rule : tree.nodes) {
+      for (Condition& condition : rule.conditions) {
+        if (condition.attribute == a) remapCodes(condition.values, newCode);
+      }
+    }
     for (LinearModel& linear : tree.linearModels) {
       for (Term& term : linear.terms) {
         if (term.attribute == a) remapCodes(term.values, newCode);
@@ -545,6 +551,13 @@ void checkPrintedPrecision(const Model& model, const Lines& lines, const DataSet
                            node.test == Test::Greater || node.test == Test::GreaterEqual;
       if (numeric && node.line != 0 && !stump) {
         if (const auto text = printedNumber(node.printed, node.number)) splits.add(*text, node.line);
+      }
+      // A rule's conditions print their split points as a tree's tests do;
+      // one-attribute rules print theirs in full.
+      for (const Condition& condition : node.conditions) {
+        const bool ordered = condition.test == Test::LessEqual || condition.test == Test::Greater;
+        if (!ordered || node.line == 0) continue;
+        if (const auto text = printedNumber(node.printed, condition.number)) splits.add(*text, node.line);
       }
       if (!node.leaf || node.line == 0) continue;
       if (model.predictsNumber && node.linearModel == 0) {

@@ -494,11 +494,17 @@ class EnsembleReader {
     }
   }
 
+  // What the members are, in words: trees or rule models.
+  std::string membersWord() const {
+    const bool rules = !model_.members.empty() && model_.members.front().kind == MemberKind::RuleList;
+    return rules ? "rule models" : "trees";
+  }
+
   void finishMean() {
     model_.combination = Combination::Mean;
     model_.weights.clear();
-    model_.kind = "an ensemble: the mean of " + std::to_string(model_.members.size()) +
-                  (model_.predictsNumber ? " trees' predictions" : " trees' class distributions");
+    model_.kind = "an ensemble: the mean of " + std::to_string(model_.members.size()) + " " + membersWord() +
+                  (model_.predictsNumber ? "' predictions" : "' class distributions");
   }
 
   /// With u the position of the first member never built, the learner uses
@@ -520,7 +526,7 @@ class EnsembleReader {
       return;
     }
     model_.combination = Combination::Vote;
-    model_.kind = "an ensemble: a weighted vote of " + std::to_string(used) + " boosted trees";
+    model_.kind = "an ensemble: a weighted vote of " + std::to_string(used) + " boosted " + membersWord();
     if (used < printedMembers_) {
       model_.kind += " (of " + std::to_string(printedMembers_) + " printed; the later ones are not used)";
     }

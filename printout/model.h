@@ -69,6 +69,32 @@ struct LinearModel {
   std::vector<Term> terms;
 };
 
+// ---- Rule models (MemberKind::RuleList)
+
+/// What a condition of a rule does with a missing value.
+enum class MissingCondition : unsigned char {
+  Fails,       ///< the condition does not hold
+  Holds,       ///< the condition holds (the learner reads a missing value as one the condition names)
+  Unanswered,  ///< the member gives the row no answer (what the learner does depends on what is not printed)
+  /// The learner reads a missing value as the attribute's first declared
+  /// value: the condition holds when an In test lists code 1 (fails
+  /// otherwise, NotIn the reverse) where Attribute::valuesDeclared, and is
+  /// Unanswered where the declared values are not known.
+  FirstValue,
+};
+
+/// One condition of a rule: a test on one attribute, as Node's tests read
+/// (Test::Missing holds only for a missing value, whatever `missing` says).
+struct Condition {
+  std::size_t attribute = 0;  ///< index into Model::attributes
+  Test test = Test::In;
+  double number = 0;                ///< of a numeric test
+  std::vector<std::size_t> values;  ///< value codes (1..) of an In or NotIn test
+  MissingCondition missing = MissingCondition::Fails;
+};
+
+// ---- end of the rule models' block
+
 /// One node of a tree. Nodes are stored in pre-order: node 0 is the root, a
 /// node's subtree is the nodes [its index, end), its first child (if any)
 /// follows it, and each child's end is where its next sibling starts.
@@ -149,6 +175,13 @@ struct Node {
   std::vector<double> scores;
 
   std::size_t end = 0;  ///< one past the last node of the subtree
+  // ---- Rule models (MemberKind::RuleList): a node is a rule; its answer is
+  // a leaf's (distribution, classCode, value, linearModel) and `end` is one
+  // past the last of its exceptions (see Tree).
+  /// The rule's conditions, every one of which must hold for it to answer
+  /// (none: it always holds).
+  std::vector<Condition> conditions;
+  // ---- end of the rule models' block
   /// Where the node was printed (1-based line; 0 for a root that is no
   /// printed line) and that line after its level markers.
   std::size_t line = 0;
@@ -193,6 +226,15 @@ struct Tree {
   /// 0 when they are printed in full.
   std::size_t scoreDecimals = 0;
   std::size_t line = 0;                   ///< where the tree (or its title) starts
+  // ---- Rule models (MemberKind::RuleList): `nodes` are the rules, every one
+  // a leaf, in the order printed. Rules [0, nodes.size()) are tried in turn:
+  // one that holds gives its answer unless one of its exceptions (the rules
+  // after it, to its `end`) holds, which are tried the same way; one that
+  // does not hold passes to the rule at its `end`. A flat list has every
+  // `end` one past its rule: the first rule that holds answers. No rule
+  // holding: no answer (class 0, all 0, NAN). splitTolerance applies to the
+  // conditions' LessEqual and Greater tests as to a tree's.
+  // ---- end of the rule models' block
 };
 
 /// How an ensemble's members make one answer.
@@ -230,6 +272,12 @@ struct Model {
   /// were shared equally among the leaf's other classes: those classes'
   /// shares are estimates.
   bool sharedErrors = false;
+  // ---- Rule models
+  /// Whether some rule's distribution is only bounded by the printout (a
+  /// decision table's entries): its class has the largest share of the
+  /// learner's, and gets all of it here.
+  bool boundedDistributions = false;
+  // ---- end of the rule models' block
 };
 
 }  // namespace quorvane::printout

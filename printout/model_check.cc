@@ -162,6 +162,33 @@ void checkColumns(const Model& model) {
   }
 }
 
+// A rule list: rules in pre-order by their exceptions, every one a leaf
+// with its answer, its conditions' tests in range.
+void checkRules(const Model& model, const Tree& tree, std::size_t m) {
+  const std::vector<Node>& rules = tree.nodes;
+  if (rules.empty()) refuse("member " + number(m + 1) + " has no rule");
+  // Every rule ends within the rules its enclosing rule holds, from the first
+  // level's (all) on.
+  std::vector<std::size_t> enclosing{rules.size()};
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const Node& rule = rules[i];
+    const auto where = [&] { return "member " + number(m + 1) + ", rule " + number(i + 1) + " (line " + number(rule.line) + ")"; };
+    while (enclosing.size() > 1 && enclosing.back() <= i) enclosing.pop_back();
+    if (!rule.leaf) refuse(where() + ": a rule that is no leaf");
+    if (rule.end <= i || rule.end > enclosing.back()) refuse(where() + ": its exceptions end out of range");
+    if (rule.end > i + 1) enclosing.push_back(rule.end);
+    checkLeaf(model, tree, rule, where);
+    for (const Condition& condition : rule.conditions) {
+      Node test;
+      test.attribute = condition.attribute;
+      test.test = condition.test;
+      test.number = condition.number;
+      test.values = condition.values;
+      checkTest(model, test, where);
+    }
+  }
+}
+
 }  // namespace
 
 void checkModel(const Model& model) {
@@ -197,6 +224,12 @@ void checkModel(const Model& model) {
   checkColumns(model);
   for (std::size_t m = 0; m < model.members.size(); ++m) {
     const Tree& tree = model.members[m];
+    if (tree.kind != model.members.front().kind) refuse("member " + number(m + 1) + " of another kind than the first");
+    if (tree.kind == MemberKind::RuleList) {
+      checkRules(model, tree, m);
+      checkLinearModels(model, tree, m);
+      continue;
+    }
     checkShape(tree.nodes, m);
     if (!std::isfinite(tree.tieMargin) || tree.tieMargin < 0) refuse("member " + number(m + 1) + ": a bad tie margin");
     if (!std::isfinite(tree.splitTolerance) || tree.splitTolerance < 0) {

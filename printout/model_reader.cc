@@ -26,7 +26,7 @@ class NoModelFound : public InputError {
   NoModelFound(std::size_t line, std::string message) : InputError(line, 1, std::move(message)) {}
 };
 
-constexpr std::string_view kNoModel = "no model found: the input holds no tree printout";
+constexpr std::string_view kNoModel = "no model found: the input holds no printout of a tree or a rule model";
 
 enum class Family { Pruned, Cart, Id3, Stump, ModelTree, Constant, LeafModels, Alternating };
 
@@ -535,14 +535,19 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
   }
   for (const std::string& name : seedClasses) builder.classCode(name, options.modelLine, 1);
   std::optional<Family> family;
-  refuseRuleModels(lines, at);
-  if (startsEnsemble(lines, at)) {
+  // A rule model inside an ensemble or a wrapper is read as its member.
+  const std::optional<RuleFamily> rules =
+      startsEnsemble(lines, at) || startsWrappedLearner(lines, at) ? std::nullopt : findRuleModel(lines, at);
+  if (rules) {
+    model.members.push_back(readRuleModel(*rules, lines, at, options, builder));
+    model.combination = Combination::Single;
+  } else if (startsEnsemble(lines, at)) {
     readEnsemble(lines, at, options, builder);
   } else {
     try {
       const bool wrapped = startsWrappedLearner(lines, at);
       Tree tree = wrapped ? readWrappedLearner(lines, at, options, builder) : Tree();
-      family = familyAt(lines, wrapped ? tree.line - 1 : at);
+      if (tree.kind != MemberKind::RuleList) family = familyAt(lines, wrapped ? tree.line - 1 : at);
       if (!wrapped) tree = readTreePrintout(lines, at, options, builder);
       model.members.push_back(std::move(tree));
     } catch (const NoModelFound&) {
@@ -571,8 +576,25 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
 
 }  // namespace
 
+Tree readRuleModel(RuleFamily family, const Lines& lines, std::size_t& at, const ReadOptions& options,
+                   ModelBuilder& builder) {
+  at = skipBlank(lines, at);
+  switch (family) {
+    case RuleFamily::RuleList: return readRuleList(lines, at, options, builder);
+    case RuleFamily::DecisionList: return readDecisionList(lines, at, options, builder);
+    case RuleFamily::OneRule: return readOneRule(lines, at, options, builder);
+    case RuleFamily::RippleDown: return readRippleDown(lines, at, options, builder);
+    case RuleFamily::Conjunctive: return readConjunctiveRule(lines, at, options, builder);
+    case RuleFamily::Prism: return readPrismRules(lines, at, options, builder);
+    case RuleFamily::DecisionTable: return readDecisionTable(lines, at, options, builder);
+  }
+  throw InputError(at + 1, 1, "a rule model of no family read");
+}
+
 Tree readTreePrintout(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder) {
   at = skipBlank(lines, at);
+  // An ensemble's member may be a rule model.
+  if (const std::optional<RuleFamily> rules = findRuleModel(lines, at)) return readRuleModel(*rules, lines, at, options, builder);
   switch (familyAt(lines, at)) {
     case Family::Pruned: return readPrunedTree(lines, at, options, builder);
     case Family::Cart: return readCartTree(lines, at, options, builder);

@@ -204,6 +204,33 @@ class ModelTreeReader {
   ModelTreeReader(const Lines& lines, std::size_t& at, ModelBuilder& builder)
       : lines_(lines), at_(at), builder_(builder) {}
 
+  /// A list of model rules: `Rule: k`, its conditions between `IF` and
+  /// `THEN` (the last rule has none), its linear model `[W/E%]`.
+  Tree readRules() {
+    rules_ = true;
+    tree_.kind = MemberKind::RuleList;
+    tree_.line = at_ + 1;
+    ++at_;
+    // `(using smoothed linear models) :`, or the unsmoothed ones'.
+    const std::string_view models = withoutTrailingBlanks(lines_.at(at_));
+    if (startsWith(models, "(using ") && endsWith(models, " linear models) :")) ++at_;
+    const std::string_view countLine = lines_.at(at_);
+    if (!startsWith(countLine, kRules)) failAtLine(lines_, at_, "expected 'Number of Rules : N' under the title");
+    const std::optional<std::size_t> count = readCount(withoutTrailingBlanks(countLine.substr(kRules.size())));
+    if (!count || *count == 0) throw InputError(at_ + 1, kRules.size() + 1, "expected a count of rules above 0");
+    ++at_;
+    for (std::size_t k = 1; k <= *count; ++k) {
+      skipBlanks();
+      readRule(k, k == *count);
+    }
+    skipBlanks();
+    if (at_ < lines_.size() && startsWith(lines_[at_], "Rule: ")) {
+      throw InputError(at_ + 1, 1, "a rule more than the " + std::to_string(*count) + " the printout counts");
+    }
+    for (std::size_t r = 0; r < tree_.nodes.size(); ++r) tree_.nodes[r].end = r + 1;
+    return std::move(tree_);
+  }
+
   Tree read() {
     tree_.line = at_ + 1;
     tree_.missing = MissingValues::Unanswered;
@@ -221,6 +248,77 @@ class ModelTreeReader {
  private:
   void skipBlanks() {
     while (lines_.blankAt(at_)) ++at_;
+  }
+
+  void readRule(std::size_t k, bool last) {
+    const std::string heading = "Rule: " + std::to_string(k);
+    if (lines_.at(at_) != heading) failAtLine(lines_, at_, "expected " + quoted(heading));
+    Node rule;
+    rule.leaf = true;
+    rule.line = at_ + 1;
+    rule.printed = heading;
+    ++at_;
+    if (lines_.at(at_) == "IF") {
+      for (++at_; lines_.at(at_) != "THEN"; ++at_) {
+        const std::string_view line = lines_.at(at_);
+        if (at_ >= lines_.size() || isBlank(line) || (line.front() != '\t' && line.front() != ' ')) {
+          failAtLine(lines_, at_, "expected a condition '\\tATTRIBUTE <= NUMBER' or '> NUMBER', or THEN");
+        }
+        rule.conditions.push_back(readRuleCondition(line));
+      }
+      if (rule.conditions.empty()) failAtLine(lines_, at_, "a rule of no condition between IF and THEN");
+      ++at_;
+    } else if (!last) {
+      failAtLine(lines_, at_, "expected IF: only the last rule has no conditions");
+    }
+    if (!lines_.blankAt(at_)) failAtLine(lines_, at_, "expected a blank line before the rule's linear model");
+    ++at_;
+    LinearModel model;
+    model.number = k;
+    model.line = at_ + 1;
+    readTarget();
+    for (bool first = true;; first = false) {
+      if (at_ >= lines_.size()) failAtEnd(lines_, "the printout ends inside the linear model of rule " + std::to_string(k));
+      if (readTermOrIntercept(model, first)) break;
+    }
+    if (at_ < lines_.size() && !lines_.blankAt(at_)) {
+      throw InputError(at_ + 1, 1, "expected a blank line after the linear model of rule " + std::to_string(k));
+    }
+    tree_.linearModels.push_back(std::move(model));
+    rule.linearModel = tree_.linearModels.size();
+    tree_.nodes.push_back(std::move(rule));
+  }
+
+  // `\tA <= NUM` or `\tA > NUM` (an indicator `A=v,w` on a nominal one); a
+  // missing value gives the row no answer, as in the model tree.
+  Condition readRuleCondition(std::string_view line) {
+    const std::size_t lineNumber = at_ + 1;
+    // A tab, or the spaces an editor expanded it to.
+    const std::string_view text = trimmed(line);
+    std::size_t op = text.find(" <= ");
+    const bool lessEqual = op != std::string_view::npos;
+    if (!lessEqual) op = text.find(" > ");
+    if (op == std::string_view::npos || op == 0) {
+      throw InputError(lineNumber, Lines::columnOf(line, text), "cannot read condition " + quoted(text) + ": expected ATTRIBUTE <= NUMBER or ATTRIBUTE > NUMBER");
+    }
+    const std::string_view numberText = trimmed(text.substr(op + (lessEqual ? 4 : 3)));
+    const Operand operand = operandOf(line, text.substr(0, op), lineNumber, Lines::columnOf(line, text) + op + 1, builder_);
+    Condition condition;
+    condition.attribute = operand.attribute;
+    condition.missing = MissingCondition::Unanswered;
+    const double number = numberAt(line, numberText, lineNumber);
+    if (operand.values.empty()) {
+      condition.test = lessEqual ? Test::LessEqual : Test::Greater;
+      condition.number = number;
+    } else {
+      if (!(number >= 0 && number < 1)) {
+        throw InputError(lineNumber, Lines::columnOf(line, numberText),
+                         "a condition on an indicator at " + quoted(numberText) + " does not part its 0s from its 1s");
+      }
+      condition.test = lessEqual ? Test::NotIn : Test::In;
+      condition.values = operand.values;
+    }
+    return condition;
   }
 
   void readTitle() {
@@ -454,7 +552,9 @@ class ModelTreeReader {
     if (!signPrinted && !first) {
       throw InputError(lineNumber, bodyColumn, "expected '+ ' or '- ' before the coefficient, not " + quoted(body));
     }
-    const std::string_view rest = signPrinted ? body.substr(2) : body;
+    std::string_view rest = signPrinted ? body.substr(2) : body;
+    // A model rule's intercept ends with the rule's `[W/E%]`.
+    if (rules_ && endsWith(rest, "%]") && rest.rfind(" [") != std::string_view::npos) rest = rest.substr(0, rest.rfind(" ["));
     const std::size_t star = rest.find(" * ");
     const std::string_view numberText = rest.substr(0, star);
     if (signPrinted && !numberText.empty() && (numberText.front() == '+' || numberText.front() == '-')) {
@@ -538,6 +638,7 @@ class ModelTreeReader {
   std::vector<NamedModel> namedModels_;
   std::unordered_map<std::size_t, std::size_t> modelIndex_;  // printed number -> index
   std::string target_;
+  bool rules_ = false;  // reading model rules, not a tree
 };
 
 }  // namespace
@@ -546,8 +647,15 @@ Tree readModelTree(const Lines& lines, std::size_t& at, const ReadOptions& optio
   if (options.target == ReadOptions::Target::Classes) {
     throw InputError(at + 1, 1, "a model tree predicts a number, where the printout tells of classes");
   }
-  Tree tree = ModelTreeReader(lines, at, builder).read();
   Model& model = builder.model();
+  if (isRuleListTitle(lines.at(at))) {
+    Tree rules = ModelTreeReader(lines, at, builder).readRules();
+    model.predictsNumber = true;
+    model.kind = "model rules: 'Rule: k', its conditions between IF and THEN, and its linear model, the first rule "
+                 "that holds answering";
+    return rules;
+  }
+  Tree tree = ModelTreeReader(lines, at, builder).read();
   model.predictsNumber = true;
   model.kind = tree.linearModels.empty() ? "a regression tree: a number at each leaf"
                                          : "a model tree: a linear model at each leaf";

@@ -1,6 +1,6 @@
-// Inputs that are no tree printout, told by their look so that a refusal
-// says what the input is: an empty input, a saved model in binary form, and
-// the rule models the same learners print.
+// Inputs told by their look before a reader is chosen: what is no printout
+// (an empty input, a saved model in binary form), so that a refusal says
+// what the input is, and the family of a rule model the learners print.
 
 #include <optional>
 #include <string>
@@ -23,32 +23,47 @@ bool endsPart(std::string_view line) {
          startsWith(line, "Size of the Tree");
 }
 
-struct RuleModel {
-  std::size_t index = 0;  // of the line that shows it
-  std::string kind;
-};
+// A rule's answer `...: CLASS (W/E)` of a decision list, as a tree's leaf
+// line looks.
+bool isAnswerLine(std::string_view line) {
+  return !startsWith(line, "|") && line.find(": ") != std::string_view::npos && endsWith(line, ")");
+}
 
-// The kind of rule model that the line at `i` shows, if it shows one.
-std::optional<std::string> ruleModelKind(const Lines& lines, std::size_t i, bool conjunctive) {
+// The family of rule model that the line at `i` shows, if it shows one.
+std::optional<RuleFamily> ruleModelKind(const Lines& lines, std::size_t i, bool conjunctive) {
   const std::string_view line = lines[i];
   if ((startsWith(line, "(") && line.find(") => ") != std::string_view::npos) || startsWith(line, " => ")) {
-    if (conjunctive) return "a single conjunctive rule ('(A = v) => CLASS', its class distributions covered and not)";
-    return "a rule list ('(A <= x) and (B = v) => class=C (W/E)', the first rule that holds answering)";
+    // A conjunctive rule is the line under its title's rule of `-`; a rule
+    // list's rules follow a rule of `=` and a blank line.
+    const std::string_view above = i > 0 ? lines[i - 1] : std::string_view();
+    if (conjunctive || (above.size() >= 3 && above.find_first_not_of('-') == std::string_view::npos)) {
+      return RuleFamily::Conjunctive;
+    }
+    return RuleFamily::RuleList;
   }
   if (startsWith(line, " ") && startsWith(trimmed(line), "Except (")) {
-    return "ripple-down rules (a default class and 'Except (...) => CLASS' exceptions)";
+    return RuleFamily::RippleDown;
   }
   if (startsWith(line, "If ") &&
       (line.find(" then ") != std::string_view::npos || startsWith(lines.at(i + 1), "   and "))) {
-    return "'If ... then CLASS' rules";
+    return RuleFamily::Prism;
   }
-  if (endsWith(line, " AND") && !startsWith(line, "|") && !isBlank(lines.at(i + 1))) {
-    return "a decision list of rules (conditions joined by 'AND', rules apart by blank lines, ': CLASS' last)";
+  // A rule's answer, a blank line and another rule (a tree ends at its
+  // first blank line), or a list of its last rule alone.
+  const std::string_view after = lines.at(i + 2);
+  const bool ruleAfter = isAnswerLine(line) && lines.blankAt(i + 1) &&
+                         (startsWith(after, ": ") || endsWith(after, " AND") || isAnswerLine(after));
+  const bool lastAlone = startsWith(line, ": ") && lines.blankAt(i + 1) && startsWith(after, "Number of Rules");
+  if ((endsWith(line, " AND") && !startsWith(line, "|") && !isBlank(lines.at(i + 1))) || ruleAfter || lastAlone) {
+    return RuleFamily::DecisionList;
   }
-  if (startsWith(line, "\t") && line.find("\t-> ") != std::string_view::npos) {
-    return "one-attribute rules ('ATTRIBUTE:', then a value or an interval '-> CLASS' a line)";
+  // Under `ATTRIBUTE:` or another indented line of the rules.
+  const std::string_view before = i > 0 ? lines[i - 1] : std::string_view();
+  if (oneRuleArrow(line) != std::string_view::npos &&
+      (endsWith(before, ":") || startsWith(before, "\t") || startsWith(before, " "))) {
+    return RuleFamily::OneRule;
   }
-  if (line == "Decision Table:") return "a decision table";
+  if (line == "Decision Table:") return RuleFamily::DecisionTable;
   return std::nullopt;
 }
 
@@ -67,19 +82,21 @@ void refuseOtherInputs(std::string_view text) {
   }
 }
 
-void refuseRuleModels(const Lines& lines, std::size_t at) {
-  // A conjunctive rule prints its class distributions below it.
-  bool conjunctive = false;
+std::optional<RuleFamily> findRuleModel(const Lines& lines, std::size_t at) {
+  // Every family shows itself within the first lines of its part (its
+  // title, a rule, a blank line, its first rule): no more are looked at, so
+  // that an ensemble's members are not each read to its end.
+  constexpr std::size_t kLinesLooked = 12;
   std::size_t end = at;
-  for (; end < lines.size() && !endsPart(lines[end]); ++end) {
+  bool conjunctive = false;  // its class distributions below the rule
+  for (; end < lines.size() && end < at + kLinesLooked && !endsPart(lines[end]); ++end) {
     if (lines[end] == "Class distributions:" && lines.at(end + 1) == "Covered by the rule:") conjunctive = true;
   }
   for (std::size_t i = at; i < end; ++i) {
     if (isRuleOfEquals(lines[i]) || isBlank(lines[i])) continue;
-    if (const std::optional<std::string> kind = ruleModelKind(lines, i, conjunctive)) {
-      throw InputError(i + 1, 1, *kind + ": a rule model, not a tree, which is not read");
-    }
+    if (const std::optional<RuleFamily> family = ruleModelKind(lines, i, conjunctive)) return family;
   }
+  return std::nullopt;
 }
 
 }  // namespace quorvane::printout

@@ -10,6 +10,7 @@
 // line, or the blank line that ends a part without totals, is read).
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,10 +120,45 @@ bool startsEnsemble(const Lines& lines, std::size_t at);
 /// saved model in binary form, a compressed file.
 void refuseOtherInputs(std::string_view text);
 
-/// Refuses, at the line that shows it and naming its kind, a rule model (a
-/// rule list, ripple-down rules, a decision list, one-attribute rules, ...)
-/// in the part that starts at `at`.
-void refuseRuleModels(const Lines& lines, std::size_t at);
+/// The families of rule models, each read by a reader of its own.
+enum class RuleFamily : unsigned char { RuleList, DecisionList, OneRule, RippleDown, Conjunctive, Prism, DecisionTable };
+
+/// The family of the rule model in the part that starts at `at`, told by the
+/// first line that shows one; nothing when none does. Refuses, at that line
+/// and naming its kind, a rule model that is not read.
+std::optional<RuleFamily> findRuleModel(const Lines& lines, std::size_t at);
+
+/// A rule model of `family` at `at` (its title, or its first line where it
+/// has none), read by its family's reader.
+Tree readRuleModel(RuleFamily family, const Lines& lines, std::size_t& at, const ReadOptions& options,
+                   ModelBuilder& builder);
+
+/// RIPPER-style rule lists: `(A <= x) and (B = v) => class=C (W/E)` a line.
+Tree readRuleList(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
+
+/// Ripple-down rules: a default class and indented `Except` exceptions.
+Tree readRippleDown(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
+
+/// A single conjunctive rule and its class distributions, covered and not.
+Tree readConjunctiveRule(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
+
+/// Decision lists of partial trees: `A <= x AND` lines, rules apart by blank
+/// lines, `: CLASS (W/E)` last.
+Tree readDecisionList(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
+
+/// One-attribute rules: `ATTR:`, then `\tV\t-> CLASS` or intervals a line.
+Tree readOneRule(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
+
+/// Where the arrow `-> ` of a line of one-attribute rules starts: after an
+/// indent, the value or interval and a tab (or spaces); npos for no such line.
+std::size_t oneRuleArrow(std::string_view line);
+
+/// Decision tables with their rules printed: padded columns of intervals
+/// and values, the class last.
+Tree readDecisionTable(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
+
+/// `If A = v` / `   and B = w` ... ` then CLASS` rules (PRISM-style).
+Tree readPrismRules(const Lines& lines, std::size_t& at, const ReadOptions& options, ModelBuilder& builder);
 
 /// Whether the part at `at` is a learner wrapped in a filter: a line that
 /// names the learner and the filter (`... on data filtered through F`), then

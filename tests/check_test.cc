@@ -145,32 +145,94 @@ TEST(CheckTest, OtherTreeFamiliesAgreeWithTheLearnersPredictions) {
        {"classes: 50 of 57 agree", "distributions: 48 of 57 within 0.0005 (the printed 3 decimals)",
         "distributions: 2 more within the printout's own rounding of its values, coefficients or priors: only that "
         "rounding explains their difference",
-        "no answer: 7 rows with a value missing that the printout cannot place (the header answers none there, as "
-        "it documents)",
-        "50 of 57 agree"}},
+        "no answer: 7 rows where the printout does not fix the answer (the header answers none there, as it "
+        "documents)",
+        "50 of 50 agree"}},
       // Coefficients with 2 decimals; the data set tells that the bare term
       // [longterm-disability-assistance] is a two-valued attribute's index.
       {"logistic", "labor.logistic.txt", labor + " " + against("labor.arff", "labor.logistic.pred-dist.txt"), labor,
        {"classes: 9 of 57 agree", "distributions: 3 of 57 within 0.0005 (the printed 3 decimals)",
         "distributions: 6 more within the printout's own rounding of its values, coefficients or priors: only that "
         "rounding explains their difference",
-        "no answer: 48 rows with a value missing that the printout cannot place (the header answers none there, as "
-        "it documents)",
-        "9 of 57 agree"}},
+        "no answer: 48 rows where the printout does not fix the answer (the header answers none there, as it "
+        "documents)",
+        "9 of 9 agree"}},
       // A functional tree of one leaf: its logistic model as a logistic
       // model tree's.
       {"functional", "labor.functional.txt", labor + " " + against("labor.arff", "labor.functional.pred-dist.txt"), labor,
        {"classes: 5 of 57 agree", "distributions: 4 of 57 within 0.0005 (the printed 3 decimals)",
         "distributions: 1 more within the printout's own rounding of its values, coefficients or priors: only that "
         "rounding explains their difference",
-        "no answer: 52 rows with a value missing that the printout cannot place (the header answers none there, as "
-        "it documents)",
-        "5 of 57 agree"}},
+        "no answer: 52 rows where the printout does not fix the answer (the header answers none there, as it "
+        "documents)",
+        "5 of 5 agree"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printout);
     const TempDir dir;
     writeCheck(dir, c.name, c.printout, c.arguments, c.headerArguments);
+    for (const Compiler& compiler : compilers()) {
+      SCOPED_TRACE(compiler.name);
+      const RunResult ran = buildAndRun(dir, compiler);
+      EXPECT_EQ(ran.status, 0) << ran.out;
+      for (const std::string& line : c.lines) EXPECT_NE(ran.out.find(line + "\n"), std::string::npos) << line << "\n" << ran.out;
+    }
+  }
+}
+
+// The rule models of tests/fixtures/samples/rules against the learner's
+// answers on the data sets they were trained on: every row the printout
+// fixes agrees, and the rows it does not (a missing value where the learner
+// shares a row among branches the printout does not weigh) are answered none
+// and counted apart.
+TEST(CheckTest, RuleModelsAgreeWithTheLearnersPredictions) {
+  struct Case {
+    const char* sample;  // under tests/fixtures/samples/rules, and the name of its predictions
+    const char* data;
+    std::vector<std::string> lines;  // lines the summary must hold
+  };
+  const Case cases[] = {
+      // Three classes: the last rule's 4 errors are of no class the list names.
+      {"iris.ripper", "iris.arff",
+       {"classes: 150 of 150 agree",
+        "distributions: 54 more where only the estimated shares of a leaf's errors differ (of no class the "
+        "printout names): the printout does not fix them",
+        "150 of 150 agree"}},
+      {"labor.ripper", "labor.arff", {"distributions: 57 of 57 within 0.0005 (the printed 3 decimals)", "57 of 57 agree"}},
+      {"iris.partial", "iris.arff", {"classes: 150 of 150 agree", "150 of 150 agree"}},
+      {"labor.partial", "labor.arff",
+       {"distributions: 34 of 57 within 0.0005 (the printed 3 decimals)",
+        "no answer: 23 rows where the printout does not fix the answer (the header answers none there, as it "
+        "documents)",
+        "34 of 34 agree"}},
+      {"labor.onerule", "labor.arff", {"distributions: 57 of 57 within 0.0005 (the printed 3 decimals)", "57 of 57 agree"}},
+      {"weather.numeric.onerule", "weather.numeric.arff", {"14 of 14 agree"}},
+      {"iris.rippledown", "iris.arff", {"distributions: 150 of 150 within 0.0005 (the printed 3 decimals)", "150 of 150 agree"}},
+      {"vote.conj", "vote.arff", {"distributions: 435 of 435 within 0.0005 (the printed 3 decimals)", "435 of 435 agree"}},
+      {"contact-lenses.prism", "contact-lenses.arff", {"24 of 24 agree"}},
+      // A decision table prints its entries' classes, not their distributions.
+      {"labor.dtable", "labor.arff",
+       {"classes: 57 of 57 agree",
+        "distributions: 57 more where the printout only bounds them (the learner gives the class the largest "
+        "share, the header all of it)",
+        "57 of 57 agree"}},
+      // Coefficients printed with 4 decimals, as the model tree's.
+      {"cpu.m5rules", "cpu.arff",
+       {"numbers: 204 more within the printout's own rounding of its numbers (coefficients with 4): only that "
+        "rounding explains their difference",
+        "209 of 209 agree"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    const TempDir dir;
+    const std::string printout = std::string(QUORVANE_SAMPLES) + "/rules/" + c.sample + ".txt";
+    const std::string arguments = "--check " + shellQuote(fixture(c.data)) + " --predictions " +
+                                  shellQuote(fixture(std::string(c.sample) + ".pred-dist.txt"));
+    const RunResult header = runCaptured(in(dir) + classifier() + " --name rules -o rules.h " + shellQuote(printout));
+    ASSERT_EQ(header.status, 0) << header.err;
+    const RunResult check =
+        runCaptured(in(dir) + classifier() + " --name rules " + arguments + " -o check.c " + shellQuote(printout));
+    ASSERT_EQ(check.status, 0) << check.err;
     for (const Compiler& compiler : compilers()) {
       SCOPED_TRACE(compiler.name);
       const RunResult ran = buildAndRun(dir, compiler);

@@ -79,7 +79,7 @@ std::vector<DiagnosticCase> diagnosticCases() {
   const std::string tooLong(4001, 'x');
   std::string manyErrors = "a = x: yes (1.0)\n";
   for (int i = 2; i <= 26; ++i) manyErrors += "b" + std::to_string(i) + " = y: no (1.0)\n";
-  const std::string noModel = "1:1: error: no model found: the input holds no tree printout";
+  const std::string noModel = "1:1: error: no model found: the input holds no printout of a tree or a rule model";
   return {
       {"a line inside the tree that is no test", "a = x\n|   b = y: yes (1.0)\n|   b ~ z: no (1.0)\na = w: no (1.0)\n",
        {"3:5: error: cannot read tree line: expected ATTRIBUTE OPERATOR VALUE, the operator one of = <= > < >= with a "

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The headers quorvane-classifier writes, built for two microcontrollers: for
 # a few sample printouts (a nominal tree, numeric trees, an ensemble, a model
-# tree of numbers) a main that calls every function the header has is
-# compiled and linked with arm-none-eabi-gcc and newlib nano for Cortex-M4F
-# (single-precision hardware) and Cortex-M0+ (none), C99 with warnings as
-# errors; and the self-test of two headers (a tree of classes, a model tree),
-# their rows and the learner's answers in the program, linked for the
-# Cortex-M4F. Fails at the first program that does not build.
+# tree of numbers, rule lists of classes and of numbers) a main that calls
+# every function the header has is compiled and linked with arm-none-eabi-gcc
+# and newlib nano for Cortex-M4F (single-precision hardware) and Cortex-M0+
+# (none), C99 with warnings as errors; and the self-test of two headers (a
+# tree of classes, a model tree), their rows and the learner's answers in the
+# program, linked for the Cortex-M4F. Fails at the first program that does
+# not build.
 #
 #   bash tests/device_build_check.sh CLASSIFIER
 set -euo pipefail
@@ -32,6 +33,9 @@ printouts=(
   more/vote.alt.txt
   more/labor.logistic.txt
   more/iris.bayestree.txt
+  rules/labor.partial.txt
+  rules/contact-lenses.prism.txt
+  rules/cpu.m5rules.txt
 )
 cores=(
   "Cortex-M4F|-mcpu=cortex-m4 -mthumb -mfloat-abi=hard -mfpu=fpv4-sp-d16"

@@ -392,7 +392,7 @@ TEST(DotWriterTest, HostileNamesShowAsTheyAreAndAddNothing) {
 // quotes, spaces, long value lists) render without a warning, and nothing of
 // any member is lost or merged.
 TEST(DotWriterTest, EverySampleReadIsDrawnWhole) {
-  for (const char* folder : {"single", "number", "ensemble", "more"}) {
+  for (const char* folder : {"single", "number", "ensemble", "more", "rules"}) {
     std::size_t drawn = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORVANE_SAMPLES) + "/" + folder)) {
       const printout::ReadResult read = printout::readModel(TempDir::readFile(entry.path().string()));
@@ -407,6 +407,23 @@ TEST(DotWriterTest, EverySampleReadIsDrawnWhole) {
     }
     EXPECT_GT(drawn, 0u) << folder;
   }
+}
+
+// A rule list's rules one after another by `else`; ripple-down rules go to
+// their exceptions by `holds`, and a rule whose level ends has no `else`.
+TEST(DotWriterTest, RuleListsLinkEachRuleToTheNextTried) {
+  const std::string list = writeDot(
+      printout::readModel(TempDir::readFile(std::string(QUORVANE_SAMPLES) + "/rules/iris.ripper.txt")).model, "iris");
+  EXPECT_NE(list.find("m0n0 [label=\"petallength >= 3.3\\npetalwidth <= 1.6\\npetallength <= 4.9\\n=> Iris-versicolor\""),
+            std::string::npos)
+      << list;
+  EXPECT_NE(list.find("m0n0 -> m0n1 [label=\"else\" style=dashed];\n  m0n1 -> m0n2 [label=\"else\" style=dashed];\n"),
+            std::string::npos)
+      << list;
+  const std::string ripple = writeDot(
+      printout::readModel(TempDir::readFile(std::string(QUORVANE_SAMPLES) + "/rules/iris.rippledown.txt")).model, "iris");
+  EXPECT_NE(ripple.find("m0n0 -> m0n1 [label=\"holds\"];\n  m0n1 -> m0n2 [label=\"holds\"];\n  subgraph"), std::string::npos)
+      << ripple;
 }
 
 }  // namespace

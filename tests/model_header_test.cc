@@ -935,7 +935,7 @@ TEST(ModelHeaderTest, KnownEntryPointAgreesWithTheFullOneOnEverySample) {
   // For every model the samples hold, rows with every value known: the two
   // entry points give one answer, bit for bit.
   std::size_t read = 0;
-  for (const char* folder : {"single", "ensemble", "number"}) {
+  for (const char* folder : {"single", "ensemble", "number", "rules"}) {
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QUORVANE_SAMPLES) / folder)) {
       SCOPED_TRACE(entry.path().filename().string());
       std::ifstream file(entry.path(), std::ios::binary);
@@ -1304,6 +1304,73 @@ TEST(ModelHeaderTest, EveryNameIsFixedMadeOrTheGuard) {
   EXPECT_EQ(made, 3u + 5u);
   EXPECT_NE(header.find("tree_set_a_b_4 = 2"), std::string::npos);
   EXPECT_NE(header.find("tree_set_a_b_2_4 = 3"), std::string::npos);
+}
+
+// The header of every rule model the samples hold declares only fixed names,
+// names made from printed text, and its guard.
+TEST(ModelHeaderTest, RuleModelsDeclareOnlyFixedAndMadeNames) {
+  std::set<std::string> fixed;
+  for (const std::string_view tail : HeaderNames::fixedTails()) fixed.insert("tree_" + std::string(tail));
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QUORVANE_SAMPLES) / "rules")) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const printout::ReadResult result = printout::readModel(text);
+    if (!result.errors.empty()) continue;  // a printout the readers refuse
+    for (const std::string& name : prefixedNames(writeModelHeader(result.model, "tree", "rules.txt"), "tree")) {
+      const bool made = name.size() > 2 && name.compare(name.size() - 2, 2, "_4") == 0;
+      EXPECT_TRUE(fixed.count(name) == 1 || made || name.rfind("tree_header_", 0) == 0) << name;
+    }
+  }
+}
+
+// A rule's class is the first largest of its distribution: where (W/E)
+// splits W in halves, the class declared first, whatever the rule prints.
+TEST(ModelHeaderTest, ARuleListsTieGoesToTheClassDeclaredFirst) {
+  const printout::ReadResult read = printout::readModel(
+      "LIST rules:\n===========\n\n(wage <= 2.5) => class=good (4.0/2.0)\n => class=good (30.0/3.0)\n\n"
+      "Number of Rules : 2\n\n=== Confusion Matrix ===\n\n  a  b   <-- classified as\n 18  2 |  a = bad\n"
+      "  1 36 |  b = good\n");
+  ASSERT_TRUE(read.errors.empty()) << read.errors[0].line << ": " << read.errors[0].message;
+  const std::vector<std::string> classes = {"bad", "good"};
+  expectAnswers(read.model, {{{"wage", "2"}}, {{"wage", "3"}}, {}},
+                {classAnswer("1", 1, classes, {0.5, 0.5}), classAnswer("1", 2, classes, {0.1, 0.9}),
+                 classAnswer("", 2, classes, {0.1, 0.9})});
+}
+
+// Ensembles of rule models: the mean of two rule lists' distributions, and
+// a vote of two one-attribute rules with their weights.
+TEST(ModelHeaderTest, RuleModelEnsemblesAverageAndVote) {
+  const std::string matrix =
+      "\n\nTime taken to build model: 0.01 seconds\n\n=== Confusion Matrix ===\n\n  a  b   <-- classified as\n"
+      " 18  2 |  a = bad\n  1 36 |  b = good\n";
+  const printout::ReadResult bagged = printout::readModel(
+      "Options: -I 2 -W toolkit.learners.rules.List\n\nAll the base classifiers: \n\nLIST rules:\n===========\n\n"
+      "(wage <= 2.5) => class=bad (15.0/2.0)\n => class=good (42.0/5.0)\n\nNumber of Rules : 2\n\n\n"
+      "LIST rules:\n===========\n\n(holidays <= 10) => class=bad (20.0/4.0)\n => class=good (37.0/3.0)\n\n"
+      "Number of Rules : 2\n" + matrix);
+  ASSERT_TRUE(bagged.errors.empty()) << bagged.errors[0].line << ": " << bagged.errors[0].message;
+  ASSERT_EQ(bagged.model.combination, Combination::Mean);
+  const std::vector<std::string> classes = {"bad", "good"};
+  // 13/15 of the first member's first rule, 3/37 of the second's last.
+  const double bad = 13 / 15.0 + 3 / 37.0;
+  const double good = 2 / 15.0 + 34 / 37.0;
+  expectAnswers(bagged.model, {{{"wage", "2"}, {"holidays", "12"}}, {{"wage", "3"}, {"holidays", "12"}}},
+                {classAnswer("11", 2, classes, {bad / (bad + good), good / (bad + good)}),
+                 classAnswer("11", 2, classes, {(5 / 42.0 + 3 / 37.0) / 2, (37 / 42.0 + 34 / 37.0) / 2})});
+  const printout::ReadResult boosted = printout::readModel(
+      "Options: -I 2 -W toolkit.learners.rules.OneAttribute\n\nAdaBoostM1: Base classifiers and their weights: \n\n"
+      "wage:\n\t< 2.9\t-> bad\n\t>= 2.9\t-> good\n\t?\t-> good\n(48/57 instances correct)\n\n\nWeight: 1.67\n\n"
+      "holidays:\n\t< 10.5\t-> bad\n\t>= 10.5\t-> good\n(40/57 instances correct)\n\n\nWeight: 0.85\n\n"
+      "Number of performed Iterations: 2\n" + matrix);
+  ASSERT_TRUE(boosted.errors.empty()) << boosted.errors[0].line << ": " << boosted.errors[0].message;
+  ASSERT_EQ(boosted.model.combination, Combination::Vote);
+  // bad 1.67 against good 0.85: exp(0) and exp(0.85 - 1.67) over their sum.
+  const double against = std::exp(0.85 - 1.67);
+  // holidays missing, no `?` line: its first declared class, bad.
+  expectAnswers(boosted.model, {{{"wage", "2"}, {"holidays", "12"}}, {{"wage", "3"}}},
+                {classAnswer("11", 1, classes, {1 / (1 + against), against / (1 + against)}),
+                 classAnswer("1", 2, classes, {against / (1 + against), 1 / (1 + against)})});
 }
 
 // An ensemble of `members` trees, each a chain of `depth` tests on x with a

@@ -352,7 +352,7 @@ TEST(ModelTreeReader, ReadsNumberLeavesOneLeafTreesAndTreesCutOut) {
   EXPECT_EQ(cut.tree.nodes[1].line, 1U);
 }
 
-TEST(ModelTreeReader, RefusesRuleListsAndDamagedTreesAtTheirLine) {
+TEST(ModelTreeReader, RefusesDamagedTreesAtTheirLine) {
   const std::string m5 = sample("number/cpu.m5.txt");
   struct Case {
     const char* what;
@@ -362,7 +362,6 @@ TEST(ModelTreeReader, RefusesRuleListsAndDamagedTreesAtTheirLine) {
     const char* message;  // a part of it
   };
   const Case cases[] = {
-      {"a rule list", sample("rules/cpu.m5rules.txt"), 2, 1, "model rules"},
       {"one space after '>'", withLine(m5, 6, "CHMIN > 7.5 : "), 6, 1, "two spaces"},
       {"'>' repeats another test", withLine(m5, 11, "|   |   MMAX >  13241 : LM4 (11/24.185%)"), 11, 9,
        "does not repeat"},

@@ -861,6 +861,98 @@ std::vector<Row> irisBayesRows() {
                kDecimals),
       // sepalwidth missing at the first split: no answer.
       classRow({{"sepallength", "5.0"}}, "", {0, 0, 0}),
+// --- rule models ------------------------------------------------------------
+
+// A rule list: the first rule whose conditions all hold, exact compares, a
+// missing value holding no condition. (W/E) gives (W - E) / W to the rule's
+// class; with three classes the E of no class named is split equally.
+std::vector<Row> irisRuleListRows() {
+  const std::vector<double> last = {2 / 54.0, 2 / 54.0, 50 / 54.0};  // => virginica (54.0/4.0)
+  return {
+      classRow({{"petallength", "4"}, {"petalwidth", "1.3"}}, "Iris-versicolor", {0, 1, 0}),
+      // `<= 4.9` and `<= 1.6` hold at the split points themselves.
+      classRow({{"petallength", "4.9"}, {"petalwidth", "1.6"}}, "Iris-versicolor", {0, 1, 0}),
+      // 4.9000001 is past 4.9: no tolerance.
+      classRow({{"petallength", "4.9000001"}, {"petalwidth", "1.6"}}, "Iris-virginica", last),
+      classRow({{"petallength", "1.5"}}, "Iris-setosa", {1, 0, 0}),
+      // petallength missing holds neither its rule's conditions: the last rule.
+      classRow({{"petalwidth", "1"}}, "Iris-virginica", last),
+  };
+}
+
+std::vector<Row> laborRuleListRows() {
+  return {
+      // (wage <= 2.5) => bad (15.0/2.0).
+      classRow({{"wage-increase-first-year", "2"}}, "bad", {13 / 15.0, 2 / 15.0}),
+      // (holidays <= 10) and (wage <= 4) => bad (5.0/0.0).
+      classRow({{"wage-increase-first-year", "3"}, {"statutory-holidays", "10"}}, "bad", {1, 0}),
+      classRow({{"wage-increase-first-year", "3"}, {"statutory-holidays", "12"}, {"longterm-disability-assistance", "no"}},
+               "bad", {1, 0}),
+      // "yes", which no rule prints, is a value that fails `= no`.
+      classRow({{"wage-increase-first-year", "3"}, {"statutory-holidays", "12"}, {"longterm-disability-assistance", "yes"}},
+               "good", {0, 1}),
+      // wage missing fails the first two rules, assistance missing the third.
+      classRow({{"statutory-holidays", "9"}}, "good", {0, 1}),
+  };
+}
+
+// A decision list of partial trees: `<=` with the tolerance 1e-6; a missing
+// value at a condition of a rule reached gives no answer, unless a known
+// value fails that rule.
+std::vector<Row> irisDecisionListRows() {
+  const std::vector<double> second = {1 / 96.0, 47 / 48.0, 1 / 96.0};    // versicolor (48.0/1.0)
+  const std::vector<double> last = {3 / 104.0, 3 / 104.0, 49 / 52.0};  // : virginica (52.0/3.0)
+  return {
+      classRow({{"petalwidth", "0.2"}}, "Iris-setosa", {1, 0, 0}),
+      classRow({{"petalwidth", "0.6000005"}}, "Iris-setosa", {1, 0, 0}),
+      // 1.1e-6 above: past the tolerance.
+      classRow({{"petalwidth", "0.6000011"}, {"petallength", "4"}}, "Iris-versicolor", second),
+      classRow({{"petalwidth", "1.5"}, {"petallength", "4.5"}}, "Iris-versicolor", second),
+      classRow({{"petalwidth", "1.5"}, {"petallength", "5.5"}}, "Iris-virginica", last),
+      classRow({{"petallength", "4.5"}}, "", {0, 0, 0}),
+      classRow({{"petalwidth", "1.0"}}, "", {0, 0, 0}),
+      // 2.0 fails `petalwidth <= 1.7`: the missing petallength is not read.
+      classRow({{"petalwidth", "2.0"}}, "Iris-virginica", last),
+  };
+}
+
+std::vector<Row> laborDecisionListRows() {
+  const std::vector<double> second = {17.82 / 19.4, 1.58 / 19.4};  // bad (19.4/1.58)
+  return {
+      classRow({{"wage-increase-first-year", "3"}, {"longterm-disability-assistance", "yes"}, {"statutory-holidays", "11"}},
+               "good", {0, 1}),
+      classRow({{"wage-increase-first-year", "3"}, {"longterm-disability-assistance", "no"}, {"working-hours", "38"}},
+               "bad", second, kDecimals),
+      // : good (11.93/2.18).
+      classRow({{"wage-increase-first-year", "5"}, {"longterm-disability-assistance", "no"}, {"working-hours", "38"}},
+               "good", {2.18 / 11.93, 9.75 / 11.93}, kDecimals),
+      // The known 9 fails the first rule before its missing assistance counts.
+      classRow({{"wage-increase-first-year", "3"}, {"statutory-holidays", "9"}, {"working-hours", "38"}}, "bad", second,
+               kDecimals),
+      classRow({{"wage-increase-first-year", "3"}, {"statutory-holidays", "11"}, {"working-hours", "38"}}, "", {0, 0}),
+  };
+}
+
+// Model rules: the first rule whose conditions hold, its linear model (the
+// terms summed, then the intercept); a missing value at a condition reached
+// or in the model's terms gives no answer.
+std::vector<Row> cpuModelRulesRows() {
+  return {
+      // CHMIN <= 7.5: rule 1.
+      numberRow({{"CHMIN", "4"}, {"MYCT", "100"}, {"MMIN", "1000"}, {"MMAX", "8000"}, {"CACH", "16"}, {"CHMAX", "8"}},
+                -0.0055 * 100 + 0.0013 * 1000 + 0.0029 * 8000 + 0.8007 * 16 + 0.4015 * 8 + 11.0971, kDecimals),
+      // MMAX > 28000: rule 2.
+      numberRow({{"CHMIN", "8"}, {"MYCT", "50"}, {"MMIN", "8000"}, {"MMAX", "32000"}, {"CACH", "64"}, {"CHMAX", "32"}},
+                -0.6714 * 50 + 0.024 * 8000 + 0.0021 * 32000 + 0.3036 * 64 - 1.777 * 8 + 4.0173 * 32 - 50.4061, kDecimals),
+      // MMAX > 13240: rule 3.
+      numberRow({{"CHMIN", "8"}, {"MYCT", "50"}, {"MMAX", "16000"}, {"CACH", "64"}},
+                -0.8397 * 50 + 0.5876 * 64 - 5.4159 * 8 + 241.7485, kDecimals),
+      // CACH <= 81.5: rule 4; past it the last rule.
+      numberRow({{"CHMIN", "8"}, {"MYCT", "100"}, {"MMAX", "8000"}, {"CACH", "32"}}, -0.7741 * 100 + 0.6994 * 32 + 109.7579,
+                kDecimals),
+      numberRow({{"CHMIN", "8"}, {"MYCT", "20"}, {"MMAX", "8000"}, {"CACH", "100"}}, -1.6611 * 20 + 358.3562, kDecimals),
+      numberRow({{"MYCT", "20"}}, kNan),
+      numberRow({{"CHMIN", "4"}, {"MYCT", "100"}, {"MMIN", "1000"}, {"MMAX", "8000"}, {"CHMAX", "8"}}, kNan),
   };
 }
 
@@ -955,6 +1047,71 @@ std::vector<Sample> samples() {
       {"ensemble/labor.ada-stump-10.txt", kLabor, laborBoostedStumpRows()},
       {"ensemble/weather.nominal.ada-pruned-10.txt", kWeather, weatherOneMemberRows()},
       {"ensemble/weather.numeric.mb-errtree-10.txt", kWeather, weatherUnbuiltRows()},
+
+      {"rules/cpu.m5rules.txt", {}, cpuModelRulesRows()},
+      {"rules/iris.ripper.txt", kIris, irisRuleListRows()},
+      {"rules/labor.ripper.txt", kLabor, laborRuleListRows()},
+      {"rules/iris.partial.txt", kIris, irisDecisionListRows()},
+      {"rules/labor.partial.txt", kLabor, laborDecisionListRows()},
+      // One attribute's intervals: `< 2.9` first, `>= 2.9` last, `?` for missing.
+      {"rules/labor.onerule.txt", kLabor,
+       {
+           classRow({{"wage-increase-first-year", "2"}}, "bad", {1, 0}),
+           classRow({{"wage-increase-first-year", "2.9"}}, "good", {0, 1}),
+           classRow({}, "good", {0, 1}),
+       }},
+      // Its values; no `?` line: a missing value gets the first declared class.
+      {"rules/weather.numeric.onerule.txt", kWeather,
+       {
+           classRow({{"outlook", "sunny"}}, "no", {0, 1}),
+           classRow({{"outlook", "overcast"}}, "yes", {1, 0}),
+           classRow({refused("outlook", "foggy")}, "yes", {1, 0}),
+       }},
+      // The default, its exception `petallength > 2.45` and that one's own;
+      // `>` with the tolerance 1e-6; a missing value covers no exception.
+      {"rules/iris.rippledown.txt", kIris,
+       {
+           classRow({{"petallength", "1.4"}}, "Iris-setosa", {1, 0, 0}),
+           classRow({{"petallength", "2.4500005"}}, "Iris-setosa", {1, 0, 0}),
+           classRow({{"petallength", "4"}, {"petalwidth", "1.3"}}, "Iris-versicolor", {0, 1, 0}),
+           classRow({{"petallength", "5"}, {"petalwidth", "2"}}, "Iris-virginica", {0, 0, 1}),
+           classRow({{"petallength", "5"}}, "Iris-versicolor", {0, 1, 0}),
+           classRow({{"petalwidth", "2"}}, "Iris-setosa", {1, 0, 0}),
+       }},
+      // A decision table: the entry whose cells all match, an interval
+      // (a-b] holding a < x <= b and `?` only a missing value; the entry's
+      // class gets all (the learner's share is not printed); no entry: the
+      // confusion matrix's row sums, 20 and 37 of 57.
+      {"rules/labor.dtable.txt", kLabor,
+       {
+           classRow({{"wage-increase-first-year", "2"}}, "bad", {1, 0}),
+           classRow({{"wage-increase-first-year", "2.65"}, {"longterm-disability-assistance", "no"}}, "bad", {1, 0}),
+           classRow({{"wage-increase-first-year", "2.66"}, {"longterm-disability-assistance", "yes"}}, "good", {0, 1}),
+           classRow({{"wage-increase-first-year", "3"}, {"longterm-disability-assistance", "no"}}, "bad", {1, 0}),
+           classRow({{"longterm-disability-assistance", "yes"}}, "bad", {1, 0}),
+           classRow({{"longterm-disability-assistance", "no"}}, "good", {20 / 57.0, 37 / 57.0}),
+       }},
+      // Covered by the rule, or not (a missing value is not).
+      {"rules/vote.conj.txt", {"democrat", "republican"},
+       {
+           classRow({{"physician-fee-freeze", "y"}}, "republican", {0.059829, 0.940171}),
+           classRow({{"physician-fee-freeze", "n"}}, "democrat", {0.988439, 0.011561}),
+           classRow({}, "democrat", {0.988439, 0.011561}),
+       }},
+      // The first rule that holds. Without the data set the first declared
+      // value, which the learner reads for a missing one, is unknown: a rule
+      // reached that tests a missing value gives no answer.
+      {"rules/contact-lenses.prism.txt", {"soft", "hard", "none"},
+       {
+           classRow({{"astigmatism", "no"}, {"tear-prod-rate", "normal"}, {"spectacle-prescrip", "hypermetrope"}}, "soft",
+                    {1, 0, 0}),
+           classRow({{"age", "young"}, {"spectacle-prescrip", "myope"}, {"astigmatism", "no"}, {"tear-prod-rate", "reduced"}},
+                    "none", {0, 0, 1}),
+           classRow({{"tear-prod-rate", "normal"}, {"spectacle-prescrip", "hypermetrope"}}, "", {0, 0, 0}),
+           // A value no rule names holds none: no rule, no class.
+           classRow({{"age", "old"}, {"spectacle-prescrip", "myope"}, {"astigmatism", "no"}, {"tear-prod-rate", "normal"}},
+                    "", {0, 0, 0}),
+       }},
   };
 }
 
@@ -1081,6 +1238,12 @@ std::vector<Warned> expectedWarnings(const std::string& name) {
       {"more/iris.functional.txt", {{11, "coefficients are printed with at most 2 decimals"}, {12, "is a number, or the value index"}}},
       {"more/labor.logistic.txt", {{11, "coefficients are printed with at most 2 decimals"}, {12, "is a number, or the value index"}}},
       {"more/labor.functional.txt", {{11, "coefficients are printed with at most 2 decimals"}, {12, "is a number, or the value index"}}},
+      {"rules/cpu.m5rules.txt", {{12, "coefficients are printed with 4 decimals"}}},
+      {"rules/iris.ripper.txt", {{7, "misclassified rows"}}},
+      {"rules/iris.partial.txt", {{7, "misclassified rows"}}},
+      {"rules/labor.partial.txt", {{5, "counts are printed with 2 decimals"}}},
+      {"rules/labor.dtable.txt", {{22, "prints no entry's class distribution"}}},
+      {"rules/iris.rippledown.txt", {{6, "split points are printed with at most 2 decimals"}}},
   };
   for (const auto& [sample, warnings] : table) {
     if (sample == name) return warnings;
@@ -1289,17 +1452,6 @@ std::vector<Refusal> refusals() {
       {"refuse/iris.center-pruned.txt", 4, 95, "filter 'toolkit.filters.unsupervised.attribute.Center'"},
       {"refuse/iris.bag-center-pruned.txt", 6, 95, "filter 'toolkit.filters.unsupervised.attribute.Center'"},
       // Rule models, by kind, at the first line that shows the kind.
-      {"rules/cpu.m5rules.txt", 2, 1, "model rules"},
-      {"rules/contact-lenses.prism.txt", 4, 1, "'If ... then CLASS' rules"},
-      {"rules/iris.partial.txt", 7, 1, "a decision list of rules"},
-      {"rules/labor.partial.txt", 5, 1, "a decision list of rules"},
-      {"rules/iris.ripper.txt", 5, 1, "a rule list"},
-      {"rules/labor.ripper.txt", 5, 1, "a rule list"},
-      {"rules/iris.rippledown.txt", 6, 1, "ripple-down rules"},
-      {"rules/labor.dtable.txt", 4, 1, "a decision table"},
-      {"rules/labor.onerule.txt", 3, 1, "one-attribute rules"},
-      {"rules/weather.numeric.onerule.txt", 3, 1, "one-attribute rules"},
-      {"rules/vote.conj.txt", 6, 1, "a single conjunctive rule"},
   };
 }
 
