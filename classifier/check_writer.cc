@@ -617,15 +617,6 @@ static void $c$_print_class(int code) {
   }
 }
 
-/* Whether every class gets 0 of p. */
-static int $c$_all_zero(const double *p) {
-  int k;
-  for (k = 0; k < $p$_class_count; ++k) {
-    if (p[k] != 0) return 0;
-  }
-  return 1;
-}
-
 $distribution_helpers$int main(void) {
   struct $p$_input in;
   double p[$p$_class_count];
@@ -921,9 +912,13 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
   slots.emplace_back(
       "unanswered_row",
       plan.anyIncomplete || model.boundedDistributions
-          ? fill("    if (code == 0 && $c$_expected[r] != 0 && $c$_all_zero(p) && $unanswered_when$) {\n"
-                 "      ++unanswered;\n"
-                 "      continue;\n"
+          ? fill("    if (code == 0 && $c$_expected[r] != 0 && $unanswered_when$) {\n"
+                 "      int none = 1;\n"
+                 "      for (k = 0; k < $p$_class_count; ++k) none = none && p[k] == 0;\n"
+                 "      if (none) {\n"
+                 "        ++unanswered;\n"
+                 "        continue;\n"
+                 "      }\n"
                  "    }\n")
           : std::string());
   std::string sharesAgree;

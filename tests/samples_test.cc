@@ -861,6 +861,9 @@ std::vector<Row> irisBayesRows() {
                kDecimals),
       // sepalwidth missing at the first split: no answer.
       classRow({{"sepallength", "5.0"}}, "", {0, 0, 0}),
+  };
+}
+
 // --- rule models ------------------------------------------------------------
 
 // A rule list: the first rule whose conditions all hold, exact compares, a
