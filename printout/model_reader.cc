@@ -551,6 +551,7 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
       if (!wrapped) tree = readTreePrintout(lines, at, options, builder);
       model.members.push_back(std::move(tree));
     } catch (const NoModelFound&) {
+      refuseOtherModelKinds(lines, at);
       throw InputError(1, 1, std::string(kNoModel));
     }
     model.combination = Combination::Single;

@@ -82,6 +82,52 @@ void refuseOtherInputs(std::string_view text) {
   }
 }
 
+namespace {
+
+// `line` trimmed starts with `prefix`.
+bool opensWith(std::string_view line, std::string_view prefix) { return startsWith(trimmed(line), prefix); }
+
+// What the line at `i` shows of a model that is no tree and no rule model,
+// by the fixed lines and table heads of its printout: nothing when it shows
+// none.
+std::optional<std::string> otherModelKind(const Lines& lines, std::size_t i) {
+  const std::string_view line = lines[i];
+  if (opensWith(line, "Kernel used:") || line.find("K(x,y) = ") != std::string_view::npos) {
+    return "a support-vector machine (a kernel and the weights of its support vectors)";
+  }
+  if (opensWith(line, "Sigmoid Node ") || opensWith(line, "Linear Node ")) {
+    return "a neural network (nodes, each with its inputs' weights and a threshold)";
+  }
+  if (line.find("nearest neighbour(s)") != std::string_view::npos) {
+    return "a nearest-neighbour search (it answers from the training rows, which the printout does not hold)";
+  }
+  if (opensWith(line, "mean ") && opensWith(lines.at(i + 1), "std. dev.")) {
+    return "a naive Bayes model (each attribute's mean and deviation, or counts, a class)";
+  }
+  if (opensWith(line, "Coefficients...") || opensWith(line, "Odds Ratios...")) {
+    return "a logistic regression (coefficients a class)";
+  }
+  if (opensWith(line, "LogScore Bayes:")) return "a Bayes network (a table of probabilities a node)";
+  // `class =` over terms `0.0491 * MYCT +`, one a line: a weighted sum.
+  if (endsWith(line, " =") && line.find(" * ") == std::string_view::npos) {
+    const std::string_view term = trimmed(lines.at(i + 1).empty() ? lines.at(i + 2) : lines.at(i + 1));
+    if (term.find(" * ") != std::string_view::npos && endsWith(term, " +")) {
+      return "a linear function (a weighted sum of the attributes)";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void refuseOtherModelKinds(const Lines& lines, std::size_t at) {
+  for (std::size_t i = at; i < lines.size() && !startsWith(lines[i], "Time taken to build model"); ++i) {
+    if (const std::optional<std::string> kind = otherModelKind(lines, i)) {
+      throw InputError(i + 1, 1, *kind + ": not a tree or a rule model, which is all this program reads");
+    }
+  }
+}
+
 std::optional<RuleFamily> findRuleModel(const Lines& lines, std::size_t at) {
   // Every family shows itself within the first lines of its part (its
   // title, a rule, a blank line, its first rule): no more are looked at, so

@@ -120,6 +120,12 @@ bool startsEnsemble(const Lines& lines, std::size_t at);
 /// saved model in binary form, a compressed file.
 void refuseOtherInputs(std::string_view text);
 
+/// Refuses, at the line that shows it and naming its kind, a model that is
+/// no tree and no rule model (a support-vector machine, a network, a
+/// nearest-neighbour search, a Bayes model, a linear or logistic function),
+/// from `at` on; returns when the lines show none.
+void refuseOtherModelKinds(const Lines& lines, std::size_t at);
+
 /// The families of rule models, each read by a reader of its own.
 enum class RuleFamily : unsigned char { RuleList, DecisionList, OneRule, RippleDown, Conjunctive, Prism, DecisionTable };
 

@@ -529,6 +529,54 @@ TEST(ModelReader, FiltersThatOnlyRemoveAttributesAreRead) {
   }
 }
 
+// A model of another kind than a tree or a rule model is refused naming
+// what it is, at the line that shows it: by its fixed lines and table
+// heads, never by its title.
+TEST(ModelReader, ModelsOfOtherKindsAreRefusedNamingTheirKind) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a support-vector machine",
+       "\nOptions: -C 1.0\n\nSVM\n\nKernel used:\n  Linear Kernel: K(x,y) = <x,y>\n\n"
+       "         0.6853 * (normalized) sepallength\n",
+       6, "a support-vector machine"},
+      {"a network", "Sigmoid Node 0\n    Inputs    Weights\n    Threshold    -3.56\n    Node 3    5.68\n", 1,
+       "a neural network"},
+      {"a nearest-neighbour search", "IB1 instance-based classifier\nusing 1 nearest neighbour(s) for classification\n",
+       2, "a nearest-neighbour search"},
+      {"a naive Bayes model",
+       "Naive Bayes Classifier\n\n                 Class\nAttribute          yes      no\n                (0.63)  (0.38)\n"
+       "===============================\ntemperature\n  mean          72.9697 74.8364\n  std. dev.      5.2304   7.384\n",
+       8, "a naive Bayes model"},
+      {"a logistic regression",
+       "Logistic Regression with ridge parameter of 1.0E-8\nCoefficients...\n                     Class\n"
+       "Variable               yes\n==========================\noutlook=sunny      -5.5\n",
+       2, "a logistic regression"},
+      {"a linear function", "Linear Regression Model\n\nclass =\n\n      0.0491 * MYCT +\n      0.0152 * MMIN +\n    -66.4807\n",
+       3, "a linear function"},
+      {"a Bayes network",
+       "Bayes Network Classifier\nnot using ADTree\n#attributes=5 #classindex=4\n"
+       "Network structure (nodes followed by parents)\noutlook(3): play\nplay(2):\nLogScore Bayes: -83.3\n",
+       7, "a Bayes network"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadResult result = readModel(c.text);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0].line, c.line) << result.errors[0].message;
+    EXPECT_NE(result.errors[0].message.find(std::string(c.says) + " "), std::string::npos) << result.errors[0].message;
+    EXPECT_NE(result.errors[0].message.find("not a tree or a rule model"), std::string::npos) << result.errors[0].message;
+  }
+  // Text of no model at all is still no model found.
+  const ReadResult words = readModel("\nsome words\n\nmore words\n");
+  ASSERT_EQ(words.errors.size(), 1u);
+  EXPECT_NE(words.errors[0].message.find("no model found"), std::string::npos);
+}
+
 TEST(ModelReader, CallingConventionReadsFromTheTitleThroughTheTotals) {
   const std::string text = sample("single/labor.prunedb.txt");
   const Lines lines(text);
