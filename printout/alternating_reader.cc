@@ -143,7 +143,9 @@ class AlternatingReader {
     if (text.size() < 3 || text[0] != '(' || close == 1 || close >= text.size() || text[close] != ')') {
       throw InputError(line, column, cannot);
     }
-    const std::size_t splitter = std::stoul(std::string(text.substr(1, close - 1)));
+    const std::optional<std::size_t> number = readCount(text.substr(1, close - 1));
+    if (!number) throw InputError(line, column + 1, "a splitter's number of more than 18 digits");
+    const std::size_t splitter = *number;
     const std::size_t colon = text.rfind(": ");
     if (colon == std::string_view::npos || colon < close) throw InputError(line, column, cannot);
     const std::string_view test = text.substr(close + 1, colon - close - 1);

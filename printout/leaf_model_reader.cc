@@ -50,8 +50,8 @@ struct LeafName {
 std::optional<LeafName> leafName(std::string_view label) {
   if (startsWith(label, "NB ")) {
     const std::string_view number = label.substr(3);
-    if (!allDigits(number) || number.size() > 9) return std::nullopt;
-    return LeafName{true, "", std::stoul(std::string(number))};
+    if (!readCount(number) || number.size() > 9) return std::nullopt;
+    return LeafName{true, "", *readCount(number)};
   }
   if (!endsWith(label, ")")) return std::nullopt;
   const std::size_t open = label.rfind(" (");
@@ -66,14 +66,14 @@ std::optional<LeafName> leafName(std::string_view label) {
   }
   const std::string_view prefix = name.substr(0, underscore);
   const std::string_view number = name.substr(underscore + 1, colon - underscore - 1);
-  if ((prefix != "LM" && prefix != "FT") || !allDigits(number) || number.size() > 9) return std::nullopt;
+  if ((prefix != "LM" && prefix != "FT") || !readCount(number) || number.size() > 9) return std::nullopt;
   const std::string_view fraction = name.substr(colon + 1);
   const std::size_t slash = fraction.find('/');
   if (slash == std::string_view::npos || !readNumber(fraction.substr(0, slash)) ||
       !readNumber(fraction.substr(slash + 1))) {
     return std::nullopt;
   }
-  return LeafName{false, std::string(prefix), std::stoul(std::string(number))};
+  return LeafName{false, std::string(prefix), *readCount(number)};
 }
 
 // The label after the last `: ` of a tree line's text, if it names a model;
@@ -93,8 +93,8 @@ std::optional<LeafName> logisticHeading(std::string_view line) {
   if (underscore == std::string_view::npos) return std::nullopt;
   const std::string_view prefix = line.substr(0, underscore);
   const std::string_view number = line.substr(underscore + 1, line.size() - underscore - 2);
-  if ((prefix != "LM" && prefix != "FT") || !allDigits(number) || number.size() > 9) return std::nullopt;
-  return LeafName{false, std::string(prefix), std::stoul(std::string(number))};
+  if ((prefix != "LM" && prefix != "FT") || !readCount(number) || number.size() > 9) return std::nullopt;
+  return LeafName{false, std::string(prefix), *readCount(number)};
 }
 
 constexpr std::string_view kBayesHeading = "Leaf number: ";
@@ -104,8 +104,8 @@ std::optional<std::size_t> bayesHeading(std::string_view line) {
   if (!startsWith(line, kBayesHeading) || !endsWith(line, kBayesTail)) return std::nullopt;
   const std::string_view number =
       line.substr(kBayesHeading.size(), line.size() - kBayesHeading.size() - kBayesTail.size());
-  if (!allDigits(number) || number.size() > 9) return std::nullopt;
-  return std::stoul(std::string(number));
+  if (!readCount(number) || number.size() > 9) return std::nullopt;
+  return *readCount(number);
 }
 
 // The whitespace-separated words of `text`.
