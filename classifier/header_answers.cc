@@ -266,7 +266,13 @@ static inline int $p$_classify(const struct $p$_input *in) {
   if (!firstLargest) {
     out_ += "    return " + n("vote") + "(in, 0);\n}\n";
   } else {
-    appendFilled(out_, R"c(    double probability[$classes$];
+    writeClassifyByDistribution();
+  }
+  writeClassName();
+}
+
+void HeaderWriter::writeClassifyByDistribution() {
+  appendFilled(out_, R"c(    double probability[$classes$];
     int best = 0;
     int k;
     $p$_distribution(in, probability);
@@ -276,8 +282,10 @@ static inline int $p$_classify(const struct $p$_input *in) {
     return probability[best] > 0 ? best + 1 : 0;
 }
 )c",
-                 {{"classes", k()}, {"p", p_}});
-  }
+               {{"classes", k()}, {"p", p_}});
+}
+
+void HeaderWriter::writeClassName() {
   appendFilled(out_, R"c(
 /* The class of `code` as printed; "" for 0 or a code out of range. */
 static inline const char *$p$_class_name(int code) {
@@ -285,6 +293,34 @@ static inline const char *$p$_class_name(int code) {
 }
 )c",
                {{"classes", k()}, {"p", p_}});
+}
+
+void HeaderWriter::writeTermValue(bool numeric, bool nominal, const std::string& attribute,
+                                  const std::string& index) {
+  if (nominal) {
+    appendFilled(out_, R"c($open_indicator$            const int code = $read_code_term_attribute$;
+            $index$ i;
+            if (code == 0) return $p$_nan();
+            for (i = 0; i < term->count; ++i) {
+                if ((int)$p$_codes[term->codes + i] == code) x = 1;
+            }
+        })c",
+                 {{"open_indicator", std::string(numeric ? "        if (term->count != 0) {\n" : "        {\n")},
+                  {"read_code_term_attribute", readCode(attribute)},
+                  {"index", index},
+                  {"p", p_}});
+    out_ += numeric ? " else {\n" : "\n";
+  } else {
+    out_ += "        {\n";
+  }
+  if (numeric) {
+    appendFilled(out_, R"c(            x = $read_number_term_attribute$;
+            if ($p$_missing(x)) return $p$_nan();
+        }
+)c",
+                 {{"read_number_term_attribute", readNumber(attribute)}, {"p", p_}});
+  }
+  if (!numeric && !nominal) out_ += "            (void)in;\n        }\n";
 }
 
 void HeaderWriter::writeLinear() {
@@ -302,30 +338,7 @@ static inline double $p$_linear(const struct $p$_input *in, $index$ m) {
         double x = 0;
 )c",
                {{"index", index_}, {"p", p_}});
-  if (nominal) {
-    appendFilled(out_, R"c($open_indicator$            const int code = $read_code_term_attribute$;
-            $index$ i;
-            if (code == 0) return $p$_nan();
-            for (i = 0; i < term->count; ++i) {
-                if ((int)$p$_codes[term->codes + i] == code) x = 1;
-            }
-        })c",
-                 {{"open_indicator", std::string(numeric ? "        if (term->count != 0) {\n" : "        {\n")},
-                  {"read_code_term_attribute", readCode("term->attribute - 1")},
-                  {"index", I},
-                  {"p", p_}});
-    out_ += numeric ? " else {\n" : "\n";
-  } else {
-    out_ += "        {\n";
-  }
-  if (numeric) {
-    appendFilled(out_, R"c(            x = $read_number_term_attribute$;
-            if ($p$_missing(x)) return $p$_nan();
-        }
-)c",
-                 {{"read_number_term_attribute", readNumber("term->attribute - 1")}, {"p", p_}});
-  }
-  if (!numeric && !nominal) out_ += "            (void)in;\n        }\n";
+  writeTermValue(numeric, nominal, "term->attribute - 1", I);
   appendFilled(out_, R"c(        x *= term->coefficient;
         sum += x;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classifier/c_text.h"
+#include "classifier/header_plan.h"
 #include "classifier/header_writer.h"
 
 namespace quorvane::classifier::header_text {
@@ -16,19 +17,6 @@ namespace {
 using printout::Condition;
 using printout::MissingCondition;
 
-// The test's number in the condition table (as the node table numbers them).
-int testCode(Test test) {
-  switch (test) {
-    case Test::In: return 1;
-    case Test::NotIn: return 2;
-    case Test::LessEqual: return 3;
-    case Test::Greater: return 4;
-    case Test::Less: return 5;
-    case Test::GreaterEqual: return 6;
-    case Test::Missing: return 7;
-  }
-  return 0;
-}
 
 int missingCode(const Condition& condition, const Attribute& attribute) {
   switch (condition.missing) {
@@ -503,24 +491,10 @@ static inline int $p$_classify(const struct $p$_input *in) {
   if (single) {
     out_ += "    return " + n("vote") + "(in, 0, 0);\n}\n";
   } else {
-    appendFilled(out_, R"c(    double probability[$classes$];
-    int best = 0;
-    int k;
-    $p$_distribution(in, probability);
-    for (k = 1; k < $classes$; ++k) {
-        if (probability[k] > probability[best]) best = k;
-    }
-    return probability[best] > 0 ? best + 1 : 0;
-}
-)c",
-                 {{"classes", k()}, {"p", p_}});
+    writeClassifyByDistribution();
   }
+  writeClassName();
   appendFilled(out_, R"c(
-/* The class of `code` as printed; "" for 0 or a code out of range. */
-static inline const char *$p$_class_name(int code) {
-    return code >= 1 && code <= $classes$ ? $p$_classes[code - 1] : "";
-}
-
 /* The class code of *in as $p$_classify gives it where every value the rules
  * read on the row's way is known; 0 at the first one missing. */
 static inline int $p$_classify_known(const struct $p$_input *in) {
@@ -556,30 +530,7 @@ static inline double $p$_linear(const struct $p$_input *in, size_t r) {
         double x = 0;
 )c",
                {{"p", p_}});
-  if (nominal) {
-    appendFilled(out_, R"c($open$            const int code = $read_code$;
-            $index$ i;
-            if (code == 0) return $p$_nan();
-            for (i = 0; i < term->count; ++i) {
-                if ((int)$p$_codes[term->codes + i] == code) x = 1;
-            }
-        })c",
-                 {{"open", std::string(numeric ? "        if (term->count != 0) {\n" : "        {\n")},
-                  {"read_code", readCode("term->attribute")},
-                  {"index", index_},
-                  {"p", p_}});
-    out_ += numeric ? " else {\n" : "\n";
-  } else {
-    out_ += "        {\n";
-  }
-  if (numeric) {
-    appendFilled(out_, R"c(            x = $read_number$;
-            if ($p$_missing(x)) return $p$_nan();
-        }
-)c",
-                 {{"read_number", readNumber("term->attribute")}, {"p", p_}});
-  }
-  if (!numeric && !nominal) out_ += "            (void)in;\n        }\n";
+  writeTermValue(numeric, nominal, "term->attribute", index_);
   appendFilled(out_, R"c(        x *= term->coefficient;
         sum += x;
     }

@@ -254,6 +254,16 @@ class HeaderWriter {
 
   // NAME_linear: a linear model for a row.
   void writeLinear();
+  /// The rest of NAME_classify where it is the first class of the largest
+  /// share of NAME_distribution (none when that share is 0).
+  void writeClassifyByDistribution();
+  /// NAME_class_name.
+  void writeClassName();
+  /// The body of a linear model's loop over its terms that sets x to the
+  /// value of *term (its number, or 1 or 0 for an indicator), `attribute`
+  /// the C expression of its attribute's index, `index` the loop's type;
+  /// returns NAN from the function where the value is missing.
+  void writeTermValue(bool numeric, bool nominal, const std::string& attribute, const std::string& index);
 
   // The number of the leaf at node n: its printed number, or what its
   // linear model gives the row.
