@@ -281,7 +281,7 @@ class AlternatingReader {
       if (!value || *value != *counted) {
         throw InputError(at + 1, colon + 3,
                          "the tree has " + std::to_string(*counted) + " of these, and its sizes say " +
-                             std::string(number) + ": lines of the tree are missing or extra");
+                             quoted(number) + ": lines of the tree are missing or extra");
       }
       sized = true;
     }

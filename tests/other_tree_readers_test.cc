@@ -171,7 +171,7 @@ TEST(OtherTreeReaders, RefuseDamagedPrintoutsAtTheDamagedLine) {
        "not the other side of its first"},
       {"no legend", editLine(vote, 25, std::nullopt), 25, "'Legend:'"},
       {"sizes that do not count the nodes", editLine(vote, 26, "Tree size (total number of nodes): 29"), 26,
-       "its sizes say 29"},
+       "its sizes say '29'"},
       {"a stray branch after the sizes", editLine(vote, 28, "|  (11)immigration = n: 0.5"), 28, "after the tree's legend"},
       {"a stray branch after a blank line", editLine(vote, 29, "|  (11)immigration = n: 0.5"), 29, "after the end"},
       {"values of fewer classes than the legend", editLine(iris, 6, "|  (1)petalwidth >= 0.8: -1,0.5"), 6,
