@@ -213,46 +213,14 @@ static inline void $p$_distribution$signature$)c",
       out_ += "    " + n("answer") + "(in, 0, probability);\n";
       break;
     case Combination::Mean:
-      appendFilled(out_, R"c(    double part[$classes$];
-    double total = 0;
-    $index$ m;
-    int k;
-    for (k = 0; k < $classes$; ++k) probability[k] = 0;
-    for (m = 0; m < $members$; ++m) {
-        $p$_answer(in, m, part);
-        for (k = 0; k < $classes$; ++k) probability[k] += part[k];
-    }
-    for (k = 0; k < $classes$; ++k) total += probability[k];
-    for (k = 0; k < $classes$; ++k) probability[k] = fabs(total) < 1e-6 ? 0 : probability[k] / total;
-)c",
-                   {{"classes", k()}, {"index", index_}, {"members", members}, {"p", p_}});
+      writeMeanOfMembers(index_, n("answer") + "(in, m, part)");
       break;
     case Combination::Vote:
       if (model_.members.size() == 1) {
         out_ += "    " + n("answer") + "(in, 0, probability);\n";
         break;
       }
-      appendFilled(out_, R"c(    double sums[$classes$];
-    double largest;
-    double total = 0;
-    $index$ m;
-    int k;
-    for (k = 0; k < $classes$; ++k) sums[k] = 0;
-    for (m = 0; m < $members$; ++m) {
-        const int c = $p$_vote(in, m);
-        sums[c == 0 ? 0 : c - 1] += $p$_members[m].weight;
-    }
-    largest = sums[0];
-    for (k = 1; k < $classes$; ++k) {
-        if (sums[k] > largest) largest = sums[k];
-    }
-    for (k = 0; k < $classes$; ++k) {
-        probability[k] = exp(sums[k] - largest);
-        total += probability[k];
-    }
-    for (k = 0; k < $classes$; ++k) probability[k] /= total;
-)c",
-                   {{"classes", k()}, {"index", index_}, {"members", members}, {"p", p_}});
+      writeWeightedVote(index_, n("vote") + "(in, m)");
       break;
     case Combination::Additive:
       break;
@@ -269,6 +237,46 @@ static inline int $p$_classify(const struct $p$_input *in) {
     writeClassifyByDistribution();
   }
   writeClassName();
+}
+
+void HeaderWriter::writeMeanOfMembers(const std::string& index, const std::string& answer) {
+  appendFilled(out_, R"c(    double part[$classes$];
+    double total = 0;
+    $index$ m;
+    int k;
+    for (k = 0; k < $classes$; ++k) probability[k] = 0;
+    for (m = 0; m < $members$; ++m) {
+        $answer$;
+        for (k = 0; k < $classes$; ++k) probability[k] += part[k];
+    }
+    for (k = 0; k < $classes$; ++k) total += probability[k];
+    for (k = 0; k < $classes$; ++k) probability[k] = fabs(total) < 1e-6 ? 0 : probability[k] / total;
+)c",
+               {{"classes", k()}, {"index", index}, {"members", number(model_.members.size())}, {"answer", answer}});
+}
+
+void HeaderWriter::writeWeightedVote(const std::string& index, const std::string& vote) {
+  appendFilled(out_, R"c(    double sums[$classes$];
+    double largest;
+    double total = 0;
+    $index$ m;
+    int k;
+    for (k = 0; k < $classes$; ++k) sums[k] = 0;
+    for (m = 0; m < $members$; ++m) {
+        const int c = $vote$;
+        sums[c == 0 ? 0 : c - 1] += $p$_members[m].weight;
+    }
+    largest = sums[0];
+    for (k = 1; k < $classes$; ++k) {
+        if (sums[k] > largest) largest = sums[k];
+    }
+    for (k = 0; k < $classes$; ++k) {
+        probability[k] = exp(sums[k] - largest);
+        total += probability[k];
+    }
+    for (k = 0; k < $classes$; ++k) probability[k] /= total;
+)c",
+               {{"classes", k()}, {"index", index}, {"members", number(model_.members.size())}, {"p", p_}, {"vote", vote}});
 }
 
 void HeaderWriter::writeClassifyByDistribution() {

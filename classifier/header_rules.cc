@@ -445,43 +445,11 @@ static inline void $p$_distribution(const struct $p$_input *in, double *probabil
   if (single) {
     out_ += "    " + n("answer") + "(in, 0, probability);\n}\n";
   } else if (model_.combination == Combination::Mean) {
-    appendFilled(out_, R"c(    double part[$classes$];
-    double total = 0;
-    size_t m;
-    int k;
-    for (k = 0; k < $classes$; ++k) probability[k] = 0;
-    for (m = 0; m < $members$; ++m) {
-        $p$_answer(in, m, part);
-        for (k = 0; k < $classes$; ++k) probability[k] += part[k];
-    }
-    for (k = 0; k < $classes$; ++k) total += probability[k];
-    for (k = 0; k < $classes$; ++k) probability[k] = fabs(total) < 1e-6 ? 0 : probability[k] / total;
-}
-)c",
-                 {{"classes", k()}, {"members", members}, {"p", p_}});
+    writeMeanOfMembers("size_t", n("answer") + "(in, m, part)");
+    out_ += "}\n";
   } else {
-    appendFilled(out_, R"c(    double sums[$classes$];
-    double largest;
-    double total = 0;
-    size_t m;
-    int k;
-    for (k = 0; k < $classes$; ++k) sums[k] = 0;
-    for (m = 0; m < $members$; ++m) {
-        const int c = $p$_vote(in, m, 0);
-        sums[c == 0 ? 0 : c - 1] += $p$_members[m].weight;
-    }
-    largest = sums[0];
-    for (k = 1; k < $classes$; ++k) {
-        if (sums[k] > largest) largest = sums[k];
-    }
-    for (k = 0; k < $classes$; ++k) {
-        probability[k] = exp(sums[k] - largest);
-        total += probability[k];
-    }
-    for (k = 0; k < $classes$; ++k) probability[k] /= total;
-}
-)c",
-                 {{"classes", k()}, {"members", members}, {"p", p_}});
+    writeWeightedVote("size_t", n("vote") + "(in, m, 0)");
+    out_ += "}\n";
   }
   appendFilled(out_, R"c(
 /* The class code of *in: 1..$p$_class_count in class-code order; 0 for none. */

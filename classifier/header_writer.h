@@ -259,6 +259,15 @@ class HeaderWriter {
   void writeClassifyByDistribution();
   /// NAME_class_name.
   void writeClassName();
+  /// The body of NAME_distribution of an averaged ensemble: the members'
+  /// distributions summed, then divided by their total (all 0 within 1e-6
+  /// of none); `index` the members' loop type, `answer` the C call that
+  /// writes member m's into part.
+  void writeMeanOfMembers(const std::string& index, const std::string& answer);
+  /// The body of NAME_distribution of a weighted vote: each member's weight
+  /// added to the class it gives (none counts for the first), then
+  /// exp(sum - largest) normalised; `vote` the C call of member m's class.
+  void writeWeightedVote(const std::string& index, const std::string& vote);
   /// The body of a linear model's loop over its terms that sets x to the
   /// value of *term (its number, or 1 or 0 for an indicator), `attribute`
   /// the C expression of its attribute's index, `index` the loop's type;
