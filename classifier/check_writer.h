@@ -7,14 +7,10 @@
 // (NAME_classify and NAME_distribution, or NAME_predict), and prints how many
 // agree.
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "printout/data_set.h"
-#include "printout/lines.h"
-#include "printout/model.h"
-#include "printout/predictions.h"
+#include "classifier/check_plan.h"
 
 namespace quorvane::classifier {
 
@@ -24,22 +20,6 @@ struct CheckSources {
   std::string_view printout;
   std::string_view data;
   std::string_view predictions;  ///< empty without predictions
-};
-
-/// Where the data set or the predictions cannot be checked against the
-/// model: a column the model needs and the data lacks, predictions of
-/// another data set, a row count that differs.
-class CheckError : public std::runtime_error {
- public:
-  enum class Source { Data, Predictions };
-  CheckError(Source source, printout::Diagnostic diagnostic)
-      : std::runtime_error(diagnostic.message), source_(source), diagnostic_(std::move(diagnostic)) {}
-  Source source() const { return source_; }
-  const printout::Diagnostic& diagnostic() const { return diagnostic_; }
-
- private:
-  Source source_;
-  printout::Diagnostic diagnostic_;
 };
 
 /// Writes the self-test of the header that `model` and `prefix` give (it
