@@ -518,6 +518,14 @@ void warnUnplacedErrors(Warnings* warnings, std::size_t line, std::size_t classe
                 "leaves, are estimates.");
 }
 
+void warnRoundedDistributions(Warnings& warnings, std::size_t line, std::size_t decimals) {
+  warnings.add("rounded distributions", line, 1,
+               "the rule's class distributions are printed with " + std::to_string(decimals) +
+                   " decimals: a probability can differ from the learner's by up to " + halfUnit(decimals),
+               "The rule's class distributions are printed with " + std::to_string(decimals) +
+                   " decimals: probabilities can differ from the learner's by up to " + halfUnit(decimals) + ".");
+}
+
 void shareUnplacedErrors(Model& model, Warnings& warnings) {
   if (model.predictsNumber || model.classes.size() <= 2) return;
   for (Tree& tree : model.members) {

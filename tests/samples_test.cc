@@ -1247,6 +1247,7 @@ std::vector<Warned> expectedWarnings(const std::string& name) {
       {"rules/labor.partial.txt", {{5, "counts are printed with 2 decimals"}}},
       {"rules/labor.dtable.txt", {{22, "prints no entry's class distribution"}}},
       {"rules/iris.rippledown.txt", {{6, "split points are printed with at most 2 decimals"}}},
+      {"rules/vote.conj.txt", {{11, "class distributions are printed with 6 decimals"}}},
   };
   for (const auto& [sample, warnings] : table) {
     if (sample == name) return warnings;
