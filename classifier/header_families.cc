@@ -27,6 +27,19 @@ bool anyModel(const Model& model, bool naiveBayes) {
                      [naiveBayes](const printout::ClassModel& m) { return m.naiveBayes == naiveBayes; });
 }
 
+// A functional tree's splits on constructed values, and its leaves of one
+// class (no model of their own).
+bool anyConstructedSplit(const Model& model) {
+  const std::vector<Node>& nodes = onlyTree(model).nodes;
+  return std::any_of(nodes.begin(), nodes.end(), [](const Node& node) { return node.splitModel != 0; });
+}
+
+bool anyClassLeaf(const Model& model) {
+  if (alternating(model)) return false;
+  const std::vector<Node>& nodes = onlyTree(model).nodes;
+  return std::any_of(nodes.begin(), nodes.end(), [](const Node& node) { return node.leaf && node.classModel == 0; });
+}
+
 }  // namespace
 
 bool HeaderWriter::familyModel(const Model& model) {
@@ -56,6 +69,14 @@ std::vector<std::string> HeaderWriter::familyExplanation() const {
                     "coefficients are the printed ones (2 decimals): probabilities can differ slightly from the "
                     "learner's. A value missing in a term: no answer (the learner puts a mean in its place that "
                     "the printout does not hold).");
+    }
+    if (anyConstructedSplit(model_)) {
+      out.push_back("A split on a constructed value `Nc#i` compares the probability of class c (from 0, in class-code "
+                    "order) that its logistic model `FT_Nc#i` gives the row, computed as a leaf's; a value missing in "
+                    "that model's terms holds neither branch: no answer.");
+    }
+    if (anyClassLeaf(model_)) {
+      out.push_back("A leaf `Class=c` gives class c (from 0, in class-code order) probability 1.");
     }
     if (anyModel(model_, true)) {
       out.push_back("A naive-Bayes leaf: P(c) is proportional to its prior times, for each attribute of known "
@@ -88,11 +109,26 @@ void HeaderWriter::writeFamilyTables() {
   }
   familyIndex_ = largest * 4 <= 65535 ? "uint_least16_t" : "uint_least32_t";
   const std::string I = familyIndex_;
-  appendFilled(out_, R"c(
+  // A functional tree's constructed splits and leaves of one class are told
+  // by codes past the others', a constructed split's model in a member of
+  // its own.
+  const bool constructed = anyConstructedSplit(model_);
+  const std::string what =
+      constructed || anyClassLeaf(model_)
+          ? R"c(
+/* Per node in printed order (0 the root): where the value its test reads
+ * lies in struct $p$_input, its test (1 = code, 2 != code, 3 <= number,
+ * 4 > number, 5 < number, 6 >= number, 7 and 8 the probability of class
+ * `code` by logistic model `split` - 1 <= and > number; 0 for the root),
+ * one past the last node of its subtree, and for a leaf 1 + its model, or
+ * $models$ + its class code for a leaf of one class. */)c"
+          : R"c(
 /* Per node in printed order (0 the root): where the value its test reads
  * lies in struct $p$_input, its test (1 = code, 2 != code, 3 <= number,
  * 4 > number, 5 < number, 6 >= number; 0 for the root), one past the last
- * node of its subtree, and for a leaf 1 + its model (0 for none). */
+ * node of its subtree, and for a leaf 1 + its model (0 for none). */)c";
+  appendFilled(out_, what, {{"p", p_}, {"models", number(tree.classModels.size())}});
+  appendFilled(out_, R"c(
 static const struct $p$_step {
     size_t offset;
     unsigned char test;
@@ -100,17 +136,27 @@ static const struct $p$_step {
     double number;
     $index$ end;
     $index$ model;
-} $p$_steps[$count$] = {
+$split$} $p$_steps[$count$] = {
 )c",
-               {{"p", p_}, {"index", I}, {"count", number(count)}});
+               {{"p", p_}, {"index", I}, {"count", number(count)}, {"split", constructed ? "    " + I + " split;\n" : ""}});
   for (std::size_t i = 0; i < count; ++i) {
     const Node& node = tree.nodes[i];
     out_ += "    {";
-    out_ += i == 0 ? "0" : "offsetof(struct " + n("input") + ", " + members_[node.attribute] + ")";
-    out_ += ", " + number(i == 0 ? 0 : testCode(node.test)) + ", ";
-    out_ += number(i == 0 || node.values.empty() ? 0 : node.values.front()) + ", ";
+    if (i > 0 && node.splitModel != 0) {
+      out_ += "0, " + number(node.test == printout::Test::LessEqual ? 7 : 8) + ", " + number(node.splitClass) + ", ";
+    } else {
+      out_ += i == 0 ? "0" : "offsetof(struct " + n("input") + ", " + members_[node.attribute] + ")";
+      out_ += ", " + number(i == 0 ? 0 : testCode(node.test)) + ", ";
+      out_ += number(i == 0 || node.values.empty() ? 0 : node.values.front()) + ", ";
+    }
     appendDouble(out_, i == 0 ? 0 : node.number);
-    out_ += ", " + number(node.end) + ", " + number(node.leaf ? node.classModel : 0) + "}";
+    std::size_t model = 0;
+    if (node.leaf && !alternating(model_)) {
+      model = node.classModel != 0 ? node.classModel : tree.classModels.size() + node.classCode;
+    }
+    out_ += ", " + number(node.end) + ", " + number(model);
+    if (constructed) out_ += ", " + number(node.splitModel);
+    out_ += "}";
     out_ += i + 1 < count ? ", " : "  ";
     appendComment(out_, node.printed.empty() ? std::string("the root") : node.printed);
     out_ += "\n";
@@ -149,7 +195,7 @@ void HeaderWriter::writeLogisticTables() {
       logits += rows++ == 0 ? "    {" : ",\n    {";
       appendDouble(logits, f.intercept);
       logits += ", " + number(term) + ", " + number(term + f.terms.size()) + "} ";
-      appendComment(logits, "model " + number(m.number) + ", " + model_.classes[c]);
+      appendComment(logits, "model " + (m.constructed.empty() ? number(m.number) : m.constructed) + ", " + model_.classes[c]);
       for (const printout::Term& t : f.terms) {
         terms += term++ == 0 ? "    {" : ",\n    {";
         terms += "offsetof(struct " + n("input") + ", " + members_[t.attribute] + "), " +
@@ -483,6 +529,25 @@ static inline int $p$_logistic(const struct $p$_input *in, size_t m, double *s) 
 )c",
                  {{"p", p_}, {"classes", k()}});
   }
+  if (anyConstructedSplit(model_)) {
+    appendFilled(out_, R"c(
+/* Whether the test that leads to node i holds for *in: $p$_holds, or for a
+ * test on a constructed value (7 and 8), the probability of class `code` by
+ * logistic model `split` - 1 compared as `<=` and `>` are; neither holds
+ * where a value that model reads is missing. */
+static inline int $p$_branch(const struct $p$_input *in, size_t i) {
+    const struct $p$_step *s = &$p$_steps[i];
+    double p[$classes$];
+    double x;
+    if (s->test < 7) return $p$_holds(in, i);
+    if (!$p$_logistic(in, (size_t)s->split - 1, p)) return 0;
+    $p$_normalise(p);
+    x = p[s->code - 1];
+    return (x <= s->number || x - s->number < $tolerance$) == (s->test == 7);
+}
+)c",
+                 {{"p", p_}, {"classes", k()}, {"tolerance", doubleText(onlyTree(model_).splitTolerance)}});
+  }
   if (bayes) {
     // A header whose attributes are all of one kind reads no member of the
     // other.
@@ -568,20 +633,33 @@ static inline int $p$_bayes(const struct $p$_input *in, size_t m, double *s, int
 )c",
                {{"p", p_}});
   sumsComment.erase(0, 1);
+  // A leaf of one class gives the others exp(-1000), which is 0 in double.
+  std::string classLeaf;
+  if (anyClassLeaf(model_)) {
+    appendFilled(classLeaf, R"c(    if ($p$_steps[n].model > $models$) {
+        int k;
+        for (k = 0; k < $classes$; ++k) s[k] = (size_t)k + $models$ + 1 == $p$_steps[n].model ? 0 : -1000;
+        return 1;
+    }
+)c",
+                 {{"p", p_}, {"classes", k()}, {"models", number(onlyTree(model_).classModels.size())}});
+  }
   appendFilled(out_, R"c(
 $comment$static inline int $p$_sums(const struct $p$_input *in, double *s, int known) {
     size_t n = 0;
     while ($p$_steps[n].end != n + 1) {
         size_t c = n + 1;
-        while (c < $p$_steps[n].end && !$p$_holds(in, c)) c = $p$_steps[c].end;
+        while (c < $p$_steps[n].end && !$p$_$test$(in, c)) c = $p$_steps[c].end;
         if (c >= $p$_steps[n].end) return 0;
         n = c;
     }
-    $unused$return $p$_$kind$(in, (size_t)$p$_steps[n].model - 1, s$known$);
+$class_leaf$    $unused$return $p$_$kind$(in, (size_t)$p$_steps[n].model - 1, s$known$);
 }
 )c",
                {{"p", p_},
                 {"comment", sumsComment},
+                {"test", anyConstructedSplit(model_) ? "branch" : "holds"},
+                {"class_leaf", classLeaf},
                 {"kind", logistic ? "logistic" : "bayes"},
                 // A logistic leaf answers no row with a value of its terms missing.
                 {"unused", logistic ? "(void)known;\n    " : ""},

@@ -1118,6 +1118,51 @@ std::vector<Sample> samples() {
   };
 }
 
+// Printouts written by hand in the functional tree's layout, as no learner's
+// sample shows a split on a constructed value or a leaf of one class: the
+// path is worked out here, the probabilities from the printed models.
+std::vector<Sample> handWritten() {
+  const auto two = [](double f) { return std::vector<double>{1 / (1 + std::exp(-2 * f)), 1 / (1 + std::exp(2 * f))}; };
+  return {
+      // N0#1 is P(Iris-setosa) by FT_N0#1, N1#2 P(Iris-versicolor) by FT_N1#2.
+      {"../printouts/functional_iris.txt", kIris,
+       {
+           // F = (11.398, 2.004, -32.66): P(setosa) 0.9999 > 0.5, leaf FT_3.
+           classRow({{"sepallength", "5"}, {"sepalwidth", "3"}, {"petallength", "1.5"}, {"petalwidth", "0.2"}},
+                    "Iris-setosa", softmax({5.1 - 1.2 * 1.5, -1.3 + 0.25 * 3, -3.8}), kDecimals),
+           // P(setosa) 2e-8, then F = (-3.1, 0.7, 0.3): P(versicolor) 0.59 >
+           // 0.5, the leaf of class 1.
+           classRow({{"sepallength", "6"}, {"sepalwidth", "2.8"}, {"petallength", "4.5"}, {"petalwidth", "1.4"}},
+                    "Iris-versicolor", {0, 1, 0}),
+           // P(setosa) 4e-16, then F = (-3.1, -0.8, 0.7): P(versicolor) 0.18,
+           // leaf FT_2.
+           classRow({{"sepallength", "6.5"}, {"sepalwidth", "3"}, {"petallength", "5.5"}, {"petalwidth", "2.0"}},
+                    "Iris-virginica", softmax({-2.5, 1.2 - 0.8 * 2.0, -0.7 + 0.3 * 5.5 + 0.9 * 2.0}), kDecimals),
+           // sepalwidth, a term of FT_N0#1, missing at the root's split.
+           classRow({{"sepallength", "6"}, {"petallength", "4.5"}, {"petalwidth", "1.4"}}, "", {0, 0, 0}),
+       }},
+      // N1#1 is P(good) by FT_N1#1: 1 / (1 + e^-w), w the first year's rise.
+      {"../printouts/functional_labor.txt", kLabor,
+       {
+           // P(good) 0.5000005, within 1e-6 of 0.5: `<=`, the leaf of class 0.
+           classRow({{"wage-increase-first-year", "0.000002"}}, "bad", {1, 0}),
+           // P(good) 0.5000025: `>`, then duration missing at its split.
+           classRow({{"wage-increase-first-year", "0.00001"}}, "", {0, 0}),
+           // Leaf FT_2: F = (0.52 + 1.25, -0.52 - 1.25) with pension none,
+           // (0.52, -0.52) with another value.
+           classRow({{"wage-increase-first-year", "2"}, {"duration", "2"}, {"pension", "none"}}, "bad", two(1.77),
+                    kDecimals),
+           classRow({{"wage-increase-first-year", "2"}, {"duration", "2"}, {"pension", "empl_contr"}}, "bad", two(0.52),
+                    kDecimals),
+           classRow({{"wage-increase-first-year", "2"}, {"duration", "2"}}, "", {0, 0}),
+           classRow({{"wage-increase-first-year", "2"}, {"duration", "3"}}, "good", {0, 1}),
+           // P(good) 0.27: the leaf of class 0, whatever is missing below.
+           classRow({{"wage-increase-first-year", "-1"}}, "bad", {1, 0}),
+           classRow({}, "", {0, 0}),
+       }},
+  };
+}
+
 // --- running ----------------------------------------------------------------
 
 std::string samplePath(const std::string& name) { return std::string(QUORVANE_SAMPLES) + "/" + name; }
@@ -1248,6 +1293,10 @@ std::vector<Warned> expectedWarnings(const std::string& name) {
       {"rules/labor.dtable.txt", {{22, "prints no entry's class distribution"}}},
       {"rules/iris.rippledown.txt", {{6, "split points are printed with at most 2 decimals"}}},
       {"rules/vote.conj.txt", {{11, "class distributions are printed with 6 decimals"}}},
+      {"../printouts/functional_iris.txt",
+       {{14, "coefficients are printed with at most 2 decimals"}, {15, "is a number, or the value index"}}},
+      {"../printouts/functional_labor.txt",
+       {{18, "is a number, or the value index"}, {22, "coefficients are printed with at most 2 decimals"}}},
   };
   for (const auto& [sample, warnings] : table) {
     if (sample == name) return warnings;
@@ -1437,6 +1486,10 @@ TEST_P(SampleAnswers, AlikeAtOfast) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleAnswers, ::testing::ValuesIn(samples()),
                          [](const ::testing::TestParamInfo<Sample>& each) { return testName(each.param.name); });
+INSTANTIATE_TEST_SUITE_P(HandWritten, SampleAnswers, ::testing::ValuesIn(handWritten()),
+                         [](const ::testing::TestParamInfo<Sample>& each) {
+                           return testName(fs::path(each.param.name).filename().string());
+                         });
 
 // --- refusals ---------------------------------------------------------------
 
