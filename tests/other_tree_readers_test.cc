@@ -258,19 +258,42 @@ TEST(OtherTreeReaders, RefuseDamagedPrintoutsAtTheDamagedLine) {
   }
 }
 
-// An ensemble whose members are logistic model trees: refused at its first
-// such member, whose header would answer alone.
-TEST(OtherTreeReaders, RefuseAnEnsembleOfThemAtItsMember) {
-  const std::string logistic = more("iris.logistic.txt");
-  const std::string tree = logistic.substr(1, logistic.find("\n\n\nTime") - 1);
-  const std::string matrix = logistic.substr(logistic.find("=== Confusion Matrix ==="));
-  const std::string text = "\nAll the base classifiers: \n\n" + tree + "\n\n\n" + tree + "\n\n" + matrix;
-  const ReadResult result = readModel(text);
-  ASSERT_EQ(result.errors.size(), 1u);
-  EXPECT_EQ(result.errors[0].line, 4u);
-  EXPECT_NE(result.errors[0].message.find("an ensemble whose members are trees whose leaves name models"),
-            std::string::npos)
-      << result.errors[0].message;
+// An ensemble of these trees is read when its members are of one family:
+// a logistic model tree beside a functional tree (whose splits have a
+// tolerance) or beside a tree of another layout is refused at that member.
+TEST(OtherTreeReaders, ReadEnsemblesOfOneFamilyAndRefuseMixedOnesAtTheMember) {
+  const auto member = [](const std::string& text) {
+    return text.substr(1, text.find("\n\n\nTime") - 1);
+  };
+  const std::string logistic = member(more("labor.logistic.txt"));  // the second member from line 31
+  const std::string functional = member(more("labor.functional.txt"));
+  const std::string prunedSample = sample("single/labor.pruned.txt");
+  const std::string pruned = member(prunedSample.substr(prunedSample.find("\nPruned")));
+  const std::string matrix = "\n\n=== Confusion Matrix ===\n\n  a  b   <-- classified as\n 20  0 |  a = bad\n  0 37 |  b = good\n";
+  const auto bag = [&](const std::string& second) {
+    return "\nAll the base classifiers: \n\n" + logistic + "\n\n\n" + second + matrix;
+  };
+  const ReadResult same = readModel(bag(logistic));
+  ASSERT_TRUE(same.errors.empty()) << same.errors[0].message;
+  EXPECT_EQ(same.model.combination, Combination::Mean);
+  ASSERT_EQ(same.model.members.size(), 2u);
+  EXPECT_EQ(same.model.members[1].classModels.size(), 1u);
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a functional tree", bag(functional), "a functional tree where the first is a logistic model tree"},
+      {"a tree of another layout", bag(pruned), "a tree of another layout where the first is a logistic model tree"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResult result = readModel(c.text);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0].line, 31u) << result.errors[0].message;
+    EXPECT_NE(result.errors[0].message.find(c.says), std::string::npos) << result.errors[0].message;
+  }
 }
 
 // What the readers do not read, and constructed splits and leaves of one

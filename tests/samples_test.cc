@@ -1118,6 +1118,37 @@ std::vector<Sample> samples() {
   };
 }
 
+// The bag of two functional trees: the first's F(bad) on every term known,
+// the second's path by P(good) = 1/(1+e^-w) and duration.
+std::vector<Row> laborFunctionalBagRows() {
+  const auto two = [](double f) { return std::vector<double>{1 / (1 + std::exp(-2 * f)), 1 / (1 + std::exp(2 * f))}; };
+  const auto mean = [](std::vector<double> a, const std::vector<double>& b) {
+    for (std::size_t k = 0; k < a.size(); ++k) a[k] = (a[k] + b[k]) / 2;
+    return a;
+  };
+  std::vector<Set> known = {{"wage-increase-first-year", "2"}, {"wage-increase-second-year", "3"},
+                            {"cost-of-living-adjustment", "none"}, {"working-hours", "38"},
+                            {"pension", "none"}, {"education-allowance", "0"},
+                            {"statutory-holidays", "11"}, {"longterm-disability-assistance", "1"},
+                            {"contribution-to-dental-plan", "half"}, {"contribution-to-health-plan", "full"}};
+  const double first = -4.25 - 0.69 * 2 - 0.77 * 3 + 0.29 * 38 + 1.61 - 0.28 * 11 + 2.18;
+  std::vector<Set> leaf = known;
+  leaf.push_back({"duration", "2"});
+  std::vector<Set> oneClass = known;
+  oneClass.push_back({"duration", "3"});
+  std::vector<Set> noHours = leaf;
+  noHours.erase(noHours.begin() + 3);
+  return {
+      // The second member's leaf FT_2 with pension none: F(bad) = 1.77.
+      classRow(leaf, "bad", mean(two(first), two(1.77)), kDecimals),
+      // Its leaf of class 1: (0.99949 + 0) / 2 against (0.00051 + 1) / 2.
+      classRow(oneClass, "good", mean(two(first), {0, 1}), kDecimals),
+      // duration missing at the second's split; working-hours in the first's terms.
+      classRow(known, "", {0, 0}),
+      classRow(noHours, "", {0, 0}),
+  };
+}
+
 // Printouts written by hand in the functional tree's layout, as no learner's
 // sample shows a split on a constructed value or a leaf of one class: the
 // path is worked out here, the probabilities from the printed models.
@@ -1159,6 +1190,24 @@ std::vector<Sample> handWritten() {
            // P(good) 0.27: the leaf of class 0, whatever is missing below.
            classRow({{"wage-increase-first-year", "-1"}}, "bad", {1, 0}),
            classRow({}, "", {0, 0}),
+       }},
+      // The mean of the functional tree of more/labor.functional.txt (one
+      // leaf, F(bad) = -F(good)) and that of functional_labor.txt; a member
+      // of no answer gives the ensemble none.
+      {"../printouts/ensemble_functional_bag.txt", kLabor, laborFunctionalBagRows()},
+      // A vote of labor.alt.txt (weight 1.67) and a tree of one splitter
+      // (0.85): each votes the sign of its sum s (P(good) = 1/(1+e^-s)).
+      {"../printouts/ensemble_alternating_boost.txt", kLabor,
+       {
+           // s = 0.297 (good) and -0.2 (bad): votes (0.85, 1.67).
+           classRow({}, "good", {std::exp(0.85 - 1.67) / (1 + std::exp(0.85 - 1.67)), 1 / (1 + std::exp(0.85 - 1.67))},
+                    kDecimals),
+           // s = 0.297 - 0.907 - 0.057 and -0.2 - 0.6: both bad.
+           classRow({{"wage-increase-first-year", "2"}}, "bad", {1 / (1 + std::exp(-2.52)), std::exp(-2.52) / (1 + std::exp(-2.52))},
+                    kDecimals),
+           // s = 0.297 + 0.517 - 0.057 and -0.2 + 0.9: both good.
+           classRow({{"wage-increase-first-year", "4"}}, "good", {std::exp(-2.52) / (1 + std::exp(-2.52)), 1 / (1 + std::exp(-2.52))},
+                    kDecimals),
        }},
   };
 }
@@ -1297,6 +1346,10 @@ std::vector<Warned> expectedWarnings(const std::string& name) {
        {{14, "coefficients are printed with at most 2 decimals"}, {15, "is a number, or the value index"}}},
       {"../printouts/functional_labor.txt",
        {{18, "is a number, or the value index"}, {22, "coefficients are printed with at most 2 decimals"}}},
+      {"../printouts/ensemble_functional_bag.txt",
+       {{15, "coefficients are printed with at most 2 decimals"}, {16, "is a number, or the value index"}}},
+      {"../printouts/ensemble_alternating_boost.txt",
+       {{8, "prediction values are printed with at most 3 decimals"}, {21, "split points are printed with at most 2 decimals"}}},
   };
   for (const auto& [sample, warnings] : table) {
     if (sample == name) return warnings;
