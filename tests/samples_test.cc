@@ -1118,6 +1118,44 @@ std::vector<Sample> samples() {
   };
 }
 
+// more/iris.bayestree.txt and a tree of one naive-Bayes leaf on petallength
+// (counts over 53 a class, equal priors), averaged and voted (weights 2.05,
+// 1.2): the first's answers are those worked out for it alone.
+std::vector<Row> irisBayesEnsembleRows(bool vote) {
+  const std::vector<Row> alone = irisBayesRows();
+  const std::vector<Set> setosa = alone[0].sets;     // petallength 1.4: the second gives (51, 1, 1) / 53
+  const std::vector<Set> virginica = alone[1].sets;  // petallength missing: the second gives its priors
+  const auto mean = [](std::vector<double> a, const std::vector<double>& b) {
+    for (std::size_t k = 0; k < a.size(); ++k) a[k] = (a[k] + b[k]) / 2;
+    return a;
+  };
+  const auto votes = [](std::vector<double> s) {
+    const double largest = *std::max_element(s.begin(), s.end());
+    double total = 0;
+    for (double& v : s) {
+      v = std::exp(v - largest);
+      total += v;
+    }
+    for (double& v : s) v /= total;
+    return s;
+  };
+  if (vote) {
+    return {
+        // Both vote setosa.
+        classRow(setosa, "Iris-setosa", votes({3.25, 0, 0}), kDecimals),
+        // virginica 2.05 against the second's tie of equal priors, to setosa.
+        classRow(virginica, "Iris-virginica", votes({1.2, 0, 2.05}), kDecimals),
+        classRow({{"sepallength", "5.0"}}, "", {0, 0, 0}),
+    };
+  }
+  return {
+      classRow(setosa, "Iris-setosa", mean(alone[0].distribution, {51 / 53.0, 1 / 53.0, 1 / 53.0}), kDecimals),
+      classRow(virginica, "Iris-virginica", mean(alone[1].distribution, {1 / 3.0, 1 / 3.0, 1 / 3.0}), kDecimals),
+      // sepalwidth missing at the first's split: no answer, whatever the second's.
+      classRow({{"sepallength", "5.0"}, {"petallength", "1.4"}}, "", {0, 0, 0}),
+  };
+}
+
 // The bag of two functional trees: the first's F(bad) on every term known,
 // the second's path by P(good) = 1/(1+e^-w) and duration.
 std::vector<Row> laborFunctionalBagRows() {
@@ -1197,6 +1235,8 @@ std::vector<Sample> handWritten() {
       {"../printouts/ensemble_functional_bag.txt", kLabor, laborFunctionalBagRows()},
       // A vote of labor.alt.txt (weight 1.67) and a tree of one splitter
       // (0.85): each votes the sign of its sum s (P(good) = 1/(1+e^-s)).
+      {"../printouts/ensemble_bayes_bag.txt", kIris, irisBayesEnsembleRows(false)},
+      {"../printouts/ensemble_bayes_boost.txt", kIris, irisBayesEnsembleRows(true)},
       {"../printouts/ensemble_alternating_boost.txt", kLabor,
        {
            // s = 0.297 (good) and -0.2 (bad): votes (0.85, 1.67).
@@ -1348,6 +1388,8 @@ std::vector<Warned> expectedWarnings(const std::string& name) {
        {{18, "is a number, or the value index"}, {22, "coefficients are printed with at most 2 decimals"}}},
       {"../printouts/ensemble_functional_bag.txt",
        {{15, "coefficients are printed with at most 2 decimals"}, {16, "is a number, or the value index"}}},
+      {"../printouts/ensemble_bayes_bag.txt", {{9, "split points are printed with at most 2 decimals"}}},
+      {"../printouts/ensemble_bayes_boost.txt", {{9, "split points are printed with at most 2 decimals"}}},
       {"../printouts/ensemble_alternating_boost.txt",
        {{8, "prediction values are printed with at most 3 decimals"}, {21, "split points are printed with at most 2 decimals"}}},
   };
