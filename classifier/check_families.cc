@@ -151,14 +151,24 @@ double leafRounding(const ClassModel& model, const RowValues& row) {
 }  // namespace
 
 double familyRounding(const Model& model, const DataSet& data, std::size_t row) {
-  if (model.members.size() != 1) return 0;
-  const Tree& tree = model.members.front();
-  if (tree.kind != printout::MemberKind::Alternating && tree.classModels.empty()) return 0;
+  // A mean moves by no more than its most moved member; a vote's classes
+  // move by no bound the rounding gives.
+  if (model.combination == printout::Combination::Vote) return 0;
+  const Tree& first = model.members.front();
+  if (first.kind != printout::MemberKind::Alternating && first.classModels.empty()) return 0;
   const RowValues values(model, data, row);
-  if (tree.kind == printout::MemberKind::Alternating) return alternatingRounding(tree, values);
-  const Node* leaf = leafOf(tree, values);
-  if (leaf == nullptr || leaf->classModel == 0) return 0;
-  return leafRounding(tree.classModels[leaf->classModel - 1], values);
+  double most = 0;
+  for (const Tree& tree : model.members) {
+    if (tree.kind == printout::MemberKind::Alternating) {
+      most = std::max(most, alternatingRounding(tree, values));
+      continue;
+    }
+    const Node* leaf = leafOf(tree, values);
+    if (leaf != nullptr && leaf->classModel != 0) {
+      most = std::max(most, leafRounding(tree.classModels[leaf->classModel - 1], values));
+    }
+  }
+  return most;
 }
 
 }  // namespace quorvane::classifier

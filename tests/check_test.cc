@@ -284,6 +284,20 @@ TEST(CheckTest, WithoutPredictionsTheClassColumnIsExpected) {
             "147 of 150 agree\n");
 }
 
+// The rounding of a logistic model's coefficients bounds only a learner's
+// distributions: an accuracy report has none to compare, and its program
+// holds no table of that rounding (which it would not read).
+TEST(CheckTest, WithoutPredictionsAModelOfRoundedCoefficientsBuildsClean) {
+  const TempDir dir;
+  const std::string labor = "--data " + shellQuote(fixture("labor.arff"));
+  writeCheck(dir, "logistic", "labor.logistic.txt", labor + " --check " + shellQuote(fixture("labor.arff")), labor);
+  for (const Compiler& compiler : compilers()) {
+    SCOPED_TRACE(compiler.name);
+    const RunResult ran = buildAndRun(dir, compiler);
+    EXPECT_NE(ran.out.find("accuracy report of logistic.h"), std::string::npos) << ran.out;
+  }
+}
+
 TEST(CheckTest, InputsThatDoNotFitAreRefusedAtTheirLineAndNothingIsWritten) {
   const std::string iris = TempDir::readFile(fixture("iris.arff"));
   const std::string predictions = TempDir::readFile(fixture("iris.pred-dist.txt"));
