@@ -164,6 +164,7 @@ class LeafModelReader {
       }
       tree_.nodes[leaf.node].classModel = model;
     }
+    refuseOutsideFunctionalTrees();
     for (const Leaf& split : splits_) {
       const std::size_t model = modelOf(split.name);
       if (model == 0) {
@@ -174,7 +175,6 @@ class LeafModelReader {
       }
       tree_.nodes[split.node].splitModel = model;
     }
-    refuseOutsideFunctionalTrees();
     for (const ClassModel& model : tree_.classModels) {
       const auto names = [&](const Leaf& leaf) {
         return leaf.name.naiveBayes == model.naiveBayes && leaf.name.number == model.number &&
@@ -235,12 +235,12 @@ class LeafModelReader {
     if (!splits_.empty()) {
       throw InputError(splits_.front().line, splits_.front().column,
                        "a split on a constructed value in a tree whose leaves name " + kind +
-                           " models: only a functional tree's ('FT_k' leaves) splits so");
+                           " models: only a functional tree (of 'FT_k' leaves) splits so");
     }
     if (!classLeaves_.empty()) {
       throw InputError(classLeaves_.front().line, classLeaves_.front().column,
                        "a leaf of one class ('Class=c') in a tree whose leaves name " + kind +
-                           " models: only a functional tree's ('FT_k' leaves) are so");
+                           " models: only a functional tree (of 'FT_k' leaves) has such leaves");
     }
   }
 

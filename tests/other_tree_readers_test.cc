@@ -324,11 +324,16 @@ TEST(OtherTreeReaders, RefuseWhatTheyDoNotReadAtItsLine) {
        "expected 'Class 1 :'"},
       {"a constructed value's model that no split names",
        editLine(iris, 68, "\nFT_N2#9:\nClass 0 :\n1\n\nClass 1 :\n1\n\nClass 2 :\n1\n"), 69, "no leaf or split names"},
+      {"a constructed split in a logistic model tree",
+       "\nLogistic model tree\n------------------\nN0#1 <= 0.8: LM_1:10/10 (50)\nN0#1 > 0.8: LM_1:10/10 (50)\n\n"
+       "Number of Leaves  : \t2\n\nSize of the Tree : \t3\nLM_1:\nClass 0 :\n3\n\nClass 1 :\n4\n\n"
+       "=== Confusion Matrix ===\n\n a b   <-- classified as\n 5 0 | a = x\n 0 9 | b = y\n",
+       4, "only a functional tree (of 'FT_k' leaves) splits so"},
       {"a leaf of one class in a logistic model tree",
        "\nLogistic model tree\n------------------\npetalwidth <= 0.8: LM_1:10/10 (50)\npetalwidth > 0.8: Class=1\n\n"
        "Number of Leaves  : \t2\n\nSize of the Tree : \t3\nLM_1:\nClass 0 :\n3\n\nClass 1 :\n4\n\n"
        "=== Confusion Matrix ===\n\n a b   <-- classified as\n 5 0 | a = x\n 0 9 | b = y\n",
-       5, "only a functional tree's"},
+       5, "only a functional tree (of 'FT_k' leaves) has such leaves"},
       {"a term of a nominal attribute's index",
        cut + "outlook = sunny: LM_1:1/1 (5)\noutlook != sunny: LM_2:1/1 (9)\n\nNumber of Leaves  : \t2\n\n"
              "Size of the Tree : \t3\nLM_1:\nClass 0 :\n1 + \n[outlook] * 2\n\n=== Confusion Matrix ===\n\n"

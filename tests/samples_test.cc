@@ -1672,6 +1672,11 @@ TEST(OtherFamilySamples, ClassifyKnownIsClassifyWhereEveryValueReadIsKnown) {
        {{"sepalwidth", "3.0"}, {"sepallength", "6"}, {"petalwidth", "1.8"}, {"petallength", "5.5"}}, 3, 3},
       {"more/iris.logistic.txt",
        {{"sepallength", "5"}, {"sepalwidth", "3"}, {"petallength", "1.5"}, {"petalwidth", "0.2"}}, 1, 1},
+      // Ensembles: a value missing that any member reads.
+      {"../printouts/ensemble_alternating_boost.txt", {}, 2, 0},
+      {"../printouts/ensemble_bayes_boost.txt", {{"sepalwidth", "3.0"}, {"sepallength", "6"}, {"petalwidth", "1.8"}}, 3, 0},
+      {"../printouts/ensemble_bayes_boost.txt",
+       {{"sepalwidth", "3.0"}, {"sepallength", "5.0"}, {"petallength", "1.4"}, {"petalwidth", "0.2"}}, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sample);
