@@ -61,7 +61,8 @@ double logisticShare(const ClassModel& model, const RowValues& row, std::size_t 
       const double x = row[term.attribute];
       if (std::isnan(x)) return NAN;
       const bool indicator = !term.values.empty();
-      const bool named = std::find(term.values.begin(), term.values.end(), static_cast<std::size_t>(x)) != term.values.end();
+      const bool named =
+          std::find(term.values.begin(), term.values.end(), static_cast<std::size_t>(x)) != term.values.end();
       sum += term.coefficient * (indicator ? (named ? 1 : 0) : x);
     }
     sums.push_back(sum);

@@ -23,10 +23,12 @@ const Tree& firstMember(const Model& model) { return model.members.front(); }
 
 bool alternating(const Model& model) { return firstMember(model).kind == printout::MemberKind::Alternating; }
 
-// An ensemble of these trees (averaged or voted; the members of one
-// family, the reader checks) as one tree is written, the members one after
-// another in each table.
-bool ensemble(const Model& model) { return model.members.size() > 1 || model.combination != printout::Combination::Single; }
+// Whether the model is an ensemble of these trees (averaged or voted, its
+// members of one family, as the reader checks): the members are written one
+// after another in each table.
+bool ensemble(const Model& model) {
+  return model.members.size() > 1 || model.combination != printout::Combination::Single;
+}
 
 bool anyModel(const Model& model, bool naiveBayes) {
   return std::any_of(model.members.begin(), model.members.end(), [naiveBayes](const Tree& tree) {
@@ -187,7 +189,10 @@ static const struct $p$_step {
     $index$ model;
 $split$} $p$_steps[$count$] = {
 )c",
-               {{"p", p_}, {"index", I}, {"count", number(count)}, {"split", constructed ? "    " + I + " split;\n" : ""}});
+               {{"p", p_},
+                {"index", I},
+                {"count", number(count)},
+                {"split", constructed ? "    " + I + " split;\n" : ""}});
   for (std::size_t member = 0; member < model_.members.size(); ++member) {
     const Tree& tree = model_.members[member];
     const std::size_t base = places.nodes[member];
@@ -280,8 +285,8 @@ void HeaderWriter::writeLogisticTables() {
         logits += rows++ == 0 ? "    {" : ",\n    {";
         appendDouble(logits, f.intercept);
         logits += ", " + number(term) + ", " + number(term + f.terms.size()) + "} ";
-        appendComment(logits, memberWords(model_, member) + "model " +
-                                  (m.constructed.empty() ? number(m.number) : m.constructed) + ", " + model_.classes[c]);
+        const std::string name = m.constructed.empty() ? number(m.number) : m.constructed;
+        appendComment(logits, memberWords(model_, member) + "model " + name + ", " + model_.classes[c]);
         for (const printout::Term& t : f.terms) {
           terms += term++ == 0 ? "    {" : ",\n    {";
           terms += "offsetof(struct " + n("input") + ", " + members_[t.attribute] + "), " +

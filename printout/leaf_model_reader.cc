@@ -421,8 +421,8 @@ class LeafModelReader {
   ClassModel& newModel(std::size_t at, bool naiveBayes, std::size_t number, const std::string& constructed = "") {
     const LeafName name{naiveBayes, "", number, constructed};
     if (modelOf(name) != 0) {
-      throw InputError(at + 1, 1,
-                       "a second block of the model " + (constructed.empty() ? std::to_string(number) : quoted(constructed)));
+      const std::string which = constructed.empty() ? std::to_string(number) : quoted(constructed);
+      throw InputError(at + 1, 1, "a second block of the model " + which);
     }
     ClassModel& model = tree_.classModels.emplace_back();
     model.naiveBayes = naiveBayes;

@@ -47,7 +47,8 @@ Tree readPrismRules(const Lines& lines, std::size_t& at, const ReadOptions& opti
         [&](std::string_view line, bool first) {
           const std::string_view lead = first ? kIf : kAnd;
           if (!startsWith(line, lead)) {
-            failAtLine(lines, at, "expected '" + std::string(lead) + "CONDITION' or ' then CLASS', not " + quoted(line));
+            failAtLine(lines, at,
+                       "expected '" + std::string(lead) + "CONDITION' or ' then CLASS', not " + quoted(line));
           }
           const std::string_view text = line.substr(lead.size());
           const std::size_t then = text.rfind(kThen);

@@ -269,7 +269,8 @@ TEST(OtherTreeReaders, ReadEnsemblesOfOneFamilyAndRefuseMixedOnesAtTheMember) {
   const std::string functional = member(more("labor.functional.txt"));
   const std::string prunedSample = sample("single/labor.pruned.txt");
   const std::string pruned = member(prunedSample.substr(prunedSample.find("\nPruned")));
-  const std::string matrix = "\n\n=== Confusion Matrix ===\n\n  a  b   <-- classified as\n 20  0 |  a = bad\n  0 37 |  b = good\n";
+  const std::string matrix =
+      "\n\n=== Confusion Matrix ===\n\n  a  b   <-- classified as\n 20  0 |  a = bad\n  0 37 |  b = good\n";
   const auto bag = [&](const std::string& second) {
     return "\nAll the base classifiers: \n\n" + logistic + "\n\n\n" + second + matrix;
   };
@@ -303,7 +304,8 @@ TEST(OtherTreeReaders, RefuseWhatTheyDoNotReadAtItsLine) {
   const std::string cut = "\nFT tree\n------------------\n";
   const std::string iris = handWritten("functional_iris.txt");    // N1#2 split lines 5, 6; its block at 32
   const std::string labor = handWritten("functional_labor.txt");  // FT_N1#1's Class 1 at 16..18
-  const std::string oneBlock = editLine(editLine(editLine(labor, 16, std::nullopt), 16, std::nullopt), 16, std::nullopt);
+  const std::string oneBlock =
+      editLine(editLine(editLine(labor, 16, std::nullopt), 16, std::nullopt), 16, std::nullopt);
   struct Case {
     const char* name;
     std::string text;

@@ -1243,11 +1243,11 @@ std::vector<Sample> handWritten() {
            classRow({}, "good", {std::exp(0.85 - 1.67) / (1 + std::exp(0.85 - 1.67)), 1 / (1 + std::exp(0.85 - 1.67))},
                     kDecimals),
            // s = 0.297 - 0.907 - 0.057 and -0.2 - 0.6: both bad.
-           classRow({{"wage-increase-first-year", "2"}}, "bad", {1 / (1 + std::exp(-2.52)), std::exp(-2.52) / (1 + std::exp(-2.52))},
-                    kDecimals),
+           classRow({{"wage-increase-first-year", "2"}}, "bad",
+                    {1 / (1 + std::exp(-2.52)), std::exp(-2.52) / (1 + std::exp(-2.52))}, kDecimals),
            // s = 0.297 + 0.517 - 0.057 and -0.2 + 0.9: both good.
-           classRow({{"wage-increase-first-year", "4"}}, "good", {std::exp(-2.52) / (1 + std::exp(-2.52)), 1 / (1 + std::exp(-2.52))},
-                    kDecimals),
+           classRow({{"wage-increase-first-year", "4"}}, "good",
+                    {std::exp(-2.52) / (1 + std::exp(-2.52)), 1 / (1 + std::exp(-2.52))}, kDecimals),
        }},
   };
 }
