@@ -51,8 +51,35 @@ class RowValues {
   std::vector<double> values_;
 };
 
-bool holds(const Node& node, const RowValues& row, double tolerance) {
-  const double x = row[node.attribute];
+// The probability of class code `code` that logistic model `model` gives the
+// row; NAN where a value of its terms is missing.
+double logisticShare(const ClassModel& model, const RowValues& row, std::size_t code) {
+  std::vector<double> sums;
+  for (const printout::LinearModel& logit : model.logits) {
+    double sum = logit.intercept;
+    for (const printout::Term& term : logit.terms) {
+      const double x = row[term.attribute];
+      if (std::isnan(x)) return NAN;
+      const bool indicator = !term.values.empty();
+      const bool named =
+          std::find(term.values.begin(), term.values.end(), static_cast<std::size_t>(x)) != term.values.end();
+      sum += term.coefficient * (indicator ? (named ? 1 : 0) : x);
+    }
+    sums.push_back(sum);
+  }
+  const double largest = *std::max_element(sums.begin(), sums.end());
+  double total = 0;
+  for (double& sum : sums) {
+    sum = std::exp(sum - largest);
+    total += sum;
+  }
+  return sums[code - 1] / total;
+}
+
+bool holds(const Tree& tree, const Node& node, const RowValues& row) {
+  const double tolerance = tree.splitTolerance;
+  const double x = node.splitModel != 0 ? logisticShare(tree.classModels[node.splitModel - 1], row, node.splitClass)
+                                        : row[node.attribute];
   if (std::isnan(x)) return false;
   const bool atMost = x <= node.number || x - node.number < tolerance;
   switch (node.test) {
@@ -74,7 +101,7 @@ double alternatingRounding(const Tree& tree, const RowValues& row) {
   if (tree.scoreDecimals == 0) return 0;
   std::size_t reached = 1;
   for (std::size_t n = 1; n < tree.nodes.size();) {
-    if (!holds(tree.nodes[n], row, tree.splitTolerance)) {
+    if (!holds(tree, tree.nodes[n], row)) {
       n = tree.nodes[n].end;
       continue;
     }
@@ -89,7 +116,7 @@ const Node* leafOf(const Tree& tree, const RowValues& row) {
   std::size_t n = 0;
   while (!tree.nodes[n].leaf) {
     std::size_t c = n + 1;
-    while (c < tree.nodes[n].end && !holds(tree.nodes[c], row, tree.splitTolerance)) c = tree.nodes[c].end;
+    while (c < tree.nodes[n].end && !holds(tree, tree.nodes[c], row)) c = tree.nodes[c].end;
     if (c >= tree.nodes[n].end) return nullptr;
     n = c;
   }
@@ -125,14 +152,24 @@ double leafRounding(const ClassModel& model, const RowValues& row) {
 }  // namespace
 
 double familyRounding(const Model& model, const DataSet& data, std::size_t row) {
-  if (model.members.size() != 1) return 0;
-  const Tree& tree = model.members.front();
-  if (tree.kind != printout::MemberKind::Alternating && tree.classModels.empty()) return 0;
+  // A mean moves by no more than its most moved member; a vote's classes
+  // move by no bound the rounding gives.
+  if (model.combination == printout::Combination::Vote) return 0;
+  const Tree& first = model.members.front();
+  if (first.kind != printout::MemberKind::Alternating && first.classModels.empty()) return 0;
   const RowValues values(model, data, row);
-  if (tree.kind == printout::MemberKind::Alternating) return alternatingRounding(tree, values);
-  const Node* leaf = leafOf(tree, values);
-  if (leaf == nullptr || leaf->classModel == 0) return 0;
-  return leafRounding(tree.classModels[leaf->classModel - 1], values);
+  double most = 0;
+  for (const Tree& tree : model.members) {
+    if (tree.kind == printout::MemberKind::Alternating) {
+      most = std::max(most, alternatingRounding(tree, values));
+      continue;
+    }
+    const Node* leaf = leafOf(tree, values);
+    if (leaf != nullptr && leaf->classModel != 0) {
+      most = std::max(most, leafRounding(tree.classModels[leaf->classModel - 1], values));
+    }
+  }
+  return most;
 }
 
 }  // namespace quorvane::classifier

@@ -500,14 +500,17 @@ std::string writeCheckProgram(const Model& model, const DataSet& data, const Pre
   if (plan.anyIncomplete) {
     appendSizeTable(out, c + "_incomplete", plan.incomplete, "Whether a value of the model's is missing in each row.");
   }
-  if (plan.anySlack) {
+  // The rounding bounds only the learner's distributions, compared where
+  // the predictions give them.
+  const bool slack = plan.anySlack && plan.distributions;
+  if (slack) {
     appendTable(
         out, "double", c + "_slack", plan.rows,
         [&](std::string& o, std::size_t r) { o += shortestText(plan.slack[r] * (1 + 1e-9)); },
         "The most by which the printout's rounding of its values, coefficients or priors can move each row's "
         "probabilities.");
   }
-  slots.emplace_back("slack", plan.anySlack ? c + "_slack[r]" : "0.0");
+  slots.emplace_back("slack", slack ? c + "_slack[r]" : "0.0");
   // A row the header answers none where the printout does not fix it (a
   // value missing that it cannot place; a table's row of no entry and no
   // priors) is counted apart, not as a fault; any other row answered none

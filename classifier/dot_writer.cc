@@ -251,8 +251,9 @@ std::vector<std::string> leafLines(const Model& model, const Tree& tree, std::si
   } else {
     lines.push_back("no class");
   }
-  // The root's weight is unused: it has no siblings to share a row with.
-  if (index != 0) lines.push_back("weight " + formatWeight(leaf.weight));
+  // The root's weight is unused: it has no siblings to share a row with; a
+  // functional tree's leaf of one class has none (a row is never shared).
+  if (index != 0 && tree.classModels.empty()) lines.push_back("weight " + formatWeight(leaf.weight));
   // A leaf that gives its own class everything says so by its class alone.
   const bool pure = leaf.classCode >= 1 && leaf.classCode <= leaf.distribution.size() &&
                     leaf.distribution[leaf.classCode - 1] == 1;
@@ -322,8 +323,13 @@ void writeNode(std::string& out, const Model& model, const Tree& tree, std::size
     out += " [label=" + dotLabel(leafLines(model, tree, index)) + " fillcolor=\"" +
            std::string(leafColour(model, node)) + "\"";
   } else {
-    const std::optional<std::size_t> attribute = sharedAttribute(tree, childrenOf(tree, index));
-    out += " [shape=ellipse style=solid label=" + dotLabel(attribute ? model.attributes[*attribute].name : "");
+    const std::vector<std::size_t> children = childrenOf(tree, index);
+    const std::optional<std::size_t> attribute = sharedAttribute(tree, children);
+    std::string name = attribute ? model.attributes[*attribute].name : "";
+    // A functional tree's split on a constructed value: a class's probability.
+    const Node& first = tree.nodes[children.front()];
+    if (first.splitModel != 0) name = tree.classModels[first.splitModel - 1].constructed;
+    out += " [shape=ellipse style=solid label=" + dotLabel(name);
   }
   out += printedAt(node) + "];\n";
 }
@@ -334,11 +340,16 @@ void writeBranches(std::string& out, const Model& model, const Tree& tree, std::
   const bool named = sharedAttribute(tree, children).has_value();
   for (const std::size_t child : children) {
     const Node& node = tree.nodes[child];
+    out += indent;
+    out += nodeId(member, index) + " -> " + nodeId(member, child) + " [label=";
+    if (node.splitModel != 0) {
+      // A number's test: no attribute's values to name.
+      out += dotLabel(testText(Attribute{}, node)) + "];\n";
+      continue;
+    }
     const Attribute& attribute = model.attributes[node.attribute];
     const std::string test = testText(attribute, node);
-    out += indent;
-    out += nodeId(member, index) + " -> " + nodeId(member, child) + " [label=" +
-           dotLabel(named ? test : attribute.name + " " + test) + "];\n";
+    out += dotLabel(named ? test : attribute.name + " " + test) + "];\n";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classifier/c_text.h"
@@ -17,14 +18,63 @@ namespace quorvane::classifier::header_text {
 namespace {
 
 
-const Tree& onlyTree(const Model& model) { return model.members.front(); }
+// The first member: an ensemble's are of one family, of one split tolerance.
+const Tree& firstMember(const Model& model) { return model.members.front(); }
 
-bool alternating(const Model& model) { return onlyTree(model).kind == printout::MemberKind::Alternating; }
+bool alternating(const Model& model) { return firstMember(model).kind == printout::MemberKind::Alternating; }
+
+// Whether the model is an ensemble of these trees (averaged or voted, its
+// members of one family, as the reader checks): the members are written one
+// after another in each table.
+bool ensemble(const Model& model) {
+  return model.members.size() > 1 || model.combination != printout::Combination::Single;
+}
 
 bool anyModel(const Model& model, bool naiveBayes) {
-  const std::vector<printout::ClassModel>& models = onlyTree(model).classModels;
-  return std::any_of(models.begin(), models.end(),
-                     [naiveBayes](const printout::ClassModel& m) { return m.naiveBayes == naiveBayes; });
+  return std::any_of(model.members.begin(), model.members.end(), [naiveBayes](const Tree& tree) {
+    return std::any_of(tree.classModels.begin(), tree.classModels.end(),
+                       [naiveBayes](const printout::ClassModel& m) { return m.naiveBayes == naiveBayes; });
+  });
+}
+
+bool anyNode(const Model& model, bool (*is)(const Node&)) {
+  return std::any_of(model.members.begin(), model.members.end(),
+                     [is](const Tree& tree) { return std::any_of(tree.nodes.begin(), tree.nodes.end(), is); });
+}
+
+// A functional tree's splits on constructed values, and its leaves of one
+// class (no model of their own).
+bool anyConstructedSplit(const Model& model) {
+  return anyNode(model, [](const Node& node) { return node.splitModel != 0; });
+}
+
+bool anyClassLeaf(const Model& model) {
+  if (alternating(model)) return false;
+  return anyNode(model, [](const Node& node) { return node.leaf && node.classModel == 0; });
+}
+
+// Where each member's nodes and models start in the tables of all of them.
+struct Places {
+  std::vector<std::size_t> nodes;
+  std::vector<std::size_t> models;
+  std::size_t nodeCount = 0;
+  std::size_t modelCount = 0;
+};
+
+Places placesOf(const Model& model) {
+  Places places;
+  for (const Tree& tree : model.members) {
+    places.nodes.push_back(places.nodeCount);
+    places.models.push_back(places.modelCount);
+    places.nodeCount += tree.nodes.size();
+    places.modelCount += tree.classModels.size();
+  }
+  return places;
+}
+
+// "member 2, " before what a table's comment names in an ensemble.
+std::string memberWords(const Model& model, std::size_t member) {
+  return ensemble(model) ? "member " + std::to_string(member + 1) + ", " : std::string();
 }
 
 }  // namespace
@@ -37,7 +87,16 @@ bool HeaderWriter::familyModel(const Model& model) {
 
 std::vector<std::string> HeaderWriter::familyExplanation() const {
   std::vector<std::string> out;
-  const Tree& tree = onlyTree(model_);
+  const Tree& tree = firstMember(model_);
+  if (ensemble(model_)) {
+    const bool mean = model_.combination == printout::Combination::Mean;
+    out.push_back("An ensemble of " + number(model_.members.size()) + " such trees, one after another in " +
+                  n("steps") + " from the roots " + n("members") + " lists; each is written as below. " +
+                  (mean ? "The distribution is the mean of the members' distributions"
+                        : "Each member votes its class (its first largest sum) with its weight in " + n("weights") +
+                              "; the probabilities are exp(votes - the largest) normalised") +
+                  " (" + n("answer") + "). A member that gives a row no answer gives the ensemble none.");
+  }
   if (alternating(model_)) {
     out.push_back("An alternating tree: each class's sum starts at the root's value, and every node whose test and "
                   "whose ancestors' tests all hold for the row adds its value (in " + n("scores") +
@@ -57,6 +116,14 @@ std::vector<std::string> HeaderWriter::familyExplanation() const {
                     "learner's. A value missing in a term: no answer (the learner puts a mean in its place that "
                     "the printout does not hold).");
     }
+    if (anyConstructedSplit(model_)) {
+      out.push_back("A split on a constructed value `Nc#i` compares the probability of class c (from 0, in class-code "
+                    "order) that its logistic model `FT_Nc#i` gives the row, computed as a leaf's; a value missing in "
+                    "that model's terms holds neither branch: no answer.");
+    }
+    if (anyClassLeaf(model_)) {
+      out.push_back("A leaf `Class=c` gives class c (from 0, in class-code order) probability 1.");
+    }
     if (anyModel(model_, true)) {
       out.push_back("A naive-Bayes leaf: P(c) is proportional to its prior times, for each attribute of known "
                     "value, the count of the value's label and class over the class's total (the counts hold the "
@@ -75,24 +142,44 @@ std::vector<std::string> HeaderWriter::familyExplanation() const {
 }
 
 void HeaderWriter::writeFamilyTables() {
-  const Tree& tree = onlyTree(model_);
-  const std::size_t count = tree.nodes.size();
+  const Places places = placesOf(model_);
+  const std::size_t count = places.nodeCount;
   const std::size_t classes = classCount();
   std::size_t largest = count;
-  for (const printout::ClassModel& m : tree.classModels) {
-    std::size_t terms = 0;
-    for (const LinearModel& f : m.logits) terms += f.terms.size();
-    std::size_t labels = 0;
-    for (const printout::CountTable& t : m.tables) labels += t.labels.size();
-    largest = std::max(largest, tree.classModels.size() * (classes + m.tables.size()) + terms + labels);
+  for (const Tree& tree : model_.members) {
+    for (const printout::ClassModel& m : tree.classModels) {
+      std::size_t terms = 0;
+      for (const LinearModel& f : m.logits) terms += f.terms.size();
+      std::size_t labels = 0;
+      for (const printout::CountTable& t : m.tables) labels += t.labels.size();
+      largest = std::max(largest, places.modelCount * (classes + m.tables.size()) + terms + labels);
+    }
   }
   familyIndex_ = largest * 4 <= 65535 ? "uint_least16_t" : "uint_least32_t";
   const std::string I = familyIndex_;
-  appendFilled(out_, R"c(
-/* Per node in printed order (0 the root): where the value its test reads
+  // A functional tree's constructed splits and leaves of one class are told
+  // by codes past the others', a constructed split's model in a member of
+  // its own.
+  const bool constructed = anyConstructedSplit(model_);
+  const std::string what =
+      constructed || anyClassLeaf(model_)
+          ? R"c(
+/* Per node in printed order ($order$): where the value its test reads
+ * lies in struct $p$_input, its test (1 = code, 2 != code, 3 <= number,
+ * 4 > number, 5 < number, 6 >= number, 7 and 8 the probability of class
+ * `code` by logistic model `split` - 1 <= and > number; 0 for the root),
+ * one past the last node of its subtree, and for a leaf 1 + its model, or
+ * $models$ + its class code for a leaf of one class. */)c"
+          : R"c(
+/* Per node in printed order ($order$): where the value its test reads
  * lies in struct $p$_input, its test (1 = code, 2 != code, 3 <= number,
  * 4 > number, 5 < number, 6 >= number; 0 for the root), one past the last
- * node of its subtree, and for a leaf 1 + its model (0 for none). */
+ * node of its subtree, and for a leaf 1 + its model (0 for none). */)c";
+  appendFilled(out_, what,
+               {{"p", p_},
+                {"models", number(places.modelCount)},
+                {"order", ensemble(model_) ? "member after member, each from its root" : "0 the root"}});
+  appendFilled(out_, R"c(
 static const struct $p$_step {
     size_t offset;
     unsigned char test;
@@ -100,62 +187,113 @@ static const struct $p$_step {
     double number;
     $index$ end;
     $index$ model;
-} $p$_steps[$count$] = {
+$split$} $p$_steps[$count$] = {
 )c",
-               {{"p", p_}, {"index", I}, {"count", number(count)}});
-  for (std::size_t i = 0; i < count; ++i) {
-    const Node& node = tree.nodes[i];
-    out_ += "    {";
-    out_ += i == 0 ? "0" : "offsetof(struct " + n("input") + ", " + members_[node.attribute] + ")";
-    out_ += ", " + number(i == 0 ? 0 : testCode(node.test)) + ", ";
-    out_ += number(i == 0 || node.values.empty() ? 0 : node.values.front()) + ", ";
-    appendDouble(out_, i == 0 ? 0 : node.number);
-    out_ += ", " + number(node.end) + ", " + number(node.leaf ? node.classModel : 0) + "}";
-    out_ += i + 1 < count ? ", " : "  ";
-    appendComment(out_, node.printed.empty() ? std::string("the root") : node.printed);
-    out_ += "\n";
-    flushIfLarge();
+               {{"p", p_},
+                {"index", I},
+                {"count", number(count)},
+                {"split", constructed ? "    " + I + " split;\n" : ""}});
+  for (std::size_t member = 0; member < model_.members.size(); ++member) {
+    const Tree& tree = model_.members[member];
+    const std::size_t base = places.nodes[member];
+    const std::size_t models = places.models[member];
+    for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+      const Node& node = tree.nodes[i];
+      out_ += "    {";
+      if (i > 0 && node.splitModel != 0) {
+        out_ += "0, " + number(node.test == printout::Test::LessEqual ? 7 : 8) + ", " + number(node.splitClass) + ", ";
+      } else {
+        out_ += i == 0 ? "0" : "offsetof(struct " + n("input") + ", " + members_[node.attribute] + ")";
+        out_ += ", " + number(i == 0 ? 0 : testCode(node.test)) + ", ";
+        out_ += number(i == 0 || node.values.empty() ? 0 : node.values.front()) + ", ";
+      }
+      appendDouble(out_, i == 0 ? 0 : node.number);
+      std::size_t model = 0;
+      if (node.leaf && !alternating(model_)) {
+        model = node.classModel != 0 ? models + node.classModel : places.modelCount + node.classCode;
+      }
+      out_ += ", " + number(base + node.end) + ", " + number(model);
+      if (constructed) out_ += ", " + number(node.splitModel == 0 ? 0 : models + node.splitModel);
+      out_ += "}";
+      out_ += base + i + 1 < count ? ", " : "  ";
+      appendComment(out_, node.printed.empty() ? memberWords(model_, member) + "the root" : node.printed);
+      out_ += "\n";
+      flushIfLarge();
+    }
   }
   out_ += "};\n";
   if (alternating(model_)) {
     out_ += "\n/* Per node: what it adds to each class's sum, in class-code order. */\nstatic const double " +
             n("scores") + "[" + number(count) + "][" + k() + "] = {\n";
-    for (std::size_t i = 0; i < count; ++i) {
-      out_ += "    {";
-      for (std::size_t c = 0; c < classes; ++c) {
-        if (c > 0) out_ += ", ";
-        appendDouble(out_, tree.nodes[i].scores[c]);
+    std::size_t row = 0;
+    for (const Tree& tree : model_.members) {
+      for (const Node& node : tree.nodes) {
+        out_ += "    {";
+        for (std::size_t c = 0; c < classes; ++c) {
+          if (c > 0) out_ += ", ";
+          appendDouble(out_, node.scores[c]);
+        }
+        out_ += ++row < count ? "}," : "}";
+        out_ += "\n";
       }
-      out_ += i + 1 < count ? "}," : "}";
-      out_ += "\n";
     }
     out_ += "};\n";
-    return;
+  } else {
+    if (anyModel(model_, false)) writeLogisticTables();
+    if (anyModel(model_, true)) writeBayesTables();
   }
-  if (anyModel(model_, false)) writeLogisticTables();
-  if (anyModel(model_, true)) writeBayesTables();
+  if (ensemble(model_)) writeFamilyMembers(places.nodes);
+}
+
+void HeaderWriter::writeFamilyMembers(const std::vector<std::size_t>& roots) {
+  std::string rows;
+  std::string weights;
+  for (std::size_t m = 0; m < model_.members.size(); ++m) {
+    rows += (m == 0 ? "    " : ", ") + number(roots[m]);
+    if (model_.combination == printout::Combination::Vote) {
+      weights += m == 0 ? "    " : ", ";
+      appendDouble(weights, model_.weights[m]);
+    }
+  }
+  appendFilled(out_, R"c(
+/* Per member: its root's row in $p$_steps (its nodes run to the root's end). */
+static const $index$ $p$_members[$count$] = {
+$rows$
+};
+)c",
+               {{"p", p_}, {"index", familyIndex_}, {"count", number(model_.members.size())}, {"rows", rows}});
+  if (model_.combination != printout::Combination::Vote) return;
+  appendFilled(out_, R"c(
+/* Per member: the weight of its vote. */
+static const double $p$_weights[$count$] = {
+$weights$
+};
+)c",
+               {{"p", p_}, {"count", number(model_.members.size())}, {"weights", weights}});
 }
 
 void HeaderWriter::writeLogisticTables() {
-  const Tree& tree = onlyTree(model_);
   const std::string I = familyIndex_;
   std::string logits;
   std::string terms;
   std::size_t term = 0;
   std::size_t rows = 0;
-  for (const printout::ClassModel& m : tree.classModels) {
-    for (std::size_t c = 0; c < m.logits.size(); ++c) {
-      const LinearModel& f = m.logits[c];
-      logits += rows++ == 0 ? "    {" : ",\n    {";
-      appendDouble(logits, f.intercept);
-      logits += ", " + number(term) + ", " + number(term + f.terms.size()) + "} ";
-      appendComment(logits, "model " + number(m.number) + ", " + model_.classes[c]);
-      for (const printout::Term& t : f.terms) {
-        terms += term++ == 0 ? "    {" : ",\n    {";
-        terms += "offsetof(struct " + n("input") + ", " + members_[t.attribute] + "), " +
-                 number(t.values.empty() ? 0 : t.values.front()) + ", ";
-        appendDouble(terms, t.coefficient);
-        terms += "}";
+  for (std::size_t member = 0; member < model_.members.size(); ++member) {
+    for (const printout::ClassModel& m : model_.members[member].classModels) {
+      for (std::size_t c = 0; c < m.logits.size(); ++c) {
+        const LinearModel& f = m.logits[c];
+        logits += rows++ == 0 ? "    {" : ",\n    {";
+        appendDouble(logits, f.intercept);
+        logits += ", " + number(term) + ", " + number(term + f.terms.size()) + "} ";
+        const std::string name = m.constructed.empty() ? number(m.number) : m.constructed;
+        appendComment(logits, memberWords(model_, member) + "model " + name + ", " + model_.classes[c]);
+        for (const printout::Term& t : f.terms) {
+          terms += term++ == 0 ? "    {" : ",\n    {";
+          terms += "offsetof(struct " + n("input") + ", " + members_[t.attribute] + "), " +
+                   number(t.values.empty() ? 0 : t.values.front()) + ", ";
+          appendDouble(terms, t.coefficient);
+          terms += "}";
+        }
       }
     }
   }
@@ -191,7 +329,11 @@ $terms$
 }
 
 void HeaderWriter::writeBayesTables() {
-  const Tree& tree = onlyTree(model_);
+  // Every member's models, one after another.
+  std::vector<std::pair<std::size_t, const printout::ClassModel*>> models;
+  for (std::size_t member = 0; member < model_.members.size(); ++member) {
+    for (const printout::ClassModel& m : model_.members[member].classModels) models.emplace_back(member, &m);
+  }
   const std::size_t classes = classCount();
   std::string priors;
   std::string starts = "    0";
@@ -209,7 +351,8 @@ void HeaderWriter::writeBayesTables() {
     }
     out += "}";
   };
-  for (const printout::ClassModel& m : tree.classModels) {
+  for (const auto& [member, model] : models) {
+    const printout::ClassModel& m = *model;
     row(priors, m.priors);
     for (const printout::CountTable& t : m.tables) {
       const Attribute& attribute = model_.attributes[t.attribute];
@@ -217,7 +360,7 @@ void HeaderWriter::writeBayesTables() {
       tables += "offsetof(struct " + n("input") + ", " + members_[t.attribute] + "), " +
                 (attribute.numeric ? "1, " : "0, ") + number(label) + ", " + number(t.labels.size()) + ", " +
                 number(attribute.numeric ? bounds.size() : codes.size()) + "} ";
-      appendComment(tables, "leaf " + number(m.number) + ": " + attribute.name);
+      appendComment(tables, memberWords(model_, member) + "leaf " + number(m.number) + ": " + attribute.name);
       for (std::size_t l = 0; l < t.labels.size(); ++l) {
         const printout::CountLabel& at = t.labels[l];
         // The intervals follow one another (the reader checks it): each is
@@ -268,10 +411,10 @@ $shares$
 )c",
                {{"p", p_},
                 {"index", familyIndex_},
-                {"models", number(tree.classModels.size())},
+                {"models", number(models.size())},
                 {"classes", k()},
                 {"priors", priors},
-                {"starts_count", number(tree.classModels.size() + 1)},
+                {"starts_count", number(models.size() + 1)},
                 {"starts", starts},
                 {"tables_count", number(table)},
                 {"tables", tables},
@@ -286,7 +429,7 @@ $shares$
 }
 
 void HeaderWriter::writeFamilyFunctions() {
-  const Tree& tree = onlyTree(model_);
+  const Tree& tree = firstMember(model_);
   const bool numeric = anyAttribute(true);
   const bool nominal = anyAttribute(false);
   std::string holds;
@@ -324,7 +467,8 @@ void HeaderWriter::writeFamilyFunctions() {
     absent = "    return " + (nominal ? code : x) + ";\n";
   }
   std::string normalise;
-  if (!alternating(model_) && anyModel(model_, true)) {
+  // A vote's probabilities are exp of its sums, whatever its members are.
+  if (!alternating(model_) && anyModel(model_, true) && model_.combination != printout::Combination::Vote) {
     appendFilled(normalise, R"c(
 /* Makes the products s[0..$classes$ - 1] (above 0) probabilities: each over
  * their total. */
@@ -370,18 +514,21 @@ $absent$}
 
 $normalise$)c",
                {{"p", p_}, {"classes", k()}, {"body", body}, {"absent", absent}, {"normalise", normalise}});
+  // An ensemble's member is the tree of the nodes from its root to the
+  // root's end.
+  const bool several = ensemble(model_);
   if (alternating(model_)) {
     appendFilled(out_, R"c(
-/* Writes each class's sum for *in into s[0..$p$_class_count - 1]: the root's
+/* Writes each class's sum for *in into s[0..$p$_class_count - 1]: the $whose$
  * values, and those of every node whose tests on its way all hold. Returns 1
  * (an alternating tree answers every row, a missing value skipping its
  * splitter), or 0 where `known` and a value a reached splitter reads is
  * missing. */
-static inline int $p$_sums(const struct $p$_input *in, double *s, int known) {
-    size_t n = 1;
+static inline int $p$_sums(const struct $p$_input *in, $root_parameter$double *s, int known) {
+    size_t n = $first$;
     int k;
-    for (k = 0; k < $classes$; ++k) s[k] = $p$_scores[0][k];
-    while (n < $count$) {
+    for (k = 0; k < $classes$; ++k) s[k] = $p$_scores[$root$][k];
+    while (n < $end$) {
         if (!$p$_holds(in, n)) {
             if (known && $p$_absent(in, n)) return 0;
             n = $p$_steps[n].end;
@@ -393,28 +540,41 @@ static inline int $p$_sums(const struct $p$_input *in, double *s, int known) {
     return 1;
 }
 )c",
-                 {{"p", p_}, {"classes", k()}, {"count", number(tree.nodes.size())}});
+                 {{"p", p_},
+                  {"classes", k()},
+                  {"whose", several ? "member's root's (at node\n * `root`)" : "root's"},
+                  {"root_parameter", several ? "size_t root, " : ""},
+                  {"first", several ? "root + 1" : "1"},
+                  {"root", several ? "root" : "0"},
+                  {"end", several ? n("steps") + "[root].end" : number(tree.nodes.size())}});
   } else {
     writeLeafModelFunctions();
   }
+  if (several) writeFamilyAnswer();
   // The sums are made probabilities by exp for alternating and logistic
   // models, by their total for naive Bayes; the class is the first largest
   // sum, which those keep in order, so that a program that only classifies
   // links no exp.
+  const bool mean = model_.combination == printout::Combination::Mean;
   appendFilled(out_, R"c(
 /* Writes what each class gets for *in into probability[0..$p$_class_count - 1], in
- * class-code order: its sums made probabilities ($p$_normalise); all 0 where
+ * class-code order: $made$; all 0 where
  * there is no answer. */
 static inline void $p$_distribution(const struct $p$_input *in, double *probability) {
     int k;
-    if ($p$_sums(in, probability, 0)) {
-        $p$_normalise(probability);
-        return;
+    if ($p$_$sums$(in, probability, 0)) {
+$normalise$        return;
     }
     for (k = 0; k < $classes$; ++k) probability[k] = 0;
 }
 )c",
-               {{"p", p_}, {"classes", k()}});
+               {{"p", p_},
+                {"classes", k()},
+                {"made", !several ? "its sums made probabilities (" + n("normalise") + ")"
+                         : mean   ? "the members' mean (" + n("answer") + ")"
+                                  : "its votes made probabilities (" + n("normalise") + ")"},
+                {"sums", several ? "answer" : "sums"},
+                {"normalise", several && mean ? "" : "        " + n("normalise") + "(probability);\n"}});
   appendFilled(out_, R"c(
 /* The class code of *in: 1..$p$_class_count in class-code order, the first with
  * the largest sum (and so the largest probability); 0 for none, and where
@@ -423,7 +583,7 @@ static inline int $p$_decide(const struct $p$_input *in, int known) {
     double s[$classes$];
     int best = 0;
     int k;
-    if (!$p$_sums(in, s, known)) return 0;
+    if (!$p$_$sums$(in, s, known)) return 0;
     for (k = 1; k < $classes$; ++k) {
         if (s[k] > s[best]) best = k;
     }
@@ -446,7 +606,54 @@ static inline int $p$_classify_known(const struct $p$_input *in) {
     return $p$_decide(in, 1);
 }
 )c",
-               {{"p", p_}, {"classes", k()}});
+               {{"p", p_}, {"classes", k()}, {"sums", several ? "answer" : "sums"}});
+}
+
+void HeaderWriter::writeFamilyAnswer() {
+  const bool mean = model_.combination == printout::Combination::Mean;
+  appendFilled(out_, mean ? R"c(
+/* Writes the mean of the members' distributions for *in into
+ * s[0..$p$_class_count - 1] (their sum over its total). Returns 0 (no answer)
+ * where a member gives none, and where `known` at a value that a member's
+ * answer reads that is missing. */
+static inline int $p$_answer(const struct $p$_input *in, double *s, int known) {
+    double part[$classes$];
+    double total = 0;
+    size_t m;
+    int k;
+    for (k = 0; k < $classes$; ++k) s[k] = 0;
+    for (m = 0; m < $members$; ++m) {
+        if (!$p$_sums(in, $p$_members[m], part, known)) return 0;
+        $p$_normalise(part);
+        for (k = 0; k < $classes$; ++k) s[k] += part[k];
+    }
+    for (k = 0; k < $classes$; ++k) total += s[k];
+    for (k = 0; k < $classes$; ++k) s[k] /= total;
+    return 1;
+}
+)c"
+                          : R"c(
+/* Writes each class's votes for *in into s[0..$p$_class_count - 1]: the
+ * weights of the members whose class it is (a member's first largest sum).
+ * Returns 0 (no answer) where a member gives none, and where `known` at a
+ * value that a member's answer reads that is missing. */
+static inline int $p$_answer(const struct $p$_input *in, double *s, int known) {
+    double part[$classes$];
+    size_t m;
+    int k;
+    for (k = 0; k < $classes$; ++k) s[k] = 0;
+    for (m = 0; m < $members$; ++m) {
+        int best = 0;
+        if (!$p$_sums(in, $p$_members[m], part, known)) return 0;
+        for (k = 1; k < $classes$; ++k) {
+            if (part[k] > part[best]) best = k;
+        }
+        s[best] += $p$_weights[m];
+    }
+    return 1;
+}
+)c",
+               {{"p", p_}, {"classes", k()}, {"members", number(model_.members.size())}});
 }
 
 void HeaderWriter::writeLeafModelFunctions() {
@@ -482,6 +689,25 @@ static inline int $p$_logistic(const struct $p$_input *in, size_t m, double *s) 
 }
 )c",
                  {{"p", p_}, {"classes", k()}});
+  }
+  if (anyConstructedSplit(model_)) {
+    appendFilled(out_, R"c(
+/* Whether the test that leads to node i holds for *in: $p$_holds, or for a
+ * test on a constructed value (7 and 8), the probability of class `code` by
+ * logistic model `split` - 1 compared as `<=` and `>` are; neither holds
+ * where a value that model reads is missing. */
+static inline int $p$_branch(const struct $p$_input *in, size_t i) {
+    const struct $p$_step *s = &$p$_steps[i];
+    double p[$classes$];
+    double x;
+    if (s->test < 7) return $p$_holds(in, i);
+    if (!$p$_logistic(in, (size_t)s->split - 1, p)) return 0;
+    $p$_normalise(p);
+    x = p[s->code - 1];
+    return (x <= s->number || x - s->number < $tolerance$) == (s->test == 7);
+}
+)c",
+                 {{"p", p_}, {"classes", k()}, {"tolerance", doubleText(firstMember(model_).splitTolerance)}});
   }
   if (bayes) {
     // A header whose attributes are all of one kind reads no member of the
@@ -568,20 +794,40 @@ static inline int $p$_bayes(const struct $p$_input *in, size_t m, double *s, int
 )c",
                {{"p", p_}});
   sumsComment.erase(0, 1);
+  const bool several = ensemble(model_);
+  if (several) {
+    sumsComment.replace(sumsComment.find("Writes the sums of *in"), 22,
+                        "Writes the sums of *in by the member whose root is node `root`\n *");
+  }
+  // A leaf of one class gives the others exp(-1000), which is 0 in double.
+  std::string classLeaf;
+  if (anyClassLeaf(model_)) {
+    appendFilled(classLeaf, R"c(    if ($p$_steps[n].model > $models$) {
+        int k;
+        for (k = 0; k < $classes$; ++k) s[k] = (size_t)k + $models$ + 1 == $p$_steps[n].model ? 0 : -1000;
+        return 1;
+    }
+)c",
+                 {{"p", p_}, {"classes", k()}, {"models", number(placesOf(model_).modelCount)}});
+  }
   appendFilled(out_, R"c(
-$comment$static inline int $p$_sums(const struct $p$_input *in, double *s, int known) {
-    size_t n = 0;
+$comment$static inline int $p$_sums(const struct $p$_input *in, $root_parameter$double *s, int known) {
+    size_t n = $root$;
     while ($p$_steps[n].end != n + 1) {
         size_t c = n + 1;
-        while (c < $p$_steps[n].end && !$p$_holds(in, c)) c = $p$_steps[c].end;
+        while (c < $p$_steps[n].end && !$p$_$test$(in, c)) c = $p$_steps[c].end;
         if (c >= $p$_steps[n].end) return 0;
         n = c;
     }
-    $unused$return $p$_$kind$(in, (size_t)$p$_steps[n].model - 1, s$known$);
+$class_leaf$    $unused$return $p$_$kind$(in, (size_t)$p$_steps[n].model - 1, s$known$);
 }
 )c",
                {{"p", p_},
                 {"comment", sumsComment},
+                {"root_parameter", several ? "size_t root, " : ""},
+                {"root", several ? "root" : "0"},
+                {"test", anyConstructedSplit(model_) ? "branch" : "holds"},
+                {"class_leaf", classLeaf},
                 {"kind", logistic ? "logistic" : "bayes"},
                 // A logistic leaf answers no row with a value of its terms missing.
                 {"unused", logistic ? "(void)known;\n    " : ""},

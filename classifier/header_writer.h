@@ -395,10 +395,14 @@ class HeaderWriter {
   static bool familyModel(const Model& model);
   std::vector<std::string> familyExplanation() const;
   void writeFamilyTables();
+  /// An ensemble's: each member's root in the node table, each vote's weight.
+  void writeFamilyMembers(const std::vector<std::size_t>& roots);
   void writeLogisticTables();
   void writeBayesTables();
   void writeFamilyFunctions();
   void writeLeafModelFunctions();
+  /// An ensemble's NAME_answer: the members' mean distribution, or their votes.
+  void writeFamilyAnswer();
   std::string familyIndex_;
   std::string familyBound_;  // how a naive-Bayes interval's high end is read
 

@@ -26,7 +26,7 @@ std::pair<std::size_t, std::size_t> whereUsed(const Model& model, const Lines& l
   for (const Tree& tree : model.members) {
     for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
       const Node& node = tree.nodes[i];
-      if (node.attribute != attribute || node.line == 0) continue;
+      if (node.attribute != attribute || node.splitModel != 0 || node.line == 0) continue;
       if (value != nullptr && std::find(node.values.begin(), node.values.end(), valueCode) == node.values.end()) {
         continue;
       }
@@ -210,11 +210,12 @@ void checkNestedSplits(const Tree& tree, const Model& model, Warnings& warnings)
     const Node& node = tree.nodes[i];
     const bool upper = node.test == Test::LessEqual || node.test == Test::Less;
     const bool lower = node.test == Test::Greater || node.test == Test::GreaterEqual;
-    if (!upper && !lower) continue;
+    // A constructed split compares a class's probability, no attribute.
+    if ((!upper && !lower) || node.splitModel != 0) continue;
     Interval interval;
     for (std::size_t a = parents[i]; a != 0; a = parents[a]) {
       const Node& ancestor = tree.nodes[a];
-      if (ancestor.attribute != node.attribute) continue;
+      if (ancestor.attribute != node.attribute || ancestor.splitModel != 0) continue;
       if ((ancestor.test == Test::LessEqual || ancestor.test == Test::Less) && ancestor.number < interval.high) {
         interval.high = ancestor.number;
         interval.highIncluded = ancestor.test == Test::LessEqual;
@@ -387,6 +388,7 @@ void checkSplitsAgainstData(const Tree& tree, const Model& model, SortedColumns&
         node.test != Test::GreaterEqual) {
       continue;
     }
+    if (node.splitModel != 0) continue;
     const Attribute& attribute = model.attributes[node.attribute];
     if (attribute.column == 0) continue;
     const std::optional<std::string_view> text = printedNumber(node.printed, node.number);
@@ -516,6 +518,14 @@ void warnUnplacedErrors(Warnings* warnings, std::size_t line, std::size_t classe
                 "Leaves print how many of their rows are of other classes but not of which: that share is split "
                 "equally among the other classes, so distributions, and the class of a row that reaches several "
                 "leaves, are estimates.");
+}
+
+void warnRoundedDistributions(Warnings& warnings, std::size_t line, std::size_t decimals) {
+  warnings.add("rounded distributions", line, 1,
+               "the rule's class distributions are printed with " + std::to_string(decimals) +
+                   " decimals: a probability can differ from the learner's by up to " + halfUnit(decimals),
+               "The rule's class distributions are printed with " + std::to_string(decimals) +
+                   " decimals: probabilities can differ from the learner's by up to " + halfUnit(decimals) + ".");
 }
 
 void shareUnplacedErrors(Model& model, Warnings& warnings) {

@@ -42,6 +42,11 @@ bool shareUnplaced(std::vector<double>& parts, std::size_t own);
 /// Warns, once, that leaves' errors are of no class named (see below).
 void warnUnplacedErrors(Warnings* warnings, std::size_t line, std::size_t classes);
 
+/// Warns, once, at `line` that a rule's class distributions are printed
+/// with `decimals` decimals (a single conjunctive rule's shares): its
+/// probabilities can differ from the learner's by half a unit of the last.
+void warnRoundedDistributions(Warnings& warnings, std::size_t line, std::size_t decimals);
+
 /// In a model of more than two classes, a leaf's `(W/E)` does not say which
 /// classes its E rows are of: that mass is shared equally among the leaf's
 /// other classes, so that every distribution sums to 1, and a warning says

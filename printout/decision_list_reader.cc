@@ -52,39 +52,27 @@ Tree readDecisionList(const Lines& lines, std::size_t& at, const ReadOptions& op
     node.leaf = true;
     node.line = at + 1;
     // The condition lines up to the one with the answer.
-    for (;; ++at) {
-      if (at >= lines.size() || lines.blankAt(at)) {
-        failAtLine(lines, at, "the rule ends without its answer 'CONDITION: CLASS (W/E)'");
-      }
-      const std::string_view line = lines[at];
-      if (!node.printed.empty()) node.printed += ' ';
-      node.printed += std::string(line);
-      if (endsWith(line, kAnd)) {
-        node.conditions.push_back(readCondition(lines, at, line.substr(0, line.size() - kAnd.size()),
-                                                MissingCondition::Unanswered, builder));
-        continue;
-      }
-      const std::size_t colon = line.rfind(": ");
-      if (colon == std::string_view::npos) {
-        failAt(lines, at, line, "expected 'CONDITION AND' or 'CONDITION: CLASS (W/E)', not " + quoted(line));
-      }
-      if (colon == 0) {
-        if (!node.conditions.empty()) failAt(lines, at, line, "a rule's last condition is missing before ': CLASS'");
-        last = true;
-      } else {
-        node.conditions.push_back(readCondition(lines, at, line.substr(0, colon), MissingCondition::Unanswered, builder));
-      }
-      const std::string_view answer = line.substr(colon + 2);
-      const std::size_t open = answer.rfind(" (");
-      if (open == std::string_view::npos || !endsWith(answer, ")")) {
-        failAt(lines, at, answer, "expected 'CLASS (W/E)' after ': ', not " + quoted(answer));
-      }
-      const std::string_view name = answer.substr(0, open);
-      node.classCode = builder.classCode(name, at + 1, Lines::columnOf(line, name));
-      counts.push_back(readRuleCounts(lines, at, answer.substr(open + 2, answer.size() - open - 3)));
-      ++at;
-      break;
+    const std::string_view answer = readRuleLines(
+        lines, at, node, MissingCondition::Unanswered, builder,
+        "the rule ends without its answer 'CONDITION: CLASS (W/E)'", [&](std::string_view line, bool) {
+          if (endsWith(line, kAnd)) return RuleLine{line, line.substr(0, line.size() - kAnd.size()), std::nullopt};
+          const std::size_t colon = line.rfind(": ");
+          if (colon == std::string_view::npos) {
+            failAt(lines, at, line, "expected 'CONDITION AND' or 'CONDITION: CLASS (W/E)', not " + quoted(line));
+          }
+          if (colon > 0) return RuleLine{line, line.substr(0, colon), line.substr(colon + 2)};
+          if (!node.conditions.empty()) failAt(lines, at, line, "a rule's last condition is missing before ': CLASS'");
+          last = true;
+          return RuleLine{line, std::nullopt, line.substr(2)};
+        });
+    const std::size_t open = answer.rfind(" (");
+    if (open == std::string_view::npos || !endsWith(answer, ")")) {
+      failAt(lines, at, answer, "expected 'CLASS (W/E)' after ': ', not " + quoted(answer));
     }
+    const std::string_view name = answer.substr(0, open);
+    node.classCode = builder.classCode(name, at + 1, Lines::columnOf(lines[at], name));
+    counts.push_back(readRuleCounts(lines, at, answer.substr(open + 2, answer.size() - open - 3)));
+    ++at;
     if (!last && !lines.blankAt(at)) failAtLine(lines, at, "expected a blank line after the rule's answer");
     tree.nodes.push_back(std::move(node));
   }

@@ -5,12 +5,18 @@
 //                       tree's totals a block `LM_k:` of `Class j :` (j the
 //                       class's 0-based index in declared order), an
 //                       intercept and `[A] * COEF` / `[A=V] * COEF` terms
+//   functional trees    also splits `Nc#i <= NUM` on a constructed value, the
+//                       probability of class index c by the model of the
+//                       block `FT_Nc#i:`, and leaves `: Class=c` of class
+//                       index c alone
 //   naive-Bayes leaves  `: NB k`, and after the tree a block `Leaf number: k
 //                       Naive Bayes Classifier` of counts per attribute
 //                       label and class, then the totals
 //
 // Each leaf gets the model it names; a row with a value missing at a split
-// is answered by weights the printout does not hold: no answer.
+// is answered by weights the printout does not hold: no answer. No learner's
+// sample shows a constructed split or a leaf of one class: they are read as
+// the layout above shows them.
 
 #include <algorithm>
 #include <cmath>
@@ -39,11 +45,13 @@ bool isRule(std::string_view line) {
   return line.find_first_not_of(line[0]) == std::string_view::npos;
 }
 
-// What a leaf names: `LM_3`, `FT_3` (a logistic model), `NB 3` (naive Bayes).
+// What a leaf names: `LM_3`, `FT_3` (a logistic model), `NB 3` (naive Bayes);
+// or a constructed split, `N0#1` (the model `FT_N0#1`).
 struct LeafName {
   bool naiveBayes = false;
   std::string prefix;  // `LM`, `FT`; empty for naive Bayes
   std::size_t number = 0;
+  std::string constructed;  // `N0#1`; empty for a leaf's model
 };
 
 // `LM_1:32/64 (390)`, `FT_1:15/15 (50)`, `NB 3`: the model named, or nothing.
@@ -51,7 +59,7 @@ std::optional<LeafName> leafName(std::string_view label) {
   if (startsWith(label, "NB ")) {
     const std::string_view number = label.substr(3);
     if (!readCount(number) || number.size() > 9) return std::nullopt;
-    return LeafName{true, "", *readCount(number)};
+    return LeafName{true, "", *readCount(number), ""};
   }
   if (!endsWith(label, ")")) return std::nullopt;
   const std::size_t open = label.rfind(" (");
@@ -73,7 +81,15 @@ std::optional<LeafName> leafName(std::string_view label) {
       !readNumber(fraction.substr(slash + 1))) {
     return std::nullopt;
   }
-  return LeafName{false, std::string(prefix), *readCount(number)};
+  return LeafName{false, std::string(prefix), *readCount(number), ""};
+}
+
+// A constructed value of a functional tree: `N0#1`, the probability of class
+// index 0 by the model `FT_N0#1`.
+bool isConstructed(std::string_view name) {
+  const std::size_t hash = name.find('#');
+  return name.size() > 3 && name[0] == 'N' && hash != std::string_view::npos && allDigits(name.substr(1, hash - 1)) &&
+         allDigits(name.substr(hash + 1));
 }
 
 // The label after the last `: ` of a tree line's text, if it names a model;
@@ -86,15 +102,17 @@ std::optional<std::size_t> leafLabelAt(std::string_view text) {
   return std::nullopt;
 }
 
-// `LM_1:`, `FT_12:`: the heading of a leaf's logistic model.
+// `LM_1:`, `FT_12:`: the heading of a leaf's logistic model; `FT_N0#1:`, of
+// a constructed value's.
 std::optional<LeafName> logisticHeading(std::string_view line) {
   if (!endsWith(line, ":")) return std::nullopt;
   const std::size_t underscore = line.find('_');
   if (underscore == std::string_view::npos) return std::nullopt;
   const std::string_view prefix = line.substr(0, underscore);
   const std::string_view number = line.substr(underscore + 1, line.size() - underscore - 2);
+  if (prefix == "FT" && isConstructed(number)) return LeafName{false, "FT", 0, std::string(number)};
   if ((prefix != "LM" && prefix != "FT") || !readCount(number) || number.size() > 9) return std::nullopt;
-  return LeafName{false, std::string(prefix), *readCount(number)};
+  return LeafName{false, std::string(prefix), *readCount(number), ""};
 }
 
 constexpr std::string_view kBayesHeading = "Leaf number: ";
@@ -123,13 +141,6 @@ std::vector<std::string_view> words(std::string_view text) {
 
 constexpr std::string_view kOperators[] = {" <= ", " != ", " > ", " = "};
 
-// A constructed value of a functional tree: `N0#1`.
-bool isConstructed(std::string_view name) {
-  const std::size_t hash = name.find('#');
-  return name.size() > 3 && name[0] == 'N' && hash != std::string_view::npos && allDigits(name.substr(1, hash - 1)) &&
-         allDigits(name.substr(hash + 1));
-}
-
 class LeafModelReader {
  public:
   LeafModelReader(const Lines& lines, const ReadOptions& options, ModelBuilder& builder)
@@ -153,11 +164,25 @@ class LeafModelReader {
       }
       tree_.nodes[leaf.node].classModel = model;
     }
+    refuseOutsideFunctionalTrees();
+    for (const Leaf& split : splits_) {
+      const std::size_t model = modelOf(split.name);
+      if (model == 0) {
+        throw InputError(split.line, split.column,
+                         "the split compares the constructed value " + quoted(split.name.constructed) +
+                             ", and no block " + quoted("FT_" + split.name.constructed + ":") +
+                             " of its model follows the tree");
+      }
+      tree_.nodes[split.node].splitModel = model;
+    }
     for (const ClassModel& model : tree_.classModels) {
-      const bool named = std::any_of(leaves_.begin(), leaves_.end(), [&](const Leaf& leaf) {
-        return leaf.name.naiveBayes == model.naiveBayes && leaf.name.number == model.number;
-      });
-      if (!named) throw InputError(model.line, 1, "the block of a model that no leaf names");
+      const auto names = [&](const Leaf& leaf) {
+        return leaf.name.naiveBayes == model.naiveBayes && leaf.name.number == model.number &&
+               leaf.name.constructed == model.constructed;
+      };
+      const bool named = std::any_of(leaves_.begin(), leaves_.end(), names) ||
+                         std::any_of(splits_.begin(), splits_.end(), names);
+      if (!named) throw InputError(model.line, 1, "the block of a model that no leaf or split names");
     }
     if (!readTotals_) failAt(at, "expected the tree's totals 'Number of Leaves  : N' and 'Size of the tree : N'");
     // Naive-Bayes and functional trees split as pruned trees do, with a
@@ -193,9 +218,49 @@ class LeafModelReader {
   std::size_t modelOf(const LeafName& name) const {
     for (std::size_t m = 0; m < tree_.classModels.size(); ++m) {
       const ClassModel& model = tree_.classModels[m];
-      if (model.naiveBayes == name.naiveBayes && model.number == name.number) return m + 1;
+      if (model.naiveBayes == name.naiveBayes && model.number == name.number && model.constructed == name.constructed) {
+        return m + 1;
+      }
     }
     return 0;
+  }
+
+  // Constructed splits and leaves of one class are a functional tree's: a
+  // tree whose leaves name `LM_k` or `NB k` models has neither.
+  void refuseOutsideFunctionalTrees() const {
+    const auto other = std::find_if(leaves_.begin(), leaves_.end(),
+                                    [](const Leaf& leaf) { return leaf.name.prefix != "FT"; });
+    if (other == leaves_.end()) return;
+    const std::string kind = other->name.naiveBayes ? "naive-Bayes" : "'LM_k' logistic";
+    if (!splits_.empty()) {
+      throw InputError(splits_.front().line, splits_.front().column,
+                       "a split on a constructed value in a tree whose leaves name " + kind +
+                           " models: only a functional tree (of 'FT_k' leaves) splits so");
+    }
+    if (!classLeaves_.empty()) {
+      throw InputError(classLeaves_.front().line, classLeaves_.front().column,
+                       "a leaf of one class ('Class=c') in a tree whose leaves name " + kind +
+                           " models: only a functional tree (of 'FT_k' leaves) has such leaves");
+    }
+  }
+
+  // Class index `digits` (0-based, declared order) as a class code; refused
+  // at (line, column) where it names no declared class.
+  std::size_t classOfIndex(std::string_view digits, std::size_t line, std::size_t column, std::string_view what) const {
+    const std::size_t classes = builder_.model().classes.size();
+    if (classes == 0) {
+      throw InputError(line, column,
+                       std::string(what) + " names a class by its index in the declared order, and the printout "
+                       "declares none: give the data set with --data, or the whole printout with its confusion "
+                       "matrix");
+    }
+    const auto index = digits.size() <= 9 ? readCount(digits) : std::nullopt;
+    if (!index || *index >= classes) {
+      throw InputError(line, column,
+                       std::string(what) + " names class index " + quoted(digits) + ", and the printout declares " +
+                           std::to_string(classes) + " classes (0 to " + std::to_string(classes - 1) + ")");
+    }
+    return *index + 1;
   }
 
   void readTree(std::size_t& at) {
@@ -229,7 +294,7 @@ class LeafModelReader {
       node.printed = std::string(line.text);
       const std::optional<std::size_t> label = leafLabelAt(line.text);
       const std::string_view test = label ? line.text.substr(0, *label - 2) : line.text;
-      readTest(test, tree_.nodes[index], lineNumber, column);
+      readTest(test, index, lineNumber, column);
       if (label) {
         addLeaf(tree_.nodes[index], index, line.text.substr(*label), lineNumber, column + *label);
       } else {
@@ -253,19 +318,26 @@ class LeafModelReader {
     node.leaf = true;
     node.end = index + 1;
     if (startsWith(label, "Class=")) {
-      throw InputError(line, column,
-                       "a functional tree's leaf of one class ('Class=c') is not read: only leaves that name their "
-                       "logistic models ('FT_k:A/B (N)') are");
+      const std::size_t code = classOfIndex(label.substr(6), line, column, "the leaf " + quoted(label));
+      node.classCode = code;
+      node.distribution.assign(builder_.model().classes.size(), 0.0);
+      node.distribution[code - 1] = 1;
+      classLeaves_.push_back({index, LeafName{}, line, column});
+      return;
     }
     const std::optional<LeafName> name = leafName(label);
-    if (!name) throw InputError(line, column, "cannot read the leaf: expected 'LM_k:A/B (N)', 'FT_k:A/B (N)' or 'NB k'");
+    if (!name) {
+      throw InputError(line, column,
+                       "cannot read the leaf: expected 'LM_k:A/B (N)', 'FT_k:A/B (N)', 'Class=c' or 'NB k'");
+    }
     if (!leaves_.empty() && leaves_.front().name.naiveBayes != name->naiveBayes) {
       throw InputError(line, column, "a leaf of another kind of model than the tree's first leaf names");
     }
     leaves_.push_back({index, *name, line, column});
   }
 
-  void readTest(std::string_view text, Node& node, std::size_t line, std::size_t column) {
+  void readTest(std::string_view text, std::size_t index, std::size_t line, std::size_t column) {
+    Node& node = tree_.nodes[index];
     std::size_t at = std::string_view::npos;
     std::string_view op;
     for (const std::string_view candidate : kOperators) {
@@ -284,13 +356,21 @@ class LeafModelReader {
     const std::string_view value = text.substr(at + op.size());
     const std::size_t opColumn = column + at + 1;
     const std::size_t valueColumn = column + at + op.size();
-    if (isConstructed(name)) {
-      throw InputError(line, column,
-                       "a split on the constructed value " + quoted(name) +
-                           " (a class's probability by a model of the functional tree) is not read: only splits on "
-                           "the data's attributes are");
-    }
     const bool numeric = op == " <= " || op == " > ";
+    if (isConstructed(name)) {
+      // `N2#5`: the probability of class index 2 by the model `FT_N2#5`.
+      if (!numeric) {
+        throw InputError(line, opColumn,
+                         "the constructed value " + quoted(name) +
+                             " is a class's probability: it is compared with '<=' or '>', not " + quoted(trimmed(op)));
+      }
+      node.splitClass = classOfIndex(name.substr(1, name.find('#') - 1), line, column,
+                                     "the constructed value " + quoted(name));
+      node.test = op == " <= " ? Test::LessEqual : Test::Greater;
+      node.number = numberAt(lines_[line - 1], value, line);
+      splits_.push_back({index, LeafName{false, "FT", 0, std::string(name)}, line, column});
+      return;
+    }
     node.attribute = builder_.attribute(name, numeric, line, column, opColumn);
     if (numeric) {
       node.test = op == " <= " ? Test::LessEqual : Test::Greater;
@@ -309,7 +389,7 @@ class LeafModelReader {
       if (at >= lines_.size()) return;
       const std::string_view line = lines_[at];
       if (startsWith(line, "Number of Leaves")) {
-        checkTotal(at, leaves_.size(), "leaves");
+        checkTotal(at, leaves_.size() + classLeaves_.size(), "leaves");
         ++at;
       } else if (startsWith(line, "Size of the")) {
         checkTotal(at, tree_.nodes.size(), "nodes");
@@ -338,12 +418,16 @@ class LeafModelReader {
     }
   }
 
-  ClassModel& newModel(std::size_t at, bool naiveBayes, std::size_t number) {
-    const LeafName name{naiveBayes, "", number};
-    if (modelOf(name) != 0) throw InputError(at + 1, 1, "a second block of the model " + std::to_string(number));
+  ClassModel& newModel(std::size_t at, bool naiveBayes, std::size_t number, const std::string& constructed = "") {
+    const LeafName name{naiveBayes, "", number, constructed};
+    if (modelOf(name) != 0) {
+      const std::string which = constructed.empty() ? std::to_string(number) : quoted(constructed);
+      throw InputError(at + 1, 1, "a second block of the model " + which);
+    }
     ClassModel& model = tree_.classModels.emplace_back();
     model.naiveBayes = naiveBayes;
     model.number = number;
+    model.constructed = constructed;
     model.line = at + 1;
     return model;
   }
@@ -363,7 +447,7 @@ class LeafModelReader {
   // `[A] * NUM +` (the last without `+`), a blank line after each class.
   void readLogistic(std::size_t& at, const LeafName& name) {
     const std::size_t classes = declaredClasses(at);
-    ClassModel& model = newModel(at, false, name.number);
+    ClassModel& model = newModel(at, false, name.number, name.constructed);
     ++at;
     for (std::size_t k = 0; k < classes; ++k) {
       while (lines_.blankAt(at)) ++at;
@@ -637,6 +721,8 @@ class LeafModelReader {
   ModelBuilder& builder_;
   Tree tree_;
   std::vector<Leaf> leaves_;
+  std::vector<Leaf> splits_;       // the constructed splits, each naming its model
+  std::vector<Leaf> classLeaves_;  // the leaves of one class
   bool readTotals_ = false;
   std::size_t coefficientDecimals_ = 0;
   std::size_t coefficientLine_ = 0;

@@ -133,6 +133,10 @@ struct ClassModel {
   /// The most decimals of the logistic coefficients as printed, or 0 when
   /// they are printed in full.
   std::size_t decimals = 0;
+  /// A functional tree's model of a constructed value that splits compare
+  /// (its name as printed, `N1#3`, its block `FT_N1#3:`); empty for a model
+  /// that leaves name.
+  std::string constructed;
 };
 
 struct Node {
@@ -167,8 +171,17 @@ struct Node {
 
   // ---- The other tree families (alternating trees, leaves of class models)
   /// A leaf of a tree of classes whose distribution its model computes for
-  /// the row: Tree::classModels[classModel - 1]; 0 for a leaf of counts.
+  /// the row: Tree::classModels[classModel - 1]; 0 for a leaf of counts, or
+  /// of one class alone (a functional tree's `: Class=c`: its distribution).
   std::size_t classModel = 0;
+  /// A test of a functional tree on a constructed value (`N1#3 <= 0.5`):
+  /// the LessEqual or Greater test compares, instead of an attribute's value
+  /// (`attribute` unused), the probability of class code splitClass that the
+  /// logistic model Tree::classModels[splitModel - 1] gives the row; a value
+  /// missing in that model's terms holds neither branch. 0: a test on an
+  /// attribute.
+  std::size_t splitModel = 0;
+  std::size_t splitClass = 0;
   /// A node of an alternating tree (the root, or a splitter's branch with its
   /// prediction node): the value it adds to each class's sum, in class-code
   /// order, when every test on its path holds.

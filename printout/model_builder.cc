@@ -127,8 +127,12 @@ void declareClassOrder(Model& model, const std::vector<std::string>& declared) {
       reorder(node.classScores);
       node.classCode = newCode[node.classCode];
     }
-    // The other tree families: per-class sums, logits and counts.
-    for (Node& node : tree.nodes) reorder(node.scores);
+    // The other tree families: per-class sums, logits and counts, the class
+    // a constructed split compares.
+    for (Node& node : tree.nodes) {
+      reorder(node.scores);
+      node.splitClass = newCode[node.splitClass];
+    }
     for (ClassModel& classModel : tree.classModels) {
       if (!classModel.logits.empty()) {
         std::vector<LinearModel> moved(classes.size());

@@ -94,6 +94,27 @@ void checkFamilyNode(const Model& model, const Tree& tree, const Node& node, con
   }
 }
 
+// A functional tree's split on a constructed value: a class's probability by
+// one of the tree's logistic models, compared with a finite number.
+template <typename Where>
+void checkConstructedSplit(const Model& model, const Tree& tree, const Node& node, const Where& where) {
+  if (model.predictsNumber || tree.kind != MemberKind::Tree) {
+    refuse(where() + ": a constructed split outside a tree of classes");
+  }
+  if (node.splitModel > tree.classModels.size()) refuse(where() + ": a constructed split's model out of range");
+  const ClassModel& classModel = tree.classModels[node.splitModel - 1];
+  if (classModel.naiveBayes || classModel.logits.size() != model.classes.size()) {
+    refuse(where() + ": a constructed split's model is no logistic model of one function a class");
+  }
+  if (node.splitClass == 0 || node.splitClass > model.classes.size()) {
+    refuse(where() + ": a constructed split's class out of range");
+  }
+  if (node.test != Test::LessEqual && node.test != Test::Greater) {
+    refuse(where() + ": a constructed split's test is not '<=' or '>'");
+  }
+  if (!std::isfinite(node.number)) refuse(where() + ": a test number that is not finite");
+}
+
 template <typename Where>
 void checkLeaf(const Model& model, const Tree& tree, const Node& node, const Where& where) {
   const std::size_t classes = model.classes.size();
@@ -238,7 +259,11 @@ void checkModel(const Model& model) {
     for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
       const Node& node = tree.nodes[i];
       const auto where = [&] { return nodePlace(m, i, node); };
-      if (i > 0) checkTest(model, node, where);
+      if (i > 0 && node.splitModel != 0) {
+        checkConstructedSplit(model, tree, node, where);
+      } else if (i > 0) {
+        checkTest(model, node, where);
+      }
       if (node.leaf) checkLeaf(model, tree, node, where);
       if (!node.leaf && tree.kind == MemberKind::Alternating) checkFamilyNode(model, tree, node, where);
     }

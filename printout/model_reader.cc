@@ -466,18 +466,32 @@ std::string ensembleWords(const Model& model) {
   return words;
 }
 
+// What a member of the other tree families is, in words; empty for a tree
+// of another family. Their ensemble's header walks every member alike: one
+// family, one split tolerance.
+std::string otherFamilyOf(const Tree& tree) {
+  if (tree.kind == MemberKind::Alternating) return "an alternating tree";
+  if (tree.classModels.empty()) return "";
+  const bool bayes = std::any_of(tree.classModels.begin(), tree.classModels.end(),
+                                 [](const ClassModel& m) { return m.naiveBayes; });
+  if (bayes) return "a tree with naive-Bayes leaves";
+  return tree.splitTolerance > 0 ? "a functional tree" : "a logistic model tree";
+}
+
 // An ensemble whose members are alternating trees or trees whose leaves name
-// models of classes: not read (a header writes such a tree alone).
-void refuseEnsembleOfFamilies(const Model& model) {
+// models of classes is read when they are all of one of these families.
+void refuseMixedFamilies(const Model& model) {
   if (model.members.size() < 2 && model.combination == Combination::Single) return;
+  const std::string first = otherFamilyOf(model.members.front());
   for (const Tree& tree : model.members) {
-    if (tree.kind == MemberKind::Alternating || !tree.classModels.empty()) {
-      throw InputError(tree.line, 1,
-                       std::string("an ensemble whose members are ") +
-                           (tree.kind == MemberKind::Alternating ? "alternating trees"
-                                                                 : "trees whose leaves name models of classes") +
-                           ": such a tree is read alone, not as an ensemble's member");
-    }
+    const std::string family = otherFamilyOf(tree);
+    if (family == first) continue;
+    const std::string what = family.empty() ? "a tree of another layout" : family;
+    throw InputError(tree.line, 1,
+                     "an ensemble's member that is " + what + " where the first is " +
+                         (first.empty() ? "a tree of another layout" : first) +
+                         ": the members of an ensemble of alternating trees or of trees whose leaves name models "
+                         "are all of one family");
   }
 }
 
@@ -557,7 +571,7 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
     model.combination = Combination::Single;
   }
   checkNothingMore(lines, at);
-  refuseEnsembleOfFamilies(model);
+  refuseMixedFamilies(model);
   if (model.predictsNumber && !matrix.classes.empty()) {
     throw InputError(matrix.line, 1, "a confusion matrix after a model that predicts a number");
   }

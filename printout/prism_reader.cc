@@ -8,6 +8,7 @@
 // The first rule that holds answers; none: no class. The learner compares a
 // missing value as the attribute's first declared value.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,25 +42,21 @@ Tree readPrismRules(const Lines& lines, std::size_t& at, const ReadOptions& opti
     Node node;
     node.leaf = true;
     node.line = at + 1;
-    for (bool first = true;; first = false, ++at) {
-      if (at >= lines.size() || lines.blankAt(at)) failAtLine(lines, at, "the rule ends without ' then CLASS'");
-      const std::string_view line = lines[at];
-      const std::string_view lead = first ? kIf : kAnd;
-      if (!startsWith(line, lead)) {
-        failAtLine(lines, at, "expected '" + std::string(lead) + "CONDITION' or ' then CLASS', not " + quoted(line));
-      }
-      if (!node.printed.empty()) node.printed += ' ';
-      node.printed += std::string(trimmed(line));
-      std::string_view text = line.substr(lead.size());
-      const std::size_t then = text.rfind(kThen);
-      const std::string_view condition = text.substr(0, then);
-      node.conditions.push_back(readCondition(lines, at, condition, MissingCondition::FirstValue, builder));
-      if (then == std::string_view::npos) continue;
-      const std::string_view name = text.substr(then + kThen.size());
-      node.classCode = builder.classCode(name, at + 1, Lines::columnOf(line, name));
-      ++at;
-      break;
-    }
+    const std::string_view name = readRuleLines(
+        lines, at, node, MissingCondition::FirstValue, builder, "the rule ends without ' then CLASS'",
+        [&](std::string_view line, bool first) {
+          const std::string_view lead = first ? kIf : kAnd;
+          if (!startsWith(line, lead)) {
+            failAtLine(lines, at,
+                       "expected '" + std::string(lead) + "CONDITION' or ' then CLASS', not " + quoted(line));
+          }
+          const std::string_view text = line.substr(lead.size());
+          const std::size_t then = text.rfind(kThen);
+          if (then == std::string_view::npos) return RuleLine{trimmed(line), text, std::nullopt};
+          return RuleLine{trimmed(line), text.substr(0, then), text.substr(then + kThen.size())};
+        });
+    node.classCode = builder.classCode(name, at + 1, Lines::columnOf(lines[at], name));
+    ++at;
     tree.nodes.push_back(std::move(node));
   }
   if (tree.nodes.empty()) failAtLine(lines, at, "expected the first rule 'If A = v ... then CLASS'");

@@ -3,9 +3,12 @@
 
 // What the readers of rule models share: a condition as the rule lists print
 // one (`A <= 2.5`, `B = yes`), a list of them in parentheses joined by `and`,
-// a rule's counts `(W/E)` and the class its distribution gives.
+// a rule printed a condition a line, a rule's counts `(W/E)` and the class
+// its distribution gives.
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +29,25 @@ Condition readCondition(const Lines& lines, std::size_t index, std::string_view 
 /// readCondition reads one. Throws where the text is no such list.
 std::vector<Condition> readConditionList(const Lines& lines, std::size_t index, std::string_view text,
                                          MissingCondition missing, ModelBuilder& builder);
+
+/// One line of a rule printed a condition a line, as its reader splits it:
+/// the text it adds to the rule's printed text, its condition's (none for a
+/// default rule), and on the rule's last line the text of its answer.
+struct RuleLine {
+  std::string_view printed;
+  std::optional<std::string_view> condition;
+  std::optional<std::string_view> answer;
+};
+
+/// Reads the lines of one rule from `at` to the one that holds its answer:
+/// their printed texts joined by spaces into rule.printed, their conditions,
+/// read as readCondition reads one, into rule.conditions. `split` splits the
+/// line at `at` (true for the rule's first), throwing where it cannot. Throws
+/// `unended` at a blank line or the end before the answer. Returns the
+/// answer's text, `at` at its line.
+std::string_view readRuleLines(const Lines& lines, std::size_t& at, Node& rule, MissingCondition missing,
+                               ModelBuilder& builder, const std::string& unended,
+                               const std::function<RuleLine(std::string_view line, bool first)>& split);
 
 /// A rule's counts `W/E` (the text between the parentheses): the weight it
 /// covers and the weight of it misclassified.

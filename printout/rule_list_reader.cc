@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "printout/caveats.h"
 #include "printout/readers.h"
 #include "printout/rule_conditions.h"
 
@@ -27,6 +28,14 @@ namespace {
 
 constexpr std::string_view kArrow = " => ";
 constexpr std::string_view kRuleCount = "Number of Rules : ";
+
+// The decimals of a number as printed; 0 for one with an exponent, which is
+// printed in full.
+std::size_t decimalsOf(std::string_view number) {
+  const std::size_t point = number.find('.');
+  if (point == std::string_view::npos || number.find_first_of("eE") != std::string_view::npos) return 0;
+  return number.size() - point - 1;
+}
 
 // `(W/E)` at the end of `text` (after a space), and the text before it.
 struct Counted {
@@ -285,7 +294,12 @@ Tree readConjunctiveRule(const Lines& lines, std::size_t& at, const ReadOptions&
     for (const std::string_view name : cells(names)) {
       codes.push_back(builder.classCode(name, at + 2, Lines::columnOf(names, name)));
     }
-    for (const std::string_view share : cells(shares)) values.push_back(numberAt(shares, share, at + 3));
+    std::size_t decimals = 0;
+    for (const std::string_view share : cells(shares)) {
+      values.push_back(numberAt(shares, share, at + 3));
+      decimals = std::max(decimals, decimalsOf(share));
+    }
+    if (decimals > 0 && options.warnings != nullptr) warnRoundedDistributions(*options.warnings, at + 3, decimals);
     if (codes.empty() || values.size() != codes.size()) {
       failAtLine(lines, at + 2, "expected one share a class, tab after tab, under the classes");
     }

@@ -201,5 +201,18 @@ TEST(Caveats, RoundedCoefficientsAreBoundedByTheData) {
   EXPECT_NE(model.caveats[0].find("4 decimals"), std::string::npos) << model.caveats[0];
 }
 
+// A conjunctive rule's shares printed with 6 decimals are said once, at the
+// first line of them; shares that are whole (1 and 0) lose nothing.
+TEST(Caveats, RoundedRuleDistributionsAreSaidAtTheirLine) {
+  const std::string conjunctive = sample("rules/vote.conj.txt");
+  const Model rounded = readWarning(conjunctive, {{11, "distributions are printed with 6 decimals"}});
+  ASSERT_EQ(rounded.caveats.size(), 1u);
+  EXPECT_NE(rounded.caveats[0].find("up to 5e-07"), std::string::npos) << rounded.caveats[0];
+  std::string whole = conjunctive;
+  whole.replace(whole.find("0.059829\t0.940171\t"), 18, "0\t1\t");
+  whole.replace(whole.find("0.988439\t0.011561\t"), 18, "1\t0\t");
+  readWarning(whole, {});
+}
+
 }  // namespace
 }  // namespace quorvane::printout

@@ -166,6 +166,17 @@ TEST(CheckTest, OtherTreeFamiliesAgreeWithTheLearnersPredictions) {
         "no answer: 52 rows where the printout does not fix the answer (the header answers none there, as it "
         "documents)",
         "5 of 5 agree"}},
+      // Written by hand: a functional tree's constructed splits and leaf of
+      // one class; row 3 answered 0.01 away, within its leaf's coefficients'
+      // rounding, row 4 missing a term of the root's model.
+      {"functional_iris", "../printouts/functional_iris.txt",
+       against("functional_iris.arff", "functional_iris.pred-dist.txt"), "",
+       {"classes: 3 of 4 agree", "distributions: 2 of 4 within 0.0005 (the printed 3 decimals)",
+        "distributions: 1 more within the printout's own rounding of its values, coefficients or priors: only that "
+        "rounding explains their difference",
+        "no answer: 1 rows where the printout does not fix the answer (the header answers none there, as it "
+        "documents)",
+        "3 of 3 agree"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printout);
@@ -282,6 +293,20 @@ TEST(CheckTest, WithoutPredictionsTheClassColumnIsExpected) {
             "rows checked: 150\n"
             "classes: 147 of 150 agree\n"
             "147 of 150 agree\n");
+}
+
+// The rounding of a logistic model's coefficients bounds only a learner's
+// distributions: an accuracy report has none to compare, and its program
+// holds no table of that rounding (which it would not read).
+TEST(CheckTest, WithoutPredictionsAModelOfRoundedCoefficientsBuildsClean) {
+  const TempDir dir;
+  const std::string labor = "--data " + shellQuote(fixture("labor.arff"));
+  writeCheck(dir, "logistic", "labor.logistic.txt", labor + " --check " + shellQuote(fixture("labor.arff")), labor);
+  for (const Compiler& compiler : compilers()) {
+    SCOPED_TRACE(compiler.name);
+    const RunResult ran = buildAndRun(dir, compiler);
+    EXPECT_NE(ran.out.find("accuracy report of logistic.h"), std::string::npos) << ran.out;
+  }
 }
 
 TEST(CheckTest, InputsThatDoNotFitAreRefusedAtTheirLineAndNothingIsWritten) {

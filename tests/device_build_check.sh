@@ -36,6 +36,11 @@ printouts=(
   rules/labor.partial.txt
   rules/contact-lenses.prism.txt
   rules/cpu.m5rules.txt
+  # Written by hand: a functional tree's constructed splits and leaves of one
+  # class, ensembles of the other tree families.
+  ../printouts/functional_iris.txt
+  ../printouts/ensemble_functional_bag.txt
+  ../printouts/ensemble_bayes_boost.txt
 )
 cores=(
   "Cortex-M4F|-mcpu=cortex-m4 -mthumb -mfloat-abi=hard -mfpu=fpv4-sp-d16"

@@ -75,6 +75,22 @@ TEST(ModelCheckTest, AModelOfTheFormPassesAndEachFaultIsNamed) {
          table.labels.push_back({3, 0, 0, {2, 2}});
          m.members[0].nodes[1].classModel = 1;
        }},
+      // A constructed split: a class's probability by a logistic model.
+      {"member 1, node 1 (line 1): a constructed split's model out of range",
+       [](Model& m) { m.members[0].nodes[1].splitModel = 1; }},
+      {"member 1, node 1 (line 1): a constructed split's class out of range", [](Model& m) {
+         m.members[0].classModels.resize(1);
+         m.members[0].classModels[0].logits.resize(2);
+         m.members[0].nodes[1].splitModel = 1;
+         m.members[0].nodes[1].splitClass = 3;
+         m.members[0].nodes[1].test = printout::Test::LessEqual;
+       }},
+      {"member 1, node 1 (line 1): a constructed split's test is not '<=' or '>'", [](Model& m) {
+         m.members[0].classModels.resize(1);
+         m.members[0].classModels[0].logits.resize(2);
+         m.members[0].nodes[1].splitModel = 1;
+         m.members[0].nodes[1].splitClass = 1;
+       }},
       {"'outlook' in a column taken", [](Model& m) {
          m.columns = {"outlook", "play"};
          m.classColumn = 1;

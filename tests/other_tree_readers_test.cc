@@ -147,6 +147,50 @@ TEST(LeafModelReader, ReadsNaiveBayesCountsAndPriors) {
   EXPECT_DOUBLE_EQ(tree.splitTolerance, 1e-6);
 }
 
+std::string handWritten(const std::string& name) { return sample("../printouts/" + name); }
+
+// A functional tree's splits on constructed values name their models' blocks
+// and the class whose probability they compare; a leaf `Class=c` is that
+// class alone. Both follow the declared class order.
+TEST(LeafModelReader, ReadsConstructedSplitsAndLeavesOfOneClass) {
+  const ReadResult iris = readModel(handWritten("functional_iris.txt"));
+  ASSERT_TRUE(iris.errors.empty()) << iris.errors[0].message;
+  const Tree& tree = iris.model.members.front();
+  ASSERT_EQ(tree.nodes.size(), 5u);
+  EXPECT_DOUBLE_EQ(tree.splitTolerance, 1e-6);
+  // `N0#1 <= 0.5`, `|   N1#2 <= 0.5: FT_2:15/15 (50)`, `|   N1#2 > 0.5: Class=1`.
+  const Node& root = tree.nodes[1];
+  ASSERT_NE(root.splitModel, 0u);
+  EXPECT_EQ(tree.classModels.at(root.splitModel - 1).constructed, "N0#1");
+  EXPECT_EQ(root.splitClass, 1u);
+  EXPECT_EQ(root.test, printout::Test::LessEqual);
+  EXPECT_EQ(root.number, 0.5);
+  const Node& inner = tree.nodes[2];
+  EXPECT_EQ(tree.classModels.at(inner.splitModel - 1).constructed, "N1#2");
+  EXPECT_EQ(inner.splitClass, 2u);
+  EXPECT_EQ(tree.classModels.at(inner.classModel - 1).number, 2u) << "a split and a leaf of its own model";
+  const Node& oneClass = tree.nodes[3];
+  EXPECT_TRUE(oneClass.leaf);
+  EXPECT_EQ(oneClass.classModel, 0u);
+  EXPECT_EQ(oneClass.classCode, 2u);
+  EXPECT_EQ(oneClass.distribution, (std::vector<double>{0, 1, 0}));
+  EXPECT_EQ(tree.nodes[4].test, printout::Test::Greater);
+
+  // A data set that declares the classes the other way round.
+  const DataSet reversed = readDataSet(
+      "@relation labor\n@attribute duration numeric\n@attribute wage-increase-first-year numeric\n"
+      "@attribute pension {none,ret_allw,empl_contr}\n@attribute class {good,bad}\n@data\n1,2,none,good\n");
+  ReadFacts facts;
+  facts.data = &reversed;
+  const ReadResult labor = readModel(handWritten("functional_labor.txt"), facts);
+  ASSERT_TRUE(labor.errors.empty()) << labor.errors[0].message;
+  const Tree& reorderedTree = labor.model.members.front();
+  ASSERT_EQ(labor.model.classes, (std::vector<std::string>{"good", "bad"}));
+  EXPECT_EQ(reorderedTree.nodes[1].splitClass, 1u) << "N1#1 is P(good), good now code 1";
+  EXPECT_EQ(reorderedTree.nodes[1].classCode, 2u) << "Class=0 is bad, now code 2";
+  EXPECT_EQ(reorderedTree.nodes[1].distribution, (std::vector<double>{0, 1}));
+}
+
 // Damaged copies of each family's samples fail at the damaged line, saying
 // what is wrong there; nothing is read from them.
 TEST(OtherTreeReaders, RefuseDamagedPrintoutsAtTheDamagedLine) {
@@ -214,25 +258,54 @@ TEST(OtherTreeReaders, RefuseDamagedPrintoutsAtTheDamagedLine) {
   }
 }
 
-// An ensemble whose members are logistic model trees: refused at its first
-// such member, whose header would answer alone.
-TEST(OtherTreeReaders, RefuseAnEnsembleOfThemAtItsMember) {
-  const std::string logistic = more("iris.logistic.txt");
-  const std::string tree = logistic.substr(1, logistic.find("\n\n\nTime") - 1);
-  const std::string matrix = logistic.substr(logistic.find("=== Confusion Matrix ==="));
-  const std::string text = "\nAll the base classifiers: \n\n" + tree + "\n\n\n" + tree + "\n\n" + matrix;
-  const ReadResult result = readModel(text);
-  ASSERT_EQ(result.errors.size(), 1u);
-  EXPECT_EQ(result.errors[0].line, 4u);
-  EXPECT_NE(result.errors[0].message.find("an ensemble whose members are trees whose leaves name models"),
-            std::string::npos)
-      << result.errors[0].message;
+// An ensemble of these trees is read when its members are of one family:
+// a logistic model tree beside a functional tree (whose splits have a
+// tolerance) or beside a tree of another layout is refused at that member.
+TEST(OtherTreeReaders, ReadEnsemblesOfOneFamilyAndRefuseMixedOnesAtTheMember) {
+  const auto member = [](const std::string& text) {
+    return text.substr(1, text.find("\n\n\nTime") - 1);
+  };
+  const std::string logistic = member(more("labor.logistic.txt"));  // the second member from line 31
+  const std::string functional = member(more("labor.functional.txt"));
+  const std::string prunedSample = sample("single/labor.pruned.txt");
+  const std::string pruned = member(prunedSample.substr(prunedSample.find("\nPruned")));
+  const std::string matrix =
+      "\n\n=== Confusion Matrix ===\n\n  a  b   <-- classified as\n 20  0 |  a = bad\n  0 37 |  b = good\n";
+  const auto bag = [&](const std::string& second) {
+    return "\nAll the base classifiers: \n\n" + logistic + "\n\n\n" + second + matrix;
+  };
+  const ReadResult same = readModel(bag(logistic));
+  ASSERT_TRUE(same.errors.empty()) << same.errors[0].message;
+  EXPECT_EQ(same.model.combination, Combination::Mean);
+  ASSERT_EQ(same.model.members.size(), 2u);
+  EXPECT_EQ(same.model.members[1].classModels.size(), 1u);
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a functional tree", bag(functional), "a functional tree where the first is a logistic model tree"},
+      {"a tree of another layout", bag(pruned), "a tree of another layout where the first is a logistic model tree"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResult result = readModel(c.text);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0].line, 31u) << result.errors[0].message;
+    EXPECT_NE(result.errors[0].message.find(c.says), std::string::npos) << result.errors[0].message;
+  }
 }
 
-// What the readers do not read is refused at its line, naming it.
+// What the readers do not read, and constructed splits and leaves of one
+// class that do not fit what is printed, are refused at their line.
 TEST(OtherTreeReaders, RefuseWhatTheyDoNotReadAtItsLine) {
   const std::string functional = more("iris.functional.txt");
   const std::string cut = "\nFT tree\n------------------\n";
+  const std::string iris = handWritten("functional_iris.txt");    // N1#2 split lines 5, 6; its block at 32
+  const std::string labor = handWritten("functional_labor.txt");  // FT_N1#1's Class 1 at 16..18
+  const std::string oneBlock =
+      editLine(editLine(editLine(labor, 16, std::nullopt), 16, std::nullopt), 16, std::nullopt);
   struct Case {
     const char* name;
     std::string text;
@@ -240,10 +313,29 @@ TEST(OtherTreeReaders, RefuseWhatTheyDoNotReadAtItsLine) {
     const char* says;
   };
   const Case cases[] = {
-      {"a split on a constructed value", cut + "N0#1 <= 0.5: FT_1:15/15 (50)\nN0#1 > 0.5: FT_2:15/15 (100)\n", 4,
-       "the constructed value 'N0#1'"},
-      {"a leaf of one class", cut + "petallength <= 2.5: Class=0\npetallength > 2.5: FT_1:15/15 (100)\n", 4,
-       "'Class=c'"},
+      {"a constructed split where no class is declared",
+       cut + "N0#1 <= 0.5: FT_1:15/15 (50)\nN0#1 > 0.5: FT_2:15/15 (100)\n", 4, "declares none"},
+      {"a leaf of one class where no class is declared",
+       cut + "petallength <= 2.5: Class=0\npetallength > 2.5: FT_1:15/15 (100)\n", 4, "declares none"},
+      {"a constructed split whose model is not printed", editLine(iris, 32, "FT_N1#7:"), 5, "no block 'FT_N1#2:'"},
+      {"a constructed split of a class out of range", editLine(iris, 5, "|   N3#2 <= 0.5: FT_2:15/15 (50)"), 5,
+       "names class index '3', and the printout declares 3 classes (0 to 2)"},
+      {"a leaf of a class out of range", editLine(iris, 6, "|   N1#2 > 0.5: Class=3"), 6, "class index '3'"},
+      {"a constructed value compared with '='", editLine(iris, 4, "N0#1 = 0.5"), 4, "compared with '<=' or '>'"},
+      {"a constructed value's model of one function in a tree of two classes", oneBlock, 17,
+       "expected 'Class 1 :'"},
+      {"a constructed value's model that no split names",
+       editLine(iris, 68, "\nFT_N2#9:\nClass 0 :\n1\n\nClass 1 :\n1\n\nClass 2 :\n1\n"), 69, "no leaf or split names"},
+      {"a constructed split in a logistic model tree",
+       "\nLogistic model tree\n------------------\nN0#1 <= 0.8: LM_1:10/10 (50)\nN0#1 > 0.8: LM_1:10/10 (50)\n\n"
+       "Number of Leaves  : \t2\n\nSize of the Tree : \t3\nLM_1:\nClass 0 :\n3\n\nClass 1 :\n4\n\n"
+       "=== Confusion Matrix ===\n\n a b   <-- classified as\n 5 0 | a = x\n 0 9 | b = y\n",
+       4, "only a functional tree (of 'FT_k' leaves) splits so"},
+      {"a leaf of one class in a logistic model tree",
+       "\nLogistic model tree\n------------------\npetalwidth <= 0.8: LM_1:10/10 (50)\npetalwidth > 0.8: Class=1\n\n"
+       "Number of Leaves  : \t2\n\nSize of the Tree : \t3\nLM_1:\nClass 0 :\n3\n\nClass 1 :\n4\n\n"
+       "=== Confusion Matrix ===\n\n a b   <-- classified as\n 5 0 | a = x\n 0 9 | b = y\n",
+       5, "only a functional tree (of 'FT_k' leaves) has such leaves"},
       {"a term of a nominal attribute's index",
        cut + "outlook = sunny: LM_1:1/1 (5)\noutlook != sunny: LM_2:1/1 (9)\n\nNumber of Leaves  : \t2\n\n"
              "Size of the Tree : \t3\nLM_1:\nClass 0 :\n1 + \n[outlook] * 2\n\n=== Confusion Matrix ===\n\n"

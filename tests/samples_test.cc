@@ -1118,6 +1118,140 @@ std::vector<Sample> samples() {
   };
 }
 
+// more/iris.bayestree.txt and a tree of one naive-Bayes leaf on petallength
+// (counts over 53 a class, equal priors), averaged and voted (weights 2.05,
+// 1.2): the first's answers are those worked out for it alone.
+std::vector<Row> irisBayesEnsembleRows(bool vote) {
+  const std::vector<Row> alone = irisBayesRows();
+  const std::vector<Set> setosa = alone[0].sets;     // petallength 1.4: the second gives (51, 1, 1) / 53
+  const std::vector<Set> virginica = alone[1].sets;  // petallength missing: the second gives its priors
+  const auto mean = [](std::vector<double> a, const std::vector<double>& b) {
+    for (std::size_t k = 0; k < a.size(); ++k) a[k] = (a[k] + b[k]) / 2;
+    return a;
+  };
+  const auto votes = [](std::vector<double> s) {
+    const double largest = *std::max_element(s.begin(), s.end());
+    double total = 0;
+    for (double& v : s) {
+      v = std::exp(v - largest);
+      total += v;
+    }
+    for (double& v : s) v /= total;
+    return s;
+  };
+  if (vote) {
+    return {
+        // Both vote setosa.
+        classRow(setosa, "Iris-setosa", votes({3.25, 0, 0}), kDecimals),
+        // virginica 2.05 against the second's tie of equal priors, to setosa.
+        classRow(virginica, "Iris-virginica", votes({1.2, 0, 2.05}), kDecimals),
+        classRow({{"sepallength", "5.0"}}, "", {0, 0, 0}),
+    };
+  }
+  return {
+      classRow(setosa, "Iris-setosa", mean(alone[0].distribution, {51 / 53.0, 1 / 53.0, 1 / 53.0}), kDecimals),
+      classRow(virginica, "Iris-virginica", mean(alone[1].distribution, {1 / 3.0, 1 / 3.0, 1 / 3.0}), kDecimals),
+      // sepalwidth missing at the first's split: no answer, whatever the second's.
+      classRow({{"sepallength", "5.0"}, {"petallength", "1.4"}}, "", {0, 0, 0}),
+  };
+}
+
+// The bag of two functional trees: the first's F(bad) on every term known,
+// the second's path by P(good) = 1/(1+e^-w) and duration.
+std::vector<Row> laborFunctionalBagRows() {
+  const auto two = [](double f) { return std::vector<double>{1 / (1 + std::exp(-2 * f)), 1 / (1 + std::exp(2 * f))}; };
+  const auto mean = [](std::vector<double> a, const std::vector<double>& b) {
+    for (std::size_t k = 0; k < a.size(); ++k) a[k] = (a[k] + b[k]) / 2;
+    return a;
+  };
+  std::vector<Set> known = {{"wage-increase-first-year", "2"}, {"wage-increase-second-year", "3"},
+                            {"cost-of-living-adjustment", "none"}, {"working-hours", "38"},
+                            {"pension", "none"}, {"education-allowance", "0"},
+                            {"statutory-holidays", "11"}, {"longterm-disability-assistance", "1"},
+                            {"contribution-to-dental-plan", "half"}, {"contribution-to-health-plan", "full"}};
+  const double first = -4.25 - 0.69 * 2 - 0.77 * 3 + 0.29 * 38 + 1.61 - 0.28 * 11 + 2.18;
+  std::vector<Set> leaf = known;
+  leaf.push_back({"duration", "2"});
+  std::vector<Set> oneClass = known;
+  oneClass.push_back({"duration", "3"});
+  std::vector<Set> noHours = leaf;
+  noHours.erase(noHours.begin() + 3);
+  return {
+      // The second member's leaf FT_2 with pension none: F(bad) = 1.77.
+      classRow(leaf, "bad", mean(two(first), two(1.77)), kDecimals),
+      // Its leaf of class 1: (0.99949 + 0) / 2 against (0.00051 + 1) / 2.
+      classRow(oneClass, "good", mean(two(first), {0, 1}), kDecimals),
+      // duration missing at the second's split; working-hours in the first's terms.
+      classRow(known, "", {0, 0}),
+      classRow(noHours, "", {0, 0}),
+  };
+}
+
+// Printouts written by hand in the functional tree's layout, as no learner's
+// sample shows a split on a constructed value or a leaf of one class: the
+// path is worked out here, the probabilities from the printed models.
+std::vector<Sample> handWritten() {
+  const auto two = [](double f) { return std::vector<double>{1 / (1 + std::exp(-2 * f)), 1 / (1 + std::exp(2 * f))}; };
+  return {
+      // N0#1 is P(Iris-setosa) by FT_N0#1, N1#2 P(Iris-versicolor) by FT_N1#2.
+      {"../printouts/functional_iris.txt", kIris,
+       {
+           // F = (11.398, 2.004, -32.66): P(setosa) 0.9999 > 0.5, leaf FT_3.
+           classRow({{"sepallength", "5"}, {"sepalwidth", "3"}, {"petallength", "1.5"}, {"petalwidth", "0.2"}},
+                    "Iris-setosa", softmax({5.1 - 1.2 * 1.5, -1.3 + 0.25 * 3, -3.8}), kDecimals),
+           // P(setosa) 2e-8, then F = (-3.1, 0.7, 0.3): P(versicolor) 0.59 >
+           // 0.5, the leaf of class 1.
+           classRow({{"sepallength", "6"}, {"sepalwidth", "2.8"}, {"petallength", "4.5"}, {"petalwidth", "1.4"}},
+                    "Iris-versicolor", {0, 1, 0}),
+           // P(setosa) 4e-16, then F = (-3.1, -0.8, 0.7): P(versicolor) 0.18,
+           // leaf FT_2.
+           classRow({{"sepallength", "6.5"}, {"sepalwidth", "3"}, {"petallength", "5.5"}, {"petalwidth", "2.0"}},
+                    "Iris-virginica", softmax({-2.5, 1.2 - 0.8 * 2.0, -0.7 + 0.3 * 5.5 + 0.9 * 2.0}), kDecimals),
+           // sepalwidth, a term of FT_N0#1, missing at the root's split.
+           classRow({{"sepallength", "6"}, {"petallength", "4.5"}, {"petalwidth", "1.4"}}, "", {0, 0, 0}),
+       }},
+      // N1#1 is P(good) by FT_N1#1: 1 / (1 + e^-w), w the first year's rise.
+      {"../printouts/functional_labor.txt", kLabor,
+       {
+           // P(good) 0.5000005, within 1e-6 of 0.5: `<=`, the leaf of class 0.
+           classRow({{"wage-increase-first-year", "0.000002"}}, "bad", {1, 0}),
+           // P(good) 0.5000025: `>`, then duration missing at its split.
+           classRow({{"wage-increase-first-year", "0.00001"}}, "", {0, 0}),
+           // Leaf FT_2: F = (0.52 + 1.25, -0.52 - 1.25) with pension none,
+           // (0.52, -0.52) with another value.
+           classRow({{"wage-increase-first-year", "2"}, {"duration", "2"}, {"pension", "none"}}, "bad", two(1.77),
+                    kDecimals),
+           classRow({{"wage-increase-first-year", "2"}, {"duration", "2"}, {"pension", "empl_contr"}}, "bad", two(0.52),
+                    kDecimals),
+           classRow({{"wage-increase-first-year", "2"}, {"duration", "2"}}, "", {0, 0}),
+           classRow({{"wage-increase-first-year", "2"}, {"duration", "3"}}, "good", {0, 1}),
+           // P(good) 0.27: the leaf of class 0, whatever is missing below.
+           classRow({{"wage-increase-first-year", "-1"}}, "bad", {1, 0}),
+           classRow({}, "", {0, 0}),
+       }},
+      // The mean of the functional tree of more/labor.functional.txt (one
+      // leaf, F(bad) = -F(good)) and that of functional_labor.txt; a member
+      // of no answer gives the ensemble none.
+      {"../printouts/ensemble_functional_bag.txt", kLabor, laborFunctionalBagRows()},
+      // A vote of labor.alt.txt (weight 1.67) and a tree of one splitter
+      // (0.85): each votes the sign of its sum s (P(good) = 1/(1+e^-s)).
+      {"../printouts/ensemble_bayes_bag.txt", kIris, irisBayesEnsembleRows(false)},
+      {"../printouts/ensemble_bayes_boost.txt", kIris, irisBayesEnsembleRows(true)},
+      {"../printouts/ensemble_alternating_boost.txt", kLabor,
+       {
+           // s = 0.297 (good) and -0.2 (bad): votes (0.85, 1.67).
+           classRow({}, "good", {std::exp(0.85 - 1.67) / (1 + std::exp(0.85 - 1.67)), 1 / (1 + std::exp(0.85 - 1.67))},
+                    kDecimals),
+           // s = 0.297 - 0.907 - 0.057 and -0.2 - 0.6: both bad.
+           classRow({{"wage-increase-first-year", "2"}}, "bad",
+                    {1 / (1 + std::exp(-2.52)), std::exp(-2.52) / (1 + std::exp(-2.52))}, kDecimals),
+           // s = 0.297 + 0.517 - 0.057 and -0.2 + 0.9: both good.
+           classRow({{"wage-increase-first-year", "4"}}, "good",
+                    {std::exp(-2.52) / (1 + std::exp(-2.52)), 1 / (1 + std::exp(-2.52))}, kDecimals),
+       }},
+  };
+}
+
 // --- running ----------------------------------------------------------------
 
 std::string samplePath(const std::string& name) { return std::string(QUORVANE_SAMPLES) + "/" + name; }
@@ -1247,6 +1381,17 @@ std::vector<Warned> expectedWarnings(const std::string& name) {
       {"rules/labor.partial.txt", {{5, "counts are printed with 2 decimals"}}},
       {"rules/labor.dtable.txt", {{22, "prints no entry's class distribution"}}},
       {"rules/iris.rippledown.txt", {{6, "split points are printed with at most 2 decimals"}}},
+      {"rules/vote.conj.txt", {{11, "class distributions are printed with 6 decimals"}}},
+      {"../printouts/functional_iris.txt",
+       {{14, "coefficients are printed with at most 2 decimals"}, {15, "is a number, or the value index"}}},
+      {"../printouts/functional_labor.txt",
+       {{18, "is a number, or the value index"}, {22, "coefficients are printed with at most 2 decimals"}}},
+      {"../printouts/ensemble_functional_bag.txt",
+       {{15, "coefficients are printed with at most 2 decimals"}, {16, "is a number, or the value index"}}},
+      {"../printouts/ensemble_bayes_bag.txt", {{9, "split points are printed with at most 2 decimals"}}},
+      {"../printouts/ensemble_bayes_boost.txt", {{9, "split points are printed with at most 2 decimals"}}},
+      {"../printouts/ensemble_alternating_boost.txt",
+       {{8, "prediction values are printed with at most 3 decimals"}, {21, "split points are printed with at most 2 decimals"}}},
   };
   for (const auto& [sample, warnings] : table) {
     if (sample == name) return warnings;
@@ -1436,6 +1581,10 @@ TEST_P(SampleAnswers, AlikeAtOfast) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleAnswers, ::testing::ValuesIn(samples()),
                          [](const ::testing::TestParamInfo<Sample>& each) { return testName(each.param.name); });
+INSTANTIATE_TEST_SUITE_P(HandWritten, SampleAnswers, ::testing::ValuesIn(handWritten()),
+                         [](const ::testing::TestParamInfo<Sample>& each) {
+                           return testName(fs::path(each.param.name).filename().string());
+                         });
 
 // --- refusals ---------------------------------------------------------------
 
@@ -1523,6 +1672,11 @@ TEST(OtherFamilySamples, ClassifyKnownIsClassifyWhereEveryValueReadIsKnown) {
        {{"sepalwidth", "3.0"}, {"sepallength", "6"}, {"petalwidth", "1.8"}, {"petallength", "5.5"}}, 3, 3},
       {"more/iris.logistic.txt",
        {{"sepallength", "5"}, {"sepalwidth", "3"}, {"petallength", "1.5"}, {"petalwidth", "0.2"}}, 1, 1},
+      // Ensembles: a value missing that any member reads.
+      {"../printouts/ensemble_alternating_boost.txt", {}, 2, 0},
+      {"../printouts/ensemble_bayes_boost.txt", {{"sepalwidth", "3.0"}, {"sepallength", "6"}, {"petalwidth", "1.8"}}, 3, 0},
+      {"../printouts/ensemble_bayes_boost.txt",
+       {{"sepalwidth", "3.0"}, {"sepallength", "5.0"}, {"petallength", "1.4"}, {"petalwidth", "0.2"}}, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sample);
