@@ -27,6 +27,7 @@
 #include "tests/header_warnings.h"
 #include "tests/process.h"
 #include "tests/temp_dir.h"
+#include "tests/vote_shares.h"
 
 namespace quorvane::classifier {
 namespace {
@@ -46,6 +47,7 @@ using quorvane::testing::RunResult;
 using quorvane::testing::runCaptured;
 using quorvane::testing::shellQuote;
 using quorvane::testing::TempDir;
+using quorvane::testing::voteShares;
 
 // ---------------------------------------------------------------------------
 // Models by hand: a tree is its nodes in pre-order, each with its depth.
@@ -563,27 +565,16 @@ TEST(ModelHeaderTest, VoteIsASoftmaxOfTheWeightsOfEachMembersClass) {
                             xTree({0, 0.7, 0.3}, 2, {0, 0.1, 0.9}, 3, MissingValues::Unanswered)},
                            Combination::Vote);
   model.weights = {1.5, 0.8, 0.6};
-  auto softmax = [](std::vector<double> s) {
-    double largest = s[0];
-    for (const double v : s) largest = std::max(largest, v);
-    double total = 0;
-    for (double& v : s) {
-      v = std::exp(v - largest);
-      total += v;
-    }
-    for (double& v : s) v /= total;
-    return s;
-  };
   // x = 3, y = 0: votes a 1.5, b 0.8 + 0.6: exp(0) / (exp(0) + exp(-0.1)) for
   // a = 0.525, where a division would give 1.5 / 2.9 = 0.517.
-  const std::vector<double> first = softmax({1.5, 0.8 + 0.6, 0});
+  const std::vector<double> first = voteShares({1.5, 0.8 + 0.6, 0});
   ASSERT_NE(first[0], 1.5 / 2.9);
   // x = 7, y = 2: b 1.5, c 0.8 + 0.6. x missing, y = 2: member 1 decides
   // from its sums 0.5*0.9 + 0.5*0.2 = 0.55 against 0.45: a; member 3 no
   // class: a; member 2 c: a 1.5 + 0.6, c 0.8.
   expectAnswers(model, {{{"x", "3"}, {"y", "0"}}, {{"x", "7"}, {"y", "2"}}, {{"x", "?"}, {"y", "2"}}},
-                {classAnswer("11", 1, classes, first), classAnswer("11", 2, classes, softmax({0, 1.5, 0.8 + 0.6})),
-                 classAnswer("11", 1, classes, softmax({1.5 + 0.6, 0, 0.8}))});
+                {classAnswer("11", 1, classes, first), classAnswer("11", 2, classes, voteShares({0, 1.5, 0.8 + 0.6})),
+                 classAnswer("11", 1, classes, voteShares({1.5 + 0.6, 0, 0.8}))});
 
   // One member alone: its own distribution, and the class its first
   // largest (its leaf names a, its distribution favours b).

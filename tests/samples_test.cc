@@ -29,6 +29,7 @@
 #include "tests/header_warnings.h"
 #include "tests/process.h"
 #include "tests/temp_dir.h"
+#include "tests/vote_shares.h"
 
 namespace quorvane {
 namespace {
@@ -38,6 +39,7 @@ using testing::runCaptured;
 using testing::RunResult;
 using testing::shellQuote;
 using testing::TempDir;
+using testing::voteShares;
 
 // A class's share that the printout does not tell: a CART leaf `(M/R)` of
 // three classes gives R to the classes other than its own together, and the
@@ -1129,22 +1131,12 @@ std::vector<Row> irisBayesEnsembleRows(bool vote) {
     for (std::size_t k = 0; k < a.size(); ++k) a[k] = (a[k] + b[k]) / 2;
     return a;
   };
-  const auto votes = [](std::vector<double> s) {
-    const double largest = *std::max_element(s.begin(), s.end());
-    double total = 0;
-    for (double& v : s) {
-      v = std::exp(v - largest);
-      total += v;
-    }
-    for (double& v : s) v /= total;
-    return s;
-  };
   if (vote) {
     return {
         // Both vote setosa.
-        classRow(setosa, "Iris-setosa", votes({3.25, 0, 0}), kDecimals),
+        classRow(setosa, "Iris-setosa", voteShares({3.25, 0, 0}), kDecimals),
         // virginica 2.05 against the second's tie of equal priors, to setosa.
-        classRow(virginica, "Iris-virginica", votes({1.2, 0, 2.05}), kDecimals),
+        classRow(virginica, "Iris-virginica", voteShares({1.2, 0, 2.05}), kDecimals),
         classRow({{"sepallength", "5.0"}}, "", {0, 0, 0}),
     };
   }
