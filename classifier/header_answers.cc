@@ -124,7 +124,15 @@ void HeaderWriter::writeClassFunctions() {
 static inline double $p$_portion(size_t l, int k) {
 )c",
                {{"p", p_}});
-  if (cold_.ownClassParts) {
+  if (cold_.restShared) {
+    appendFilled(out_, R"c(    const size_t e = l;
+    const double own = $portion$;
+    /* The other classes share the rest equally. */
+    return (int)$p$_answers[l] == k + 1 ? own : (1 - own) / $others$;
+}
+)c",
+                 {{"p", p_}, {"portion", portion}, {"others", number(classCount() - 1)}});
+  } else if (cold_.ownClassParts) {
     appendFilled(out_, R"c(    const size_t e = l;
     return (int)$p$_answers[l] == k + 1 ? $portion$ : 0;
 }

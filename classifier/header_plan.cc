@@ -453,6 +453,26 @@ NumberStore partsOverLeafWeights(const ColdPlan& plan, const KnownPlan& known) {
   return store;
 }
 
+// Whether every leaf of a model of more than two classes gives its own class
+// a part p and each other class (1 - p) / (classes - 1), bit for bit, as a
+// reader shares the rows of the classes a leaf does not name: its own part
+// alone then tells the rest.
+bool restSharedEqually(const Model& model, const Layout& layout) {
+  const std::size_t classes = model.classes.size();
+  if (classes <= 2 || layout.leaves.empty()) return false;
+  const double others = static_cast<double>(classes - 1);
+  for (const LeafRow& leaf : layout.leaves) {
+    const std::vector<double>& d = leaf.node->distribution;
+    const std::size_t own = leaf.node->classCode;
+    if (own == 0 || d.size() != classes) return false;
+    const double rest = (1 - d[own - 1]) / others;
+    for (std::size_t k = 0; k < classes; ++k) {
+      if (k + 1 != own && !(d[k] == rest && std::signbit(d[k]) == std::signbit(rest))) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& known) {
@@ -478,6 +498,20 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
       }
     }
     plan.starts.push_back(plan.kinds.size());
+    if (restSharedEqually(model, layout) && !std::all_of(plan.portions.begin(), plan.portions.end(),
+                                                         [](double x) { return x == 1; })) {
+      // A part a leaf, its own class's.
+      plan.kinds.clear();
+      plan.portions.clear();
+      plan.starts.clear();
+      for (const LeafRow& leaf : layout.leaves) {
+        plan.starts.push_back(plan.kinds.size());
+        plan.kinds.push_back(leaf.node->classCode - 1);
+        plan.portions.push_back(leaf.node->distribution[leaf.node->classCode - 1]);
+      }
+      plan.starts.push_back(plan.kinds.size());
+      plan.restShared = true;
+    }
     // Where every leaf has as many parts, no table of where they start; where
     // each has one, for its own class, no table of their classes either.
     const std::size_t leaves = layout.leaves.size();

@@ -154,6 +154,10 @@ struct ColdPlan {
   NumberStore portionStore;
   std::size_t partsPerLeaf = 0;  ///< every leaf's number of parts where they have as many; 0: not
   bool ownClassParts = false;    ///< one part a leaf, for the leaf's own class
+  /// With ownClassParts: each other class gets (1 - that part) / (classes - 1)
+  /// in place of nothing, as a reader shares a leaf's rows of classes it
+  /// does not name.
+  bool restShared = false;
 };
 
 /// The cold tables of `model`, laid out as `layout` and `known` give it.

@@ -276,9 +276,11 @@ void HeaderWriter::writeLeafTables() {
                                                   " * (what a row that reaches the leaf alone gets).");
   }
   writeStoredNumbers(n("portions"), n("denominators"), cold_.portionStore, portions,
-                     cold_.ownClassParts ? "Per leaf: what its distribution gives its class, and no other (what a\n"
-                                           " * row that reaches the leaf alone gets)."
-                                         : "What the class gets.");
+                     cold_.restShared      ? "Per leaf: what its distribution gives its class; each other class gets an\n"
+                                             " * equal share of the rest (what a row that reaches the leaf alone gets)."
+                     : cold_.ownClassParts ? "Per leaf: what its distribution gives its class, and no other (what a\n"
+                                             " * row that reaches the leaf alone gets)."
+                                           : "What the class gets.");
   if (layout_.scored.empty()) return;
   std::vector<std::size_t> scored;
   for (const LeafRow& leaf : layout_.leaves) scored.push_back(leaf.scores);
