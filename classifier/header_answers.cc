@@ -36,7 +36,7 @@ std::string HeaderWriter::openLevel(const std::string& level) const {
                {{"l", level},
                 {"index", index_},
                 {"p", p_},
-                {"weight", storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, "d")}});
+                {"weight", weightOf("d")}});
   return text;
 }
 
@@ -58,9 +58,7 @@ static inline double $p$_part(const struct $p$_input *in, $index$ n, double p, $
     return;
   }
   const std::string share =
-      cold_.divide ? "(level[top].total > 0 ? " +
-                         storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, "c") +
-                         " / level[top].total : 1.0 / (double)level[top].count)"
+      cold_.divide ? "(level[top].total > 0 ? " + weightOf("c") + " / level[top].total : 1.0 / (double)level[top].count)"
                    : storedOf(n("shares"), n("divisors"), cold_.weightStore, cold_.shares, "c");
   appendFilled(out_, R"c(    struct {
         $index$ node;
@@ -116,8 +114,7 @@ void HeaderWriter::writeClassFunctions() {
   // A leaf's part over its weight, where the parts are held so.
   const std::string portion =
       cold_.portionStore.form == NumberStore::OverOthers
-          ? "(double)" + n("portions") + "[e] / " +
-                storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, "l + " + firstLeaf())
+          ? "(double)" + n("portions") + "[e] / " + leafWeightOf("l")
           : storedOf(n("portions"), n("denominators"), cold_.portionStore, cold_.portions, "e");
   appendFilled(out_, R"c(
 /* What the distribution of leaf l (0..) gives class k. */

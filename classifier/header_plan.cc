@@ -542,6 +542,20 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
   plan.divide = dividesAnyway || (dividing < kept && kept - dividing >= 1024);
   plan.weightStore = plan.divide ? weights : shares;
   plan.portionStore = plan.divide ? parts : plainParts;
+  if (plan.divide && known.inner > 0 && known.inner + 1 < plan.weights.size()) {
+    // A leaf weighs its own rows, an inner node all of its subtree's: the
+    // leaves' weights often fit a narrower type.
+    constexpr std::size_t kApartCode = 48;
+    const auto firstLeaf = plan.weights.begin() + static_cast<std::ptrdiff_t>(known.inner + 1);
+    const NumberStore inner = storeNumbers(std::vector<double>(plan.weights.begin(), firstLeaf), true, true);
+    const NumberStore leaves = storeNumbers(std::vector<double>(firstLeaf, plan.weights.end()), true, false);
+    const bool readAlone = leaves.form != NumberStore::Ratios;  // the denominators' table is the inner nodes'
+    if (readAlone && inner.bytes + leaves.bytes + kApartCode < weights.bytes) {
+      plan.leafWeightsApart = true;
+      plan.weightStore = inner;
+      plan.leafWeightStore = leaves;
+    }
+  }
   return plan;
 }
 

@@ -148,6 +148,12 @@ struct ColdPlan {
   /// where the model divides anyway.
   bool divide = false;
   NumberStore weightStore;       ///< of `weights` where `divide`, else of `shares`
+  /// Where `divide`: the leaves' weights in a table of their own
+  /// (leafWeightStore), narrower than the inner nodes' (weightStore then of
+  /// references 0..inner alone), where that saves more than the code that
+  /// tells the two apart.
+  bool leafWeightsApart = false;
+  NumberStore leafWeightStore;
   std::vector<double> portions;  ///< the parts of the leaves' distributions, leaf after leaf
   std::vector<std::size_t> kinds;   ///< the class (0..) of each part
   std::vector<std::size_t> starts;  ///< per leaf, and one after the last: where its parts start

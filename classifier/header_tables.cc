@@ -176,13 +176,11 @@ void HeaderWriter::writeNodeTable() {
   }
   // A row a node, its printed line beside it.
   nodeComments_ = true;
+  nodeCommentRows_ = refs;
+  nodeCommentsFrom_ = 0;
   const std::string nodes = "Per node (by reference, 0 none; the leaves from " + number(known_.inner + 1) + "): ";
   if (cold_.divide) {
-    writeStoredNumbers(n("weights"), n("divisors"), cold_.weightStore, cold_.weights,
-                       nodes +
-                           "its weight, which shares a row\n"
-                           " * whose value is missing at the parent among the children: a child's weight\n"
-                           " * / the sum of theirs. The comment is its printed line.");
+    writeWeights(nodes);
   } else {
     writeStoredNumbers(n("shares"), n("divisors"), cold_.weightStore, cold_.shares,
                        nodes +
@@ -221,6 +219,40 @@ static const struct $p$_node $p$_nodes[$refs$] = {
   }
   writeFamilies();
   writeCodeTable();
+}
+
+void HeaderWriter::writeWeights(const std::string& nodes) {
+  const std::string shared =
+      "which shares a row\n"
+      " * whose value is missing at the parent among the children: a child's weight\n"
+      " * / the sum of theirs. The comment is its printed line.";
+  if (!cold_.leafWeightsApart) {
+    writeStoredNumbers(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, nodes + "its weight, " + shared);
+    return;
+  }
+  const auto leafStart = cold_.weights.begin() + static_cast<std::ptrdiff_t>(known_.inner + 1);
+  const std::vector<double> inner(cold_.weights.begin(), leafStart);
+  const std::vector<double> leaves(leafStart, cold_.weights.end());
+  nodeCommentRows_ = inner.size();
+  writeStoredNumbers(n("weights"), n("divisors"), cold_.weightStore, inner,
+                     "Per inner node (by reference, 0 none; the leaves' in " + n("masses") + "): its weight,\n * " +
+                         shared);
+  nodeCommentRows_ = leaves.size();
+  nodeCommentsFrom_ = known_.inner + 1;
+  writeStoredNumbers(n("masses"), "", cold_.leafWeightStore, leaves,
+                     "Per leaf (reference - " + firstLeaf() + "): its weight, as " + n("weights") +
+                         " holds an inner node's.");
+  nodeCommentsFrom_ = 0;
+  appendFilled(out_, R"c(
+/* The weight of the node of reference v. */
+static inline double $p$_weight(size_t v) {
+    return v > $inner$ ? $leaf$ : $node$;
+}
+)c",
+               {{"p", p_},
+                {"inner", number(known_.inner)},
+                {"leaf", storedOf(n("masses"), "", cold_.leafWeightStore, leaves, "v - " + firstLeaf())},
+                {"node", storedOf(n("weights"), n("divisors"), cold_.weightStore, inner, "v")}});
 }
 
 void HeaderWriter::writeCodeTable() {

@@ -177,6 +177,21 @@ class HeaderWriter {
   std::string storedOf(const std::string& name, const std::string& below, const NumberStore& store,
                        const std::vector<double>& numbers, const std::string& row) const;
 
+  // The weight of the node of reference `v`, and of leaf `l` (0..), as C
+  // expressions of a double; where the weights are read (cold_.divide).
+  std::string weightOf(const std::string& v) const {
+    if (cold_.leafWeightsApart) return n("weight") + "(" + v + ")";
+    return storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, v);
+  }
+  std::string leafWeightOf(const std::string& l) const {
+    if (cold_.leafWeightsApart) return storedOf(n("masses"), "", cold_.leafWeightStore, cold_.weights, l);
+    return storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, l + " + " + firstLeaf());
+  }
+
+  // The weights of the nodes where they are read: one table by reference,
+  // or the inner nodes' and the leaves' apart, with NAME_weight.
+  void writeWeights(const std::string& nodes);
+
   // The linear models and their terms, where the leaves name any.
   void writeLinearModelTables();
 
@@ -307,14 +322,14 @@ class HeaderWriter {
     out_ += "\n/* " + what + " */\nstatic const " + type + " " + name + "[" +
             number(std::max<std::size_t>(values.size(), 1)) + "] = {";
     if (values.empty()) out_ += "0 /* none */";
-    const bool commented = nodeComments_ && values.size() == known_.rows.size() + 1;
+    const bool commented = nodeComments_ && values.size() == nodeCommentRows_;
     for (std::size_t i = 0; i < values.size(); ++i) {
       out_ += commented || i % 16 == 0 ? "\n    " : " ";
       append(values[i]);
       if (i + 1 < values.size()) out_ += ',';
-      if (commented && i > 0) {
+      if (commented && nodeCommentsFrom_ + i > 0) {
         out_ += i + 1 < values.size() ? " " : "  ";
-        appendNodeComment(i);
+        appendNodeComment(nodeCommentsFrom_ + i);
       }
       if (commented || i % 16 == 15) flushIfLarge();
     }
@@ -443,7 +458,9 @@ class HeaderWriter {
   bool widenWritten_ = false;
   bool rowEntries_ = false;
   ColdPlan cold_;
-  bool nodeComments_ = false;  // each row of the next array by reference, with its node's printed line
+  bool nodeComments_ = false;  // each row of the next array by reference, with its node's printed line:
+  std::size_t nodeCommentRows_ = 0;   // of an array of these many rows,
+  std::size_t nodeCommentsFrom_ = 0;  // its first row that reference's
 };
 
 }  // namespace quorvane::classifier::header_text

@@ -147,7 +147,7 @@ const std::vector<std::string_view>& HeaderNames::fixedTails() {
   static const std::vector<std::string_view> tails = {
       "input", "clear", "set", "class_count", "distribution", "classify", "class_name", "predict",
       "attribute", "attributes", "names", "values", "classes", "node", "nodes", "codes", "tests",
-      "weights", "shares", "divisors", "heavy", "heft", "heaviness", "orders", "families", "family", "sibling",
+      "weights", "weight", "masses", "shares", "divisors", "heavy", "heft", "heaviness", "orders", "families", "family", "sibling",
       "answers", "starts", "kinds", "portions", "denominators", "portion", "scored", "scores",
       "member", "members", "model", "models", "term", "terms",
       "find", "parse", "holds", "branch", "reach", "part", "answer", "vote", "estimate", "linear",
