@@ -523,26 +523,39 @@ void HeaderWriter::writeKnownTables() {
   // A member is a double or an int: 8 bytes a member hold the row where
   // doubles take 8 bytes or fewer, and a compile error stops the header
   // where they would not fit.
-  const std::string offsetType = narrowType(8 * model_.attributes.size() + 8);
+  const std::size_t stride = testedStride();
+  const std::string offsetType = narrowType((8 * model_.attributes.size() + 8) / stride);
   const std::string largest = offsetType == "uint8_t" ? "255" : offsetType == "uint16_t" ? "65535" : "4294967295";
-  appendFilled(out_, R"c(
+  if (stride == 1) {
+    appendFilled(out_, R"c(
 /* Where a member of struct $p$_input lies fits in $offset_type$. */
 typedef char $p$_fits[sizeof(struct $p$_input) <= $largest$u ? 1 : -1];
 )c",
-               {{"p", p_}, {"offset_type", offsetType}, {"largest", largest}});
+                 {{"p", p_}, {"offset_type", offsetType}, {"largest", largest}});
+  } else {
+    appendFilled(out_, R"c(
+/* Where a member of struct $p$_input lies, over 4, fits in $offset_type$: an
+ * int and a double each take a multiple of 4 bytes, so every member lies at
+ * a multiple of 4. */
+typedef char $p$_fits[sizeof(int) % 4 == 0 && sizeof(double) % 4 == 0 && sizeof(struct $p$_input) <= 4u * $largest$u ? 1 : -1];
+)c",
+                 {{"p", p_}, {"offset_type", offsetType}, {"largest", largest}});
+  }
   appendFilled(out_, R"c(
 /* Per inner node (references 1..$inner$; those above are the leaves): where
- * the value its tests read lies in struct $p$_input. References
+ * the value its tests read lies in struct $p$_input$over$. References
 $groups$ */
 static const $offset_type$ $p$_tested[$tested$] = {)c",
                {{"inner", number(plan.inner)},
                 {"p", p_},
+                {"over", stride == 1 ? "" : ", over 4"},
                 {"groups", groups},
                 {"offset_type", offsetType},
                 {"tested", number(plan.tested.size())}});
   for (std::size_t i = 0; i < plan.tested.size(); ++i) {
     out_ += i % 4 == 0 ? "\n    " : " ";
     out_ += "offsetof(struct " + n("input") + ", " + members_[plan.tested[i]] + ")";
+    if (stride != 1) out_ += " / 4";
     if (i + 1 < plan.tested.size()) out_ += ',';
     if (i % 4 == 3) flushIfLarge();
   }

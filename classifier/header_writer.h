@@ -358,6 +358,15 @@ class HeaderWriter {
   std::string isLeaf(const std::string& v) const { return v + " > " + number(known_.inner); }
   std::string leafOf(const std::string& v) const { return v + " - " + firstLeaf(); }
 
+  // What NAME_tested holds a member's offset over: 4 where that makes the
+  // table's type narrower (every member lies at a multiple of 4 bytes where
+  // an int and a double each take a multiple of 4, which the header checks),
+  // else 1.
+  std::size_t testedStride() const {
+    const std::size_t largest = 8 * model_.attributes.size() + 8;
+    return widthOf(largest / 4) < widthOf(largest) ? 4 : 1;
+  }
+
   // The hot arrays of the walk with every value known.
   void writeKnownTables();
 
