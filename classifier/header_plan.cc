@@ -261,7 +261,7 @@ KnownPlan planKnown(const Model& model) {
   constexpr std::size_t kRunCode = 128;
   std::size_t runSaving = 0;
   Scratch scratch;
-  std::vector<Inner> groups[kGroups][2];  // [group][0: implied, 1: listed]
+  std::vector<Inner> groups[kGroups][3];  // [group][0: pairs, 1: implied, 2: listed]
   std::vector<std::size_t> leafRows;
   std::size_t offset = 0;
   for (std::size_t m = 0; m < model.members.size(); ++m) {
@@ -294,6 +294,7 @@ KnownPlan planKnown(const Model& model) {
                 kTests};
       KnownGroup group = kTests;
       bool implied = false;
+      bool paired = false;
       if (row.step == kByCode) {
         // A table of every code where it is at most twice as long as the
         // list of the codes the tests name.
@@ -318,6 +319,8 @@ KnownPlan planKnown(const Model& model) {
         std::size_t children = 0;
         for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) ++children;
         implied = children == 2;
+        paired = implied && nodes[row.first].leaf && nodes[row.second].leaf &&
+                 (row.step == kLowFirst || row.step == kBelowFirst);
         if (group == kAtMost && tree.splitTolerance > 0) {
           // `<= t` widened by the tolerance is `< u`.
           const double bound = toleranceBound(row.threshold, tree.splitTolerance);
@@ -329,25 +332,27 @@ KnownPlan planKnown(const Model& model) {
           }
         }
       }
-      groups[group][implied ? 0 : 1].push_back(std::move(row));
+      groups[group][paired ? 0 : implied ? 1 : 2].push_back(std::move(row));
     }
     offset += nodes.size();
   }
   if (runSaving < kRunCode) {
     // Back to their groups, in the order of the nodes.
     const auto before = [](const Inner& a, const Inner& b) { return a.offset + a.node < b.offset + b.node; };
-    for (const Inner& row : groups[kRun][0]) {
-      std::vector<Inner>& group = groups[row.fallback][0];
+    for (const Inner& row : groups[kRun][1]) {
+      std::vector<Inner>& group = groups[row.fallback][1];
       group.insert(std::upper_bound(group.begin(), group.end(), row, before), row);
     }
-    groups[kRun][0].clear();
+    groups[kRun][1].clear();
   }
   plan.refs.assign(offset, 0);
   plan.rows.reserve(offset);
   for (std::size_t g = 0; g < kGroups; ++g) {
     for (const Inner& row : groups[g][0]) plan.rows.push_back(row.offset + row.node);
-    plan.implied[g] = plan.rows.size();
+    plan.pairs[g] = plan.rows.size();
     for (const Inner& row : groups[g][1]) plan.rows.push_back(row.offset + row.node);
+    plan.implied[g] = plan.rows.size();
+    for (const Inner& row : groups[g][2]) plan.rows.push_back(row.offset + row.node);
     plan.ends[g] = plan.rows.size();
   }
   plan.inner = plan.rows.size();
@@ -356,11 +361,11 @@ KnownPlan planKnown(const Model& model) {
   // A child of the layout's numbering (0: none) as a reference.
   const auto ref = [&](std::size_t layoutRow) { return layoutRow == 0 ? 0 : plan.refs[layoutRow]; };
   for (std::size_t g = 0; g < kGroups; ++g) {
-    for (std::size_t part = 0; part < 2; ++part) {
+    for (std::size_t part = 0; part < 3; ++part) {
       for (const Inner& row : groups[g][part]) {
         const std::vector<Node>& nodes = model.members[row.member].nodes;
         plan.tested.push_back(row.attribute);
-        if (part == 1) {
+        if (part == 2) {
           plan.families.push_back(plan.family.size());
           for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end) plan.family.push_back(ref(row.offset + c));
         }
@@ -368,7 +373,12 @@ KnownPlan planKnown(const Model& model) {
           // The child of `<=` (or `<`), then the other.
           const bool lowFirst = row.step == kLowFirst || row.step == kBelowFirst;
           plan.below.push_back(ref(row.offset + (lowFirst ? row.first : row.second)));
-          plan.above.push_back(ref(row.offset + (lowFirst ? row.second : row.first)));
+          const std::size_t above = ref(row.offset + (lowFirst ? row.second : row.first));
+          if (part != 0) {
+            plan.above.push_back(above);
+          } else if (above != plan.below.back() + 1) {
+            throw std::logic_error("a pair of leaves out of order");
+          }
           plan.orders.push_back(lowFirst ? 1 : 0);
           plan.thresholds.push_back(row.threshold);
         } else if (g == kTable) {

@@ -563,7 +563,13 @@ static const $offset_type$ $p$_tested[$tested$] = {)c",
   if (plan.numeric() > 0) {
     writeNumberArray(n("thresholds"), plan.thresholds, "Per numeric inner node: the threshold.");
     writeIndexArray(n("below"), plan.below, "Per numeric inner node: the child of a value below the threshold.");
-    writeIndexArray(n("above"), plan.above, "Per numeric inner node: the child of the others.");
+    if (!plan.above.empty()) {
+      const bool pairs = plan.anyPaired(kBelow) || plan.anyPaired(kAtMost);
+      writeIndexArray(n("above"), plan.above,
+                      pairs ? "Per numeric inner node but the pairs: the child of the others (a pair's is the leaf\n"
+                              " * after its child below)."
+                            : "Per numeric inner node: the child of the others.");
+    }
   }
   if (plan.any(kTable) || plan.any(kList) || plan.any(kRun)) {
     writeIndexArray(n("links"), plan.links,
@@ -593,7 +599,7 @@ static const $offset_type$ $p$_tested[$tested$] = {)c",
 
 void HeaderWriter::writeFamilies() {
   const KnownPlan& plan = known_;
-  if (plan.anyImplied(kBelow) || plan.anyImplied(kAtMost)) {
+  if ((plan.anyImplied(kBelow) || plan.anyImplied(kAtMost)) && anyAboveFirst()) {
     std::vector<std::size_t> bits((plan.numeric() + 7) / 8, 0);
     for (std::size_t i = 0; i < plan.numeric(); ++i) bits[i / 8] |= plan.orders[i] << (i % 8);
     writeIndexArray(n("orders"), bits,
@@ -620,7 +626,14 @@ std::string HeaderWriter::groupText() const {
   std::string text;
   std::size_t start = 1;
   for (std::size_t g = 0; g < kGroups; ++g) {
-    if (!known_.any(static_cast<KnownGroup>(g))) continue;
+    const KnownGroup group = static_cast<KnownGroup>(g);
+    if (!known_.any(group)) continue;
+    if ((group == kBelow || group == kAtMost) && known_.anyPaired(group)) {
+      text += " * " + number(start) + ".." + number(known_.pairs[g]) + " go on " + what[g].substr(0, what[g].find(", else")) +
+              ", else to the leaf after that one;\n";
+      start = known_.pairs[g] + 1;
+      if (!known_.anyUnpaired(group)) continue;
+    }
     text += " * " + number(start) + ".." + number(known_.ends[g]) + " go on " + what[g] + ";\n";
     start = known_.ends[g] + 1;
   }

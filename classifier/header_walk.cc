@@ -1,5 +1,6 @@
 // How the header walks a tree: the walk with every value known, the tests, the children of a node.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -162,14 +163,35 @@ static inline $index$ $p$_sibling(size_t v, size_t *at) {
     if (plan.anyImplied(g)) numeric.push_back(range(plan.start(g), plan.implied[g]));
   }
   if (!numeric.empty()) {
-    appendFilled(out_, R"c(    if ($first$$or_second$) {
+    // The child above in the group of v, where there are two.
+    const std::string above = numeric.size() == 1     ? aboveOf(plan.anyImplied(kBelow) ? kBelow : kAtMost)
+                              : !plan.any(kAtMost)    ? aboveOf(kBelow)
+                                                      : "(v <= " + number(plan.ends[kBelow]) + " ? " + aboveOf(kBelow) +
+                                                         " : " + aboveOf(kAtMost) + ")";
+    if (anyAboveFirst()) {
+      appendFilled(out_, R"c(    if ($first$$or_second$) {
         const size_t j = (*at)++;
         const unsigned below_first = ($p$_orders[(v - 1) >> 3] >> ((v - 1) & 7u)) & 1u;
         if (j > 1) return 0;
-        return (j == 0) == (below_first != 0) ? $p$_below[v - 1] : $p$_above[v - 1];
+        return (j == 0) == (below_first != 0) ? $p$_below[v - 1] : $above$;
     }
 )c",
-                 {{"first", numeric[0]}, {"or_second", (numeric.size() > 1 ? " || " + numeric[1] : "")}, {"p", p_}});
+                   {{"first", numeric[0]},
+                    {"or_second", (numeric.size() > 1 ? " || " + numeric[1] : "")},
+                    {"p", p_},
+                    {"above", above}});
+    } else {
+      appendFilled(out_, R"c(    if ($first$$or_second$) {
+        const size_t j = (*at)++;
+        if (j > 1) return 0;
+        return j == 0 ? $p$_below[v - 1] : $above$;
+    }
+)c",
+                   {{"first", numeric[0]},
+                    {"or_second", (numeric.size() > 1 ? " || " + numeric[1] : "")},
+                    {"p", p_},
+                    {"above", above}});
+    }
   }
   if (plan.anyImplied(kTable)) {
     appendFilled(out_, R"c(    if ($range_start_k_table$) {
@@ -227,6 +249,20 @@ static inline $index$ $p$_sibling(size_t v, size_t *at) {
 }
 )c",
                {{"p", p_}});
+}
+
+std::string HeaderWriter::aboveOf(KnownGroup g) const {
+  const KnownPlan& plan = known_;
+  const std::string pair = "(" + index_ + ")(" + n("below") + "[v - 1] + 1)";
+  const std::string other = n("above") + "[v - " + number(1 + plan.pairedThrough(g)) + "]";
+  if (!plan.anyPaired(g)) return other;
+  if (!plan.anyUnpaired(g)) return pair;
+  return "(v <= " + number(plan.pairs[g]) + " ? " + pair + " : " + other + ")";
+}
+
+bool HeaderWriter::anyAboveFirst() const {
+  const KnownPlan& plan = known_;
+  return std::any_of(plan.orders.begin(), plan.orders.end(), [](std::size_t order) { return order == 0; });
 }
 
 void HeaderWriter::writeKnownWalk() {
@@ -294,20 +330,21 @@ static inline size_t $p$_walk(const struct $p$_input *in, size_t v$tolerance_par
   if (plan.any(kBelow)) {
     appendFilled(out_, R"c($open_k_below$            const double x = $value$;
             if ($p$_missing(x)) return v;
-            v = x < $threshold$ ? $p$_below[v - 1] : $p$_above[v - 1];
+            v = x < $threshold$ ? $p$_below[v - 1] : $above$;
             continue;
         }
 )c",
-                 {{"open_k_below", open(kBelow)}, {"value", value}, {"p", p_}, {"threshold", t}});
+                 {{"open_k_below", open(kBelow)}, {"value", value}, {"p", p_}, {"threshold", t}, {"above", aboveOf(kBelow)}});
   }
   if (plan.any(kAtMost)) {
     appendFilled(out_, R"c($open_k_at_most$            const double x = $value$;
             if ($p$_missing(x)) return v;
-            v = x <= $threshold$$or_within_tolerance$ ? $p$_below[v - 1] : $p$_above[v - 1];
+            v = x <= $threshold$$or_within_tolerance$ ? $p$_below[v - 1] : $above$;
             continue;
         }
 )c",
                  {{"open_k_at_most", open(kAtMost)},
+                  {"above", aboveOf(kAtMost)},
                   {"value", value},
                   {"p", p_},
                   {"threshold", t},

@@ -375,6 +375,14 @@ class HeaderWriter {
   // table of their children.
   void writeFamilies();
 
+  // The child above the threshold of numeric node v of group g, as C: a
+  // pair's the leaf after its child below, another's from NAME_above.
+  std::string aboveOf(KnownGroup g) const;
+
+  // Whether some numeric node prints its child above the threshold first:
+  // where none does, no table of their orders.
+  bool anyAboveFirst() const;
+
   // NAME_sibling: the children of an inner node one after another.
   void writeSibling();
 

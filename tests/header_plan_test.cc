@@ -64,7 +64,10 @@ TEST(HeaderPlanTest, InnerNodesGoByTheirStepAndLeavesAfter) {
   EXPECT_EQ(plan.tested, (std::vector<std::size_t>{1, 0}));
   EXPECT_EQ(plan.thresholds, (std::vector<double>{75}));
   EXPECT_EQ(plan.below, (std::vector<std::size_t>{3}));
-  EXPECT_EQ(plan.above, (std::vector<std::size_t>{4}));
+  // Two leaves, the one below first: a pair, whose child above is the leaf
+  // after its child below.
+  EXPECT_EQ(plan.pairs[kAtMost], 1u);
+  EXPECT_TRUE(plan.above.empty());
   EXPECT_EQ(plan.orders, (std::vector<std::size_t>{1}));
   // The number of codes, the child of a code no test names (none), then the
   // child of each code.
@@ -103,6 +106,39 @@ TEST(HeaderPlanTest, LeavesInTheOrderOfTheirCodesAreARun) {
   EXPECT_EQ(list.chosen.size(), 41u);
   EXPECT_EQ(list.chosen[0], 2u);
   EXPECT_EQ(list.chosen[40], 0u);
+}
+
+// x <= 5 (x <= 2: yes, x > 2: no), x > 5: yes; the inner test printed `>`
+// first where `above_first`.
+Model nestedSplits(bool aboveFirst) {
+  Model model;
+  model.attributes = {{"x", true, {}, false}};
+  model.classes = {"yes", "no"};
+  printout::Tree tree;
+  const Node low = node(0, Split::LessEqual, 2, {}, 2, 4, 1);
+  const Node high = node(0, Split::Greater, 2, {}, 3, 4, 2);
+  tree.nodes = {node(0, Split::In, 0, {}, 0, 5), node(0, Split::LessEqual, 5, {}, 5, 4), aboveFirst ? high : low,
+                aboveFirst ? low : high, node(0, Split::Greater, 5, {}, 4, 5, 1)};
+  tree.nodes[2].end = 3;
+  model.members = {tree};
+  return model;
+}
+
+// Only a numeric node of two leaves, the one below printed first, is a pair;
+// the others keep both children, after the pairs.
+TEST(HeaderPlanTest, TwoLeavesBelowFirstAreAPair) {
+  const KnownPlan plan = planKnown(nestedSplits(false));
+  EXPECT_EQ(plan.rows, (std::vector<std::size_t>{1, 0, 2, 3, 4}));
+  EXPECT_EQ(plan.pairs[kAtMost], 1u);
+  EXPECT_EQ(plan.ends[kAtMost], 2u);
+  EXPECT_EQ(plan.below, (std::vector<std::size_t>{3, 1}));
+  EXPECT_EQ(plan.above, (std::vector<std::size_t>{5})) << "the root's: an inner node and a leaf";
+  EXPECT_EQ(plan.pairedThrough(kAtMost), 1u);
+  const KnownPlan aboveFirst = planKnown(nestedSplits(true));
+  EXPECT_FALSE(aboveFirst.anyPaired(kAtMost));
+  EXPECT_EQ(aboveFirst.below, (std::vector<std::size_t>{2, 4}));
+  EXPECT_EQ(aboveFirst.above, (std::vector<std::size_t>{5, 3}));
+  EXPECT_EQ(aboveFirst.orders, (std::vector<std::size_t>{1, 0}));
 }
 
 TEST(HeaderPlanTest, ASplitToleranceBecomesAThresholdOfItsOwn) {
@@ -161,6 +197,59 @@ TEST(HeaderPlanTest, ColdTablesByReferenceAndLeavesWithoutTheirZeros) {
   EXPECT_EQ(divided.portionStore.form, NumberStore::OverOthers);
   EXPECT_EQ(divided.portionStore.numerators, (std::vector<std::size_t>{1, 1, 2, 1, 3, 1, 4, 1}));
   EXPECT_EQ(divided.portionStore.bytes, 8u);
+}
+
+// Three classes, each leaf's rows of other classes shared equally among
+// them: the own class's part alone tells the rest, bit for bit.
+TEST(HeaderPlanTest, ARestSharedEquallyIsHeldAsTheOwnPartAlone) {
+  Model model = weather();
+  model.classes = {"yes", "no", "maybe"};
+  const std::vector<double> own = {0.7, 0.9, 1, 0.55};
+  std::size_t l = 0;
+  for (Node& n : model.members[0].nodes) {
+    if (!n.leaf) continue;
+    const double rest = (1 - own[l]) / 2;
+    n.distribution = {rest, rest, rest};
+    n.distribution[n.classCode - 1] = own[l++];
+  }
+  const Layout layout = layOut(model);
+  const KnownPlan known = planKnown(model);
+  const ColdPlan cold = planCold(model, layout, known);
+  EXPECT_TRUE(cold.restShared);
+  EXPECT_TRUE(cold.ownClassParts);
+  EXPECT_EQ(cold.portions, own);
+  EXPECT_EQ(cold.kinds, (std::vector<std::size_t>{0, 1, 0, 1}));
+  // A part one ulp off the shared rest: every part is held but the zeros of
+  // the leaf of one class.
+  Model uneven = model;
+  Node& first = uneven.members[0].nodes[2];
+  first.distribution[1] = std::nextafter(first.distribution[1], 1.0);
+  const ColdPlan kept = planCold(uneven, layOut(uneven), planKnown(uneven));
+  EXPECT_FALSE(kept.restShared);
+  EXPECT_EQ(kept.portions.size(), 10u);
+}
+
+// An inner node of 700 rows over 70 leaves of 10: read by a division, the
+// leaves' weights take a byte each in a table of their own, the inner
+// nodes' two.
+TEST(HeaderPlanTest, LeavesWeightsApartWhereNarrower) {
+  Model model = manyLeaves(70);
+  model.combination = printout::Combination::Mean;
+  std::vector<Node>& nodes = model.members[0].nodes;
+  for (Node& n : nodes) n.weight = 10, n.end += 1;
+  nodes.insert(nodes.begin() + 1, node(0, Split::In, 0, {1}, 700, nodes.back().end));
+  nodes[0].end = nodes[1].end;
+  const Layout layout = layOut(model);
+  const KnownPlan known = planKnown(model);
+  const ColdPlan cold = planCold(model, layout, known);
+  ASSERT_EQ(known.inner, 2u);
+  EXPECT_TRUE(cold.divide);
+  EXPECT_TRUE(cold.leafWeightsApart);
+  EXPECT_EQ(cold.weightStore.numerators, (std::vector<std::size_t>{0, 0, 700})) << "none, the root, the inner node";
+  EXPECT_EQ(cold.weightStore.bytes, 6u);
+  EXPECT_EQ(cold.leafWeightStore.form, NumberStore::Wholes);
+  EXPECT_EQ(cold.leafWeightStore.numerators, std::vector<std::size_t>(70, 10));
+  EXPECT_EQ(cold.leafWeightStore.bytes, 70u);
 }
 
 }  // namespace
