@@ -291,7 +291,22 @@ void HeaderWriter::writeLeafTables() {
   const std::vector<std::size_t>& starts = cold_.starts;
   const std::vector<std::size_t>& kinds = cold_.kinds;
   const std::vector<double>& portions = cold_.portions;
-  writeIndexArray(n("answers"), known_.answers, "Per leaf: the class of a row that reaches it alone (0: none).");
+  if (answersPacked()) {
+    std::vector<std::size_t> packed((known_.answers.size() + 1) / 2, 0);
+    for (std::size_t l = 0; l < known_.answers.size(); ++l) packed[l / 2] |= known_.answers[l] << (l % 2 * 4);
+    writeIndexArray(n("answers"), packed,
+                    "Per leaf, two to a byte (leaf 0 in the low four bits of the first): the class\n"
+                    " * of a row that reaches it alone (0: none).");
+    appendFilled(out_, R"c(
+/* The class of a row that reaches leaf l (0..) alone (0: none). */
+static inline int $p$_class_of(size_t l) {
+    return ($p$_answers[l >> 1] >> (l & 1u ? 4 : 0)) & 15;
+}
+)c",
+                 {{"p", p_}});
+  } else {
+    writeIndexArray(n("answers"), known_.answers, "Per leaf: the class of a row that reaches it alone (0: none).");
+  }
   if (cold_.partsPerLeaf == 0) {
     writeIndexArray(n("starts"), starts,
                     "Per leaf, and one after the last: where its distribution starts in\n"

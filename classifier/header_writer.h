@@ -165,6 +165,16 @@ class HeaderWriter {
   // comments lined up.
   void endNodeRow(const Node& node, bool root, bool last);
 
+  // Whether the leaves' classes lie two to a byte in NAME_answers: where
+  // every class code fits in four bits and that saves more than
+  // NAME_class_of's code.
+  bool answersPacked() const { return classCount() < 16 && known_.answers.size() > 64; }
+
+  // The class of a row that reaches leaf `l` (0..) alone, as an int in C.
+  std::string classOf(const std::string& l) const {
+    return answersPacked() ? n("class_of") + "(" + l + ")" : "(int)" + n("answers") + "[" + l + "]";
+  }
+
   // The leaves' answers, parts, classes of parts, and class scores.
   void writeLeafTables();
 

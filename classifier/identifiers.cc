@@ -154,7 +154,7 @@ const std::vector<std::string_view>& HeaderNames::fixedTails() {
       "incomplete", "classify_known", "predict_known", "walk", "pick", "ballot", "guess",
       "tested", "fits", "below", "above", "links", "thresholds", "kids", "outcomes", "linked", "named",
       "chosen", "widen", "numbers", "nan", "missing", "rule", "rules", "condition", "conditions", "distributions",
-      "firsts", "column_count", "code_of", "from_row", "classify_row", "distribution_row", "predict_row",
+      "firsts", "column_count", "code_of", "class_of", "from_row", "classify_row", "distribution_row", "predict_row",
       // The other tree families.
       "step", "steps", "sums", "decide", "absent", "normalise", "logistic", "logit", "logits", "bayes", "place", "priors",
       "table", "tables", "bounds"};
