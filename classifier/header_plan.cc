@@ -345,6 +345,20 @@ KnownPlan planKnown(const Model& model) {
     }
     groups[kRun][1].clear();
   }
+  // A pair saves a reference, 1 or 2 bytes, but the walk's test for pairs
+  // costs about 40: below that their nodes keep both children.
+  constexpr std::size_t kPairCode = 40;
+  const std::size_t pairCount = groups[kBelow][0].size() + groups[kAtMost][0].size();
+  if (pairCount * widthOf(offset) < kPairCode) {
+    const auto before = [](const Inner& a, const Inner& b) { return a.offset + a.node < b.offset + b.node; };
+    for (const KnownGroup g : {kBelow, kAtMost}) {
+      for (const Inner& row : groups[g][0]) {
+        std::vector<Inner>& implied = groups[g][1];
+        implied.insert(std::upper_bound(implied.begin(), implied.end(), row, before), row);
+      }
+      groups[g][0].clear();
+    }
+  }
   plan.refs.assign(offset, 0);
   plan.rows.reserve(offset);
   for (std::size_t g = 0; g < kGroups; ++g) {
@@ -483,6 +497,42 @@ bool restSharedEqually(const Model& model, const Layout& layout) {
   return true;
 }
 
+// The forms of the parts of `plan` and what they take: as a division reads
+// them, as they are, and the tables of their classes and starts; with
+// whether each leaf has as many parts, and one, of its own class.
+struct PartsCost {
+  NumberStore divided;
+  NumberStore plain;
+  std::size_t tables = 0;
+  std::size_t partsPerLeaf = 0;
+  bool ownClassParts = false;
+};
+
+PartsCost costOfParts(ColdPlan& plan, const KnownPlan& known, std::size_t leaves) {
+  PartsCost cost;
+  // Where every leaf has as many parts, no table of where they start; where
+  // each has one, for its own class, no table of their classes either.
+  if (leaves != 0 && !plan.starts.empty() && plan.kinds.size() % leaves == 0) {
+    cost.partsPerLeaf = plan.kinds.size() / leaves;
+    for (std::size_t l = 0; l < leaves; ++l) {
+      if (plan.starts[l] != l * cost.partsPerLeaf) cost.partsPerLeaf = 0;
+    }
+  }
+  cost.ownClassParts = cost.partsPerLeaf == 1;
+  for (std::size_t l = 0; cost.ownClassParts && l < plan.kinds.size(); ++l) {
+    cost.ownClassParts = plan.kinds[l] + 1 == known.answers[l];
+  }
+  cost.divided = storeNumbers(plan.portions, true, false);
+  if (!plan.starts.empty()) {
+    NumberStore over = partsOverLeafWeights(plan, known);
+    if (over.bytes < cost.divided.bytes) cost.divided = std::move(over);
+  }
+  cost.plain = storeNumbers(plan.portions, false, false);
+  if (!cost.ownClassParts) cost.tables += plan.kinds.size();
+  if (cost.partsPerLeaf == 0 && !plan.starts.empty()) cost.tables += plan.starts.size() * widthOf(plan.starts.back());
+  return cost;
+}
+
 }  // namespace
 
 ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& known) {
@@ -496,6 +546,9 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
     plan.weights.push_back(node.depth == 0 ? 0.0 : node.node->weight);
     plan.shares.push_back(node.share);
   }
+  const NumberStore weights = storeNumbers(plan.weights, true, true);
+  const NumberStore shares = storeNumbers(plan.shares, false, true);
+  PartsCost parts;
   if (!model.predictsNumber) {
     // Most leaves give most classes nothing.
     for (const LeafRow& leaf : layout.leaves) {
@@ -508,50 +561,58 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
       }
     }
     plan.starts.push_back(plan.kinds.size());
-    if (restSharedEqually(model, layout) && !std::all_of(plan.portions.begin(), plan.portions.end(),
-                                                         [](double x) { return x == 1; })) {
-      // A part a leaf, its own class's.
-      plan.kinds.clear();
-      plan.portions.clear();
-      plan.starts.clear();
-      for (const LeafRow& leaf : layout.leaves) {
-        plan.starts.push_back(plan.kinds.size());
-        plan.kinds.push_back(leaf.node->classCode - 1);
-        plan.portions.push_back(leaf.node->distribution[leaf.node->classCode - 1]);
-      }
-      plan.starts.push_back(plan.kinds.size());
-      plan.restShared = true;
-    }
-    // Where every leaf has as many parts, no table of where they start; where
-    // each has one, for its own class, no table of their classes either.
-    const std::size_t leaves = layout.leaves.size();
-    if (leaves != 0 && plan.kinds.size() % leaves == 0) {
-      plan.partsPerLeaf = plan.kinds.size() / leaves;
-      for (std::size_t l = 0; l < leaves; ++l) {
-        if (plan.starts[l] != l * plan.partsPerLeaf) plan.partsPerLeaf = 0;
-      }
-    }
-    plan.ownClassParts = plan.partsPerLeaf == 1;
-    for (std::size_t l = 0; plan.ownClassParts && l < plan.kinds.size(); ++l) {
-      plan.ownClassParts = plan.kinds[l] + 1 == known.answers[l];
-    }
   }
-  // Division costs about 1.6 KB of code on a Cortex-M0+.
-  const NumberStore weights = storeNumbers(plan.weights, true, true);
-  const NumberStore shares = storeNumbers(plan.shares, false, true);
-  NumberStore parts = storeNumbers(plan.portions, true, false);
-  if (!model.predictsNumber) {
-    const NumberStore over = partsOverLeafWeights(plan, known);
-    if (over.bytes < parts.bytes) parts = over;
-  }
-  const NumberStore plainParts = storeNumbers(plan.portions, false, false);
+  parts = costOfParts(plan, known, layout.leaves.size());
   const bool dividesAnyway = model.combination == printout::Combination::Mean ||
                              (model.combination == printout::Combination::Vote && model.members.size() > 1);
-  const std::size_t kept = shares.bytes + plainParts.bytes;
-  const std::size_t dividing = weights.bytes + parts.bytes;
-  plan.divide = dividesAnyway || (dividing < kept && kept - dividing >= 1024);
+  // The bytes of the weights or shares and the parts, read by a division or not.
+  const auto bytesOf = [&](const PartsCost& p, bool divide) {
+    return (divide ? weights.bytes + p.divided.bytes : shares.bytes + p.plain.bytes) + p.tables;
+  };
+  // Division costs about 1.6 KB of code on a Cortex-M0+.
+  constexpr std::size_t kDivisionCode = 1024;
+  const auto divides = [&](const PartsCost& p) {
+    const std::size_t kept = bytesOf(p, false);
+    const std::size_t dividing = bytesOf(p, true);
+    return dividesAnyway || (dividing < kept && kept - dividing >= kDivisionCode);
+  };
+  plan.divide = divides(parts);
+  if (!model.predictsNumber && restSharedEqually(model, layout) &&
+      !std::all_of(plan.portions.begin(), plan.portions.end(), [](double x) { return x == 1; })) {
+    // A part a leaf, its own class's: the rest is a division at run time,
+    // which a header that divides already has.
+    ColdPlan general;
+    std::swap(general.portions, plan.portions);
+    std::swap(general.kinds, plan.kinds);
+    std::swap(general.starts, plan.starts);
+    for (const LeafRow& leaf : layout.leaves) {
+      plan.starts.push_back(plan.kinds.size());
+      plan.kinds.push_back(leaf.node->classCode - 1);
+      plan.portions.push_back(leaf.node->distribution[leaf.node->classCode - 1]);
+    }
+    plan.starts.push_back(plan.kinds.size());
+    const PartsCost shared = costOfParts(plan, known, layout.leaves.size());
+    // Over a power of two the rest is a product: no division.
+    const std::size_t others = model.classes.size() - 1;
+    const bool halving = (others & (others - 1)) == 0;
+    const auto code = [&](bool divide) { return divide && !dividesAnyway ? kDivisionCode : 0; };
+    const bool sharedDivides = halving ? divides(shared)
+                                       : dividesAnyway || bytesOf(shared, true) < bytesOf(shared, false);
+    const std::size_t sharedBytes = bytesOf(shared, sharedDivides) + code(sharedDivides || !halving);
+    if (sharedBytes < bytesOf(parts, plan.divide) + code(plan.divide)) {
+      plan.restShared = true;
+      plan.divide = sharedDivides;
+      parts = shared;
+    } else {
+      std::swap(general.portions, plan.portions);
+      std::swap(general.kinds, plan.kinds);
+      std::swap(general.starts, plan.starts);
+    }
+  }
+  plan.partsPerLeaf = parts.partsPerLeaf;
+  plan.ownClassParts = parts.ownClassParts;
   plan.weightStore = plan.divide ? weights : shares;
-  plan.portionStore = plan.divide ? parts : plainParts;
+  plan.portionStore = plan.divide ? parts.divided : parts.plain;
   if (plan.divide && known.inner > 0 && known.inner + 1 < plan.weights.size()) {
     // A leaf weighs its own rows, an inner node all of its subtree's: the
     // leaves' weights often fit a narrower type.

@@ -64,10 +64,10 @@ TEST(HeaderPlanTest, InnerNodesGoByTheirStepAndLeavesAfter) {
   EXPECT_EQ(plan.tested, (std::vector<std::size_t>{1, 0}));
   EXPECT_EQ(plan.thresholds, (std::vector<double>{75}));
   EXPECT_EQ(plan.below, (std::vector<std::size_t>{3}));
-  // Two leaves, the one below first: a pair, whose child above is the leaf
-  // after its child below.
-  EXPECT_EQ(plan.pairs[kAtMost], 1u);
-  EXPECT_TRUE(plan.above.empty());
+  // Two leaves, the one below first, but one pair alone does not pay for the
+  // walk's test of pairs.
+  EXPECT_FALSE(plan.anyPaired(kAtMost));
+  EXPECT_EQ(plan.above, (std::vector<std::size_t>{4}));
   EXPECT_EQ(plan.orders, (std::vector<std::size_t>{1}));
   // The number of codes, the child of a code no test names (none), then the
   // child of each code.
@@ -108,37 +108,52 @@ TEST(HeaderPlanTest, LeavesInTheOrderOfTheirCodesAreARun) {
   EXPECT_EQ(list.chosen[40], 0u);
 }
 
-// x <= 5 (x <= 2: yes, x > 2: no), x > 5: yes; the inner test printed `>`
-// first where `above_first`.
-Model nestedSplits(bool aboveFirst) {
+// Level i of `levels`: x <= i (y <= 1: yes, y > 1: no), x > i the next level
+// (a leaf after the last); `aboveFirst`: each y's `>` printed first.
+Model pairsChain(std::size_t levels, bool aboveFirst = false) {
   Model model;
-  model.attributes = {{"x", true, {}, false}};
+  model.attributes = {{"x", true, {}, false}, {"y", true, {}, false}};
   model.classes = {"yes", "no"};
   printout::Tree tree;
-  const Node low = node(0, Split::LessEqual, 2, {}, 2, 4, 1);
-  const Node high = node(0, Split::Greater, 2, {}, 3, 4, 2);
-  tree.nodes = {node(0, Split::In, 0, {}, 0, 5), node(0, Split::LessEqual, 5, {}, 5, 4), aboveFirst ? high : low,
-                aboveFirst ? low : high, node(0, Split::Greater, 5, {}, 4, 5, 1)};
-  tree.nodes[2].end = 3;
+  std::vector<Node>& nodes = tree.nodes;
+  nodes.push_back(node(0, Split::In, 0, {}, 0, 0));
+  for (std::size_t level = 0; level < levels; ++level) {
+    const double x = static_cast<double>(level);
+    nodes.push_back(node(0, Split::LessEqual, x, {}, 2, nodes.size() + 3));
+    const Node low = node(1, Split::LessEqual, 1, {}, 1, 0, 1);
+    const Node high = node(1, Split::Greater, 1, {}, 1, 0, 2);
+    nodes.push_back(aboveFirst ? high : low);
+    nodes.back().end = nodes.size();
+    nodes.push_back(aboveFirst ? low : high);
+    nodes.back().end = nodes.size();
+    nodes.push_back(node(0, Split::Greater, x, {}, 5, 0, level + 1 == levels ? 1 : 0));
+  }
+  // Each `x > i` ends where the tree does; the last is a leaf.
+  for (Node& n : nodes) {
+    if (n.end == 0) n.end = nodes.size();
+  }
+  nodes.back().end = nodes.size();
   model.members = {tree};
   return model;
 }
 
-// Only a numeric node of two leaves, the one below printed first, is a pair;
-// the others keep both children, after the pairs.
+// A numeric node of two leaves, the one below printed first, is a pair: it
+// keeps its child below alone, the leaf above being the next; the pairs come
+// first in their group, the others keep both children. Where the one above
+// is printed first, or too few pairs pay for the walk's test, there are none.
 TEST(HeaderPlanTest, TwoLeavesBelowFirstAreAPair) {
-  const KnownPlan plan = planKnown(nestedSplits(false));
-  EXPECT_EQ(plan.rows, (std::vector<std::size_t>{1, 0, 2, 3, 4}));
-  EXPECT_EQ(plan.pairs[kAtMost], 1u);
-  EXPECT_EQ(plan.ends[kAtMost], 2u);
-  EXPECT_EQ(plan.below, (std::vector<std::size_t>{3, 1}));
-  EXPECT_EQ(plan.above, (std::vector<std::size_t>{5})) << "the root's: an inner node and a leaf";
-  EXPECT_EQ(plan.pairedThrough(kAtMost), 1u);
-  const KnownPlan aboveFirst = planKnown(nestedSplits(true));
-  EXPECT_FALSE(aboveFirst.anyPaired(kAtMost));
-  EXPECT_EQ(aboveFirst.below, (std::vector<std::size_t>{2, 4}));
-  EXPECT_EQ(aboveFirst.above, (std::vector<std::size_t>{5, 3}));
-  EXPECT_EQ(aboveFirst.orders, (std::vector<std::size_t>{1, 0}));
+  const KnownPlan plan = planKnown(pairsChain(41));
+  ASSERT_EQ(plan.inner, 82u);
+  EXPECT_EQ(plan.pairs[kAtMost], 41u);
+  EXPECT_EQ(plan.ends[kAtMost], 82u);
+  EXPECT_EQ(plan.pairedThrough(kAtMost), 41u);
+  ASSERT_EQ(plan.below.size(), 82u);
+  ASSERT_EQ(plan.above.size(), 41u) << "the root's and the x > i nodes'";
+  for (std::size_t v = 1; v <= 41; ++v) EXPECT_EQ(plan.below[v - 1], 83 + 2 * (v - 1)) << v;
+  EXPECT_EQ(plan.below[41], 1u) << "the root's child below is the first pair";
+  EXPECT_EQ(plan.above[0], 43u) << "the root (42)'s child above, x > 0";
+  EXPECT_FALSE(planKnown(pairsChain(41, true)).anyPaired(kAtMost));
+  EXPECT_FALSE(planKnown(pairsChain(19)).anyPaired(kAtMost)) << "19 bytes saved";
 }
 
 TEST(HeaderPlanTest, ASplitToleranceBecomesAThresholdOfItsOwn) {
