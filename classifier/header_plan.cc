@@ -336,9 +336,9 @@ KnownPlan planKnown(const Model& model) {
     }
     offset += nodes.size();
   }
+  // Nodes that go back to a group go in the order of the nodes.
+  const auto before = [](const Inner& a, const Inner& b) { return a.offset + a.node < b.offset + b.node; };
   if (runSaving < kRunCode) {
-    // Back to their groups, in the order of the nodes.
-    const auto before = [](const Inner& a, const Inner& b) { return a.offset + a.node < b.offset + b.node; };
     for (const Inner& row : groups[kRun][1]) {
       std::vector<Inner>& group = groups[row.fallback][1];
       group.insert(std::upper_bound(group.begin(), group.end(), row, before), row);
@@ -350,7 +350,6 @@ KnownPlan planKnown(const Model& model) {
   constexpr std::size_t kPairCode = 40;
   const std::size_t pairCount = groups[kBelow][0].size() + groups[kAtMost][0].size();
   if (pairCount * widthOf(offset) < kPairCode) {
-    const auto before = [](const Inner& a, const Inner& b) { return a.offset + a.node < b.offset + b.node; };
     for (const KnownGroup g : {kBelow, kAtMost}) {
       for (const Inner& row : groups[g][0]) {
         std::vector<Inner>& implied = groups[g][1];
@@ -508,7 +507,7 @@ struct PartsCost {
   bool ownClassParts = false;
 };
 
-PartsCost costOfParts(ColdPlan& plan, const KnownPlan& known, std::size_t leaves) {
+PartsCost costOfParts(const ColdPlan& plan, const KnownPlan& known, std::size_t leaves) {
   PartsCost cost;
   // Where every leaf has as many parts, no table of where they start; where
   // each has one, for its own class, no table of their classes either.
