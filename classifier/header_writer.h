@@ -194,7 +194,10 @@ class HeaderWriter {
     return storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, v);
   }
   std::string leafWeightOf(const std::string& l) const {
-    if (cold_.leafWeightsApart) return storedOf(n("masses"), "", cold_.leafWeightStore, cold_.weights, l);
+    if (cold_.leafWeightsApart) {
+      const auto leaves = cold_.weights.begin() + static_cast<std::ptrdiff_t>(known_.inner + 1);
+      return storedOf(n("masses"), "", cold_.leafWeightStore, std::vector<double>(leaves, cold_.weights.end()), l);
+    }
     return storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, l + " + " + firstLeaf());
   }
 
