@@ -260,6 +260,15 @@ std::string HeaderWriter::aboveOf(KnownGroup g) const {
   return "(v <= " + number(plan.pairs[g]) + " ? " + pair + " : " + other + ")";
 }
 
+std::string HeaderWriter::aboveRead(KnownGroup g) const {
+  const KnownPlan& plan = known_;
+  const std::string start = number(1 + plan.pairedThrough(g));
+  if (!plan.anyPaired(g)) return n("above") + "[v - " + start + "]";
+  if (!plan.anyUnpaired(g)) return "below + 1";
+  const std::string pairs = number(plan.pairs[g]);
+  return "v <= " + pairs + " ? below + 1 : " + n("above") + "[v <= " + pairs + " ? 0 : v - " + start + "]";
+}
+
 bool HeaderWriter::anyAboveFirst() const {
   const KnownPlan& plan = known_;
   return std::any_of(plan.orders.begin(), plan.orders.end(), [](std::size_t order) { return order == 0; });
@@ -327,28 +336,36 @@ static inline size_t $p$_walk(const struct $p$_input *in, size_t v$tolerance_par
   const std::string value = "*(const double *)((const char *)in + " + offset + ")";
   const std::string code = "*(const int *)((const char *)in + " + offset + ")";
   const std::string link = n("links") + "[v - " + number(plan.numeric() + 1) + "]";
+  // Where every inner node is numeric, both children are read before the
+  // compare, which then picks one without a branch: in a tree of numeric
+  // tests alone that is faster than a branch taken half the time; in a tree
+  // of other steps too, where the next step's kind is a branch anyway, slower.
+  const bool select = !plan.any(kTable) && !plan.any(kList) && !plan.any(kRun) && !plan.any(kTests);
+  const std::string pick = select ? R"c(            const size_t below = $p$_below[v - 1];
+            const size_t above = $above_read$;
+            if ($p$_missing(x)) return v;
+            v = x $compare$ ? below : above;
+)c"
+                                  : R"c(            if ($p$_missing(x)) return v;
+            v = x $compare$ ? $p$_below[v - 1] : $above$;
+)c";
   if (plan.any(kBelow)) {
-    appendFilled(out_, R"c($open_k_below$            const double x = $value$;
-            if ($p$_missing(x)) return v;
-            v = x < $threshold$ ? $p$_below[v - 1] : $above$;
-            continue;
-        }
-)c",
-                 {{"open_k_below", open(kBelow)}, {"value", value}, {"p", p_}, {"threshold", t}, {"above", aboveOf(kBelow)}});
-  }
-  if (plan.any(kAtMost)) {
-    appendFilled(out_, R"c($open_k_at_most$            const double x = $value$;
-            if ($p$_missing(x)) return v;
-            v = x <= $threshold$$or_within_tolerance$ ? $p$_below[v - 1] : $above$;
-            continue;
-        }
-)c",
-                 {{"open_k_at_most", open(kAtMost)},
-                  {"above", aboveOf(kAtMost)},
+    appendFilled(out_, "$open_k_below$            const double x = $value$;\n" + pick + "            continue;\n        }\n",
+                 {{"open_k_below", open(kBelow)},
                   {"value", value},
                   {"p", p_},
-                  {"threshold", t},
-                  {"or_within_tolerance", (plan.tolerant ? " || x - " + t + " < tolerance" : "")}});
+                  {"compare", "< " + t},
+                  {"above", aboveOf(kBelow)},
+                  {"above_read", aboveRead(kBelow)}});
+  }
+  if (plan.any(kAtMost)) {
+    appendFilled(out_, "$open_k_at_most$            const double x = $value$;\n" + pick + "            continue;\n        }\n",
+                 {{"open_k_at_most", open(kAtMost)},
+                  {"compare", "<= " + t + (plan.tolerant ? " || x - " + t + " < tolerance" : "")},
+                  {"above", aboveOf(kAtMost)},
+                  {"above_read", aboveRead(kAtMost)},
+                  {"value", value},
+                  {"p", p_}});
   }
   if (plan.any(kTable)) {
     appendFilled(out_, R"c($open_k_table$            const size_t k = $link$;

@@ -392,6 +392,11 @@ class HeaderWriter {
   // pair's the leaf after its child below, another's from NAME_above.
   std::string aboveOf(KnownGroup g) const;
 
+  // The same for NAME_walk, given the child below as `below`: a read that
+  // stays in its table whatever v is, so that both children are read before
+  // the compare and it picks one without a branch.
+  std::string aboveRead(KnownGroup g) const;
+
   // Whether some numeric node prints its child above the threshold first:
   // where none does, no table of their orders.
   bool anyAboveFirst() const;
