@@ -337,10 +337,14 @@ static inline size_t $p$_walk(const struct $p$_input *in, size_t v$tolerance_par
   const std::string code = "*(const int *)((const char *)in + " + offset + ")";
   const std::string link = n("links") + "[v - " + number(plan.numeric() + 1) + "]";
   // Where every inner node is numeric, both children are read before the
-  // compare, which then picks one without a branch: in a tree of numeric
-  // tests alone that is faster than a branch taken half the time; in a tree
-  // of other steps too, where the next step's kind is a branch anyway, slower.
-  const bool select = !plan.any(kTable) && !plan.any(kList) && !plan.any(kRun) && !plan.any(kTests);
+  // compare, which then picks one without a branch: in a large tree of
+  // numeric tests alone that is faster than a branch taken half the time; in
+  // a small one the branch is learnt, and the select's code costs more than
+  // it is worth; in a tree of other steps too, where the next step's kind is
+  // a branch anyway, it is slower (as measured on x86-64).
+  constexpr std::size_t kSelectFrom = 128;
+  const bool select = plan.inner >= kSelectFrom && !plan.any(kTable) && !plan.any(kList) && !plan.any(kRun) &&
+                      !plan.any(kTests);
   const std::string pick = select ? R"c(            const size_t below = $p$_below[v - 1];
             const size_t above = $above_read$;
             if ($p$_missing(x)) return v;
