@@ -36,7 +36,7 @@ std::string HeaderWriter::openLevel(const std::string& level) const {
                {{"l", level},
                 {"index", index_},
                 {"p", p_},
-                {"weight", storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, "d")}});
+                {"weight", weightOf("d")}});
   return text;
 }
 
@@ -58,9 +58,7 @@ static inline double $p$_part(const struct $p$_input *in, $index$ n, double p, $
     return;
   }
   const std::string share =
-      cold_.divide ? "(level[top].total > 0 ? " +
-                         storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, "c") +
-                         " / level[top].total : 1.0 / (double)level[top].count)"
+      cold_.divide ? "(level[top].total > 0 ? " + weightOf("c") + " / level[top].total : 1.0 / (double)level[top].count)"
                    : storedOf(n("shares"), n("divisors"), cold_.weightStore, cold_.shares, "c");
   appendFilled(out_, R"c(    struct {
         $index$ node;
@@ -116,20 +114,27 @@ void HeaderWriter::writeClassFunctions() {
   // A leaf's part over its weight, where the parts are held so.
   const std::string portion =
       cold_.portionStore.form == NumberStore::OverOthers
-          ? "(double)" + n("portions") + "[e] / " +
-                storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, "l + " + firstLeaf())
+          ? "(double)" + n("portions") + "[e] / " + leafWeightOf("l")
           : storedOf(n("portions"), n("denominators"), cold_.portionStore, cold_.portions, "e");
   appendFilled(out_, R"c(
 /* What the distribution of leaf l (0..) gives class k. */
 static inline double $p$_portion(size_t l, int k) {
 )c",
                {{"p", p_}});
-  if (cold_.ownClassParts) {
+  if (cold_.restShared) {
     appendFilled(out_, R"c(    const size_t e = l;
-    return (int)$p$_answers[l] == k + 1 ? $portion$ : 0;
+    const double own = $portion$;
+    /* The other classes share the rest equally. */
+    return $class_of_l$ == k + 1 ? own : (1 - own) / $others$;
 }
 )c",
-                 {{"p", p_}, {"portion", portion}});
+                 {{"p", p_}, {"portion", portion}, {"others", number(classCount() - 1)}, {"class_of_l", classOf("l")}});
+  } else if (cold_.ownClassParts) {
+    appendFilled(out_, R"c(    const size_t e = l;
+    return $class_of_l$ == k + 1 ? $portion$ : 0;
+}
+)c",
+                 {{"p", p_}, {"portion", portion}, {"class_of_l", classOf("l")}});
   } else {
     const std::string start = cold_.partsPerLeaf == 0 ? n("starts") + "[l]" : "l * " + number(cold_.partsPerLeaf);
     const std::string end =
@@ -185,7 +190,7 @@ static inline int $p$_vote(const struct $p$_input *in, $index$ m) {
     int best = 0;
     int k;
     if (t->whole && $p$_incomplete(in)) return 0;
-    if ($n_is_leaf$) return (int)$p$_answers[$leaf_of_n$];
+    if ($n_is_leaf$) return $class_of_n$;
     if (!t->spread) return 0;
     best_sum = $p$_part(in, n, 1.0, 0, 1, t->tolerance);
     for (k = 1; k < $classes$; ++k) {
@@ -200,7 +205,7 @@ static inline int $p$_vote(const struct $p$_input *in, $index$ m) {
     return best + 1;
 }
 )c",
-               {{"p", p_}, {"index", I}, {"n_is_leaf", isLeaf("n")}, {"leaf_of_n", leafOf("n")}, {"classes", k()}});
+               {{"p", p_}, {"index", I}, {"n_is_leaf", isLeaf("n")}, {"class_of_n", classOf(leafOf("n"))}, {"classes", k()}});
   const std::string signature = "(const struct " + n("input") + " *in, double *probability) {\n";
   appendFilled(out_, R"c(
 /* Writes what each class gets for *in into probability[0..$p$_class_count - 1], in
@@ -458,7 +463,7 @@ void HeaderWriter::writeKnownClassFunction() {
   if (model_.combination == Combination::Single) {
     appendFilled(out_, R"c($head$    const size_t v = $walk_of_0$;
     if (!($v_is_leaf$)$or_refused$) return 0;
-    return (int)$p$_answers[$leaf_of_v$];
+    return $class_of_v$;
 }
 )c",
                  {{"head", head},
@@ -466,7 +471,7 @@ void HeaderWriter::writeKnownClassFunction() {
                   {"v_is_leaf", isLeaf("v")},
                   {"or_refused", orRefused()},
                   {"p", p_},
-                  {"leaf_of_v", leafOf("v")}});
+                  {"class_of_v", classOf(leafOf("v"))}});
     return;
   }
   if (model_.combination == Combination::Vote && model_.members.size() == 1) {
@@ -503,14 +508,14 @@ static inline int $p$_ballot(const struct $p$_input *in, size_t m) {
     const size_t v = $walk_of_m$;
     if (!($v_is_leaf$)) return -1;
     if ($refused_of_m$) return 0;
-    return (int)$p$_answers[$leaf_of_v$];
+    return $class_of_v$;
 }
 )c",
                  {{"p", p_},
                   {"walk_of_m", walkOf("m")},
                   {"v_is_leaf", isLeaf("v")},
                   {"refused_of_m", refusedOf("m")},
-                  {"leaf_of_v", leafOf("v")}});
+                  {"class_of_v", classOf(leafOf("v"))}});
     // The arithmetic of NAME_distribution and NAME_classify, step for step.
     appendFilled(out_, R"c($head$    double sums[$classes$];
     double probability[$classes$];

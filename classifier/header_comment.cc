@@ -187,8 +187,11 @@ std::string HeaderWriter::stackText() const {
 std::string HeaderWriter::missingText() const {
   const std::string none =
       classes() ? n("classify") + " gives 0 and " + n("distribution") + " all 0" : n("predict") + " gives NAN";
+  const std::string weights = !cold_.divide             ? n("shares")
+                              : cold_.leafWeightsApart ? n("weights") + " and " + n("masses")
+                                                       : n("weights");
   const std::string spread = "the row goes down every branch, each with its share of the training weight (in " +
-                             n("weights") +
+                             weights +
                              "), and the "
                              "parts of the leaves it reaches are summed, child by child";
   const std::string unanswered = "there is no answer: " + none;

@@ -261,7 +261,7 @@ KnownPlan planKnown(const Model& model) {
   constexpr std::size_t kRunCode = 128;
   std::size_t runSaving = 0;
   Scratch scratch;
-  std::vector<Inner> groups[kGroups][2];  // [group][0: implied, 1: listed]
+  std::vector<Inner> groups[kGroups][3];  // [group][0: pairs, 1: implied, 2: listed]
   std::vector<std::size_t> leafRows;
   std::size_t offset = 0;
   for (std::size_t m = 0; m < model.members.size(); ++m) {
@@ -294,6 +294,7 @@ KnownPlan planKnown(const Model& model) {
                 kTests};
       KnownGroup group = kTests;
       bool implied = false;
+      bool paired = false;
       if (row.step == kByCode) {
         // A table of every code where it is at most twice as long as the
         // list of the codes the tests name.
@@ -318,6 +319,8 @@ KnownPlan planKnown(const Model& model) {
         std::size_t children = 0;
         for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) ++children;
         implied = children == 2;
+        paired = implied && nodes[row.first].leaf && nodes[row.second].leaf &&
+                 (row.step == kLowFirst || row.step == kBelowFirst);
         if (group == kAtMost && tree.splitTolerance > 0) {
           // `<= t` widened by the tolerance is `< u`.
           const double bound = toleranceBound(row.threshold, tree.splitTolerance);
@@ -329,25 +332,40 @@ KnownPlan planKnown(const Model& model) {
           }
         }
       }
-      groups[group][implied ? 0 : 1].push_back(std::move(row));
+      groups[group][paired ? 0 : implied ? 1 : 2].push_back(std::move(row));
     }
     offset += nodes.size();
   }
+  // Nodes that go back to a group go in the order of the nodes.
+  const auto before = [](const Inner& a, const Inner& b) { return a.offset + a.node < b.offset + b.node; };
   if (runSaving < kRunCode) {
-    // Back to their groups, in the order of the nodes.
-    const auto before = [](const Inner& a, const Inner& b) { return a.offset + a.node < b.offset + b.node; };
-    for (const Inner& row : groups[kRun][0]) {
-      std::vector<Inner>& group = groups[row.fallback][0];
+    for (const Inner& row : groups[kRun][1]) {
+      std::vector<Inner>& group = groups[row.fallback][1];
       group.insert(std::upper_bound(group.begin(), group.end(), row, before), row);
     }
-    groups[kRun][0].clear();
+    groups[kRun][1].clear();
+  }
+  // A pair saves a reference, 1 or 2 bytes, but the walk's test for pairs
+  // costs about 40: below that their nodes keep both children.
+  constexpr std::size_t kPairCode = 40;
+  const std::size_t pairCount = groups[kBelow][0].size() + groups[kAtMost][0].size();
+  if (pairCount * widthOf(offset) < kPairCode) {
+    for (const KnownGroup g : {kBelow, kAtMost}) {
+      for (const Inner& row : groups[g][0]) {
+        std::vector<Inner>& implied = groups[g][1];
+        implied.insert(std::upper_bound(implied.begin(), implied.end(), row, before), row);
+      }
+      groups[g][0].clear();
+    }
   }
   plan.refs.assign(offset, 0);
   plan.rows.reserve(offset);
   for (std::size_t g = 0; g < kGroups; ++g) {
     for (const Inner& row : groups[g][0]) plan.rows.push_back(row.offset + row.node);
-    plan.implied[g] = plan.rows.size();
+    plan.pairs[g] = plan.rows.size();
     for (const Inner& row : groups[g][1]) plan.rows.push_back(row.offset + row.node);
+    plan.implied[g] = plan.rows.size();
+    for (const Inner& row : groups[g][2]) plan.rows.push_back(row.offset + row.node);
     plan.ends[g] = plan.rows.size();
   }
   plan.inner = plan.rows.size();
@@ -356,11 +374,11 @@ KnownPlan planKnown(const Model& model) {
   // A child of the layout's numbering (0: none) as a reference.
   const auto ref = [&](std::size_t layoutRow) { return layoutRow == 0 ? 0 : plan.refs[layoutRow]; };
   for (std::size_t g = 0; g < kGroups; ++g) {
-    for (std::size_t part = 0; part < 2; ++part) {
+    for (std::size_t part = 0; part < 3; ++part) {
       for (const Inner& row : groups[g][part]) {
         const std::vector<Node>& nodes = model.members[row.member].nodes;
         plan.tested.push_back(row.attribute);
-        if (part == 1) {
+        if (part == 2) {
           plan.families.push_back(plan.family.size());
           for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end) plan.family.push_back(ref(row.offset + c));
         }
@@ -368,7 +386,12 @@ KnownPlan planKnown(const Model& model) {
           // The child of `<=` (or `<`), then the other.
           const bool lowFirst = row.step == kLowFirst || row.step == kBelowFirst;
           plan.below.push_back(ref(row.offset + (lowFirst ? row.first : row.second)));
-          plan.above.push_back(ref(row.offset + (lowFirst ? row.second : row.first)));
+          const std::size_t above = ref(row.offset + (lowFirst ? row.second : row.first));
+          if (part != 0) {
+            plan.above.push_back(above);
+          } else if (above != plan.below.back() + 1) {
+            throw std::logic_error("a pair of leaves out of order");
+          }
           plan.orders.push_back(lowFirst ? 1 : 0);
           plan.thresholds.push_back(row.threshold);
         } else if (g == kTable) {
@@ -453,6 +476,62 @@ NumberStore partsOverLeafWeights(const ColdPlan& plan, const KnownPlan& known) {
   return store;
 }
 
+// Whether every leaf of a model of more than two classes gives its own class
+// a part p and each other class (1 - p) / (classes - 1), bit for bit, as a
+// reader shares the rows of the classes a leaf does not name: its own part
+// alone then tells the rest.
+bool restSharedEqually(const Model& model, const Layout& layout) {
+  const std::size_t classes = model.classes.size();
+  if (classes <= 2 || layout.leaves.empty()) return false;
+  const double others = static_cast<double>(classes - 1);
+  for (const LeafRow& leaf : layout.leaves) {
+    const std::vector<double>& d = leaf.node->distribution;
+    const std::size_t own = leaf.node->classCode;
+    if (own == 0 || d.size() != classes) return false;
+    const double rest = (1 - d[own - 1]) / others;
+    for (std::size_t k = 0; k < classes; ++k) {
+      if (k + 1 != own && !(d[k] == rest && std::signbit(d[k]) == std::signbit(rest))) return false;
+    }
+  }
+  return true;
+}
+
+// The forms of the parts of `plan` and what they take: as a division reads
+// them, as they are, and the tables of their classes and starts; with
+// whether each leaf has as many parts, and one, of its own class.
+struct PartsCost {
+  NumberStore divided;
+  NumberStore plain;
+  std::size_t tables = 0;
+  std::size_t partsPerLeaf = 0;
+  bool ownClassParts = false;
+};
+
+PartsCost costOfParts(const ColdPlan& plan, const KnownPlan& known, std::size_t leaves) {
+  PartsCost cost;
+  // Where every leaf has as many parts, no table of where they start; where
+  // each has one, for its own class, no table of their classes either.
+  if (leaves != 0 && !plan.starts.empty() && plan.kinds.size() % leaves == 0) {
+    cost.partsPerLeaf = plan.kinds.size() / leaves;
+    for (std::size_t l = 0; l < leaves; ++l) {
+      if (plan.starts[l] != l * cost.partsPerLeaf) cost.partsPerLeaf = 0;
+    }
+  }
+  cost.ownClassParts = cost.partsPerLeaf == 1;
+  for (std::size_t l = 0; cost.ownClassParts && l < plan.kinds.size(); ++l) {
+    cost.ownClassParts = plan.kinds[l] + 1 == known.answers[l];
+  }
+  cost.divided = storeNumbers(plan.portions, true, false);
+  if (!plan.starts.empty()) {
+    NumberStore over = partsOverLeafWeights(plan, known);
+    if (over.bytes < cost.divided.bytes) cost.divided = std::move(over);
+  }
+  cost.plain = storeNumbers(plan.portions, false, false);
+  if (!cost.ownClassParts) cost.tables += plan.kinds.size();
+  if (cost.partsPerLeaf == 0 && !plan.starts.empty()) cost.tables += plan.starts.size() * widthOf(plan.starts.back());
+  return cost;
+}
+
 }  // namespace
 
 ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& known) {
@@ -466,6 +545,9 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
     plan.weights.push_back(node.depth == 0 ? 0.0 : node.node->weight);
     plan.shares.push_back(node.share);
   }
+  const NumberStore weights = storeNumbers(plan.weights, true, true);
+  const NumberStore shares = storeNumbers(plan.shares, false, true);
+  PartsCost parts;
   if (!model.predictsNumber) {
     // Most leaves give most classes nothing.
     for (const LeafRow& leaf : layout.leaves) {
@@ -478,36 +560,72 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
       }
     }
     plan.starts.push_back(plan.kinds.size());
-    // Where every leaf has as many parts, no table of where they start; where
-    // each has one, for its own class, no table of their classes either.
-    const std::size_t leaves = layout.leaves.size();
-    if (leaves != 0 && plan.kinds.size() % leaves == 0) {
-      plan.partsPerLeaf = plan.kinds.size() / leaves;
-      for (std::size_t l = 0; l < leaves; ++l) {
-        if (plan.starts[l] != l * plan.partsPerLeaf) plan.partsPerLeaf = 0;
-      }
-    }
-    plan.ownClassParts = plan.partsPerLeaf == 1;
-    for (std::size_t l = 0; plan.ownClassParts && l < plan.kinds.size(); ++l) {
-      plan.ownClassParts = plan.kinds[l] + 1 == known.answers[l];
-    }
   }
-  // Division costs about 1.6 KB of code on a Cortex-M0+.
-  const NumberStore weights = storeNumbers(plan.weights, true, true);
-  const NumberStore shares = storeNumbers(plan.shares, false, true);
-  NumberStore parts = storeNumbers(plan.portions, true, false);
-  if (!model.predictsNumber) {
-    const NumberStore over = partsOverLeafWeights(plan, known);
-    if (over.bytes < parts.bytes) parts = over;
-  }
-  const NumberStore plainParts = storeNumbers(plan.portions, false, false);
+  parts = costOfParts(plan, known, layout.leaves.size());
   const bool dividesAnyway = model.combination == printout::Combination::Mean ||
                              (model.combination == printout::Combination::Vote && model.members.size() > 1);
-  const std::size_t kept = shares.bytes + plainParts.bytes;
-  const std::size_t dividing = weights.bytes + parts.bytes;
-  plan.divide = dividesAnyway || (dividing < kept && kept - dividing >= 1024);
+  // The bytes of the weights or shares and the parts, read by a division or not.
+  const auto bytesOf = [&](const PartsCost& p, bool divide) {
+    return (divide ? weights.bytes + p.divided.bytes : shares.bytes + p.plain.bytes) + p.tables;
+  };
+  // Division costs about 1.6 KB of code on a Cortex-M0+.
+  constexpr std::size_t kDivisionCode = 1024;
+  const auto divides = [&](const PartsCost& p) {
+    const std::size_t kept = bytesOf(p, false);
+    const std::size_t dividing = bytesOf(p, true);
+    return dividesAnyway || (dividing < kept && kept - dividing >= kDivisionCode);
+  };
+  plan.divide = divides(parts);
+  if (!model.predictsNumber && restSharedEqually(model, layout) &&
+      !std::all_of(plan.portions.begin(), plan.portions.end(), [](double x) { return x == 1; })) {
+    // A part a leaf, its own class's: the rest is a division at run time,
+    // which a header that divides already has.
+    ColdPlan general;
+    std::swap(general.portions, plan.portions);
+    std::swap(general.kinds, plan.kinds);
+    std::swap(general.starts, plan.starts);
+    for (const LeafRow& leaf : layout.leaves) {
+      plan.starts.push_back(plan.kinds.size());
+      plan.kinds.push_back(leaf.node->classCode - 1);
+      plan.portions.push_back(leaf.node->distribution[leaf.node->classCode - 1]);
+    }
+    plan.starts.push_back(plan.kinds.size());
+    const PartsCost shared = costOfParts(plan, known, layout.leaves.size());
+    // Over a power of two the rest is a product: no division.
+    const std::size_t others = model.classes.size() - 1;
+    const bool halving = (others & (others - 1)) == 0;
+    const auto code = [&](bool divide) { return divide && !dividesAnyway ? kDivisionCode : 0; };
+    const bool sharedDivides = halving ? divides(shared)
+                                       : dividesAnyway || bytesOf(shared, true) < bytesOf(shared, false);
+    const std::size_t sharedBytes = bytesOf(shared, sharedDivides) + code(sharedDivides || !halving);
+    if (sharedBytes < bytesOf(parts, plan.divide) + code(plan.divide)) {
+      plan.restShared = true;
+      plan.divide = sharedDivides;
+      parts = shared;
+    } else {
+      std::swap(general.portions, plan.portions);
+      std::swap(general.kinds, plan.kinds);
+      std::swap(general.starts, plan.starts);
+    }
+  }
+  plan.partsPerLeaf = parts.partsPerLeaf;
+  plan.ownClassParts = parts.ownClassParts;
   plan.weightStore = plan.divide ? weights : shares;
-  plan.portionStore = plan.divide ? parts : plainParts;
+  plan.portionStore = plan.divide ? parts.divided : parts.plain;
+  if (plan.divide && known.inner > 0 && known.inner + 1 < plan.weights.size()) {
+    // A leaf weighs its own rows, an inner node all of its subtree's: the
+    // leaves' weights often fit a narrower type.
+    constexpr std::size_t kApartCode = 48;
+    const auto firstLeaf = plan.weights.begin() + static_cast<std::ptrdiff_t>(known.inner + 1);
+    const NumberStore inner = storeNumbers(std::vector<double>(plan.weights.begin(), firstLeaf), true, true);
+    const NumberStore leaves = storeNumbers(std::vector<double>(firstLeaf, plan.weights.end()), true, false);
+    const bool readAlone = leaves.form != NumberStore::Ratios;  // the denominators' table is the inner nodes'
+    if (readAlone && inner.bytes + leaves.bytes + kApartCode < weights.bytes) {
+      plan.leafWeightsApart = true;
+      plan.weightStore = inner;
+      plan.leafWeightStore = leaves;
+    }
+  }
   return plan;
 }
 

@@ -85,7 +85,10 @@ enum KnownStep : unsigned {
 // In each group the nodes whose children the walk's own arrays list in
 // their printed order come first (a numeric node of two children, codes
 // each with a child of its own in the order of the codes): only the others
-// have a list of their children in a table of their own.
+// have a list of their children in a table of their own. Of those, a
+// numeric node whose children are two leaves, the one below the threshold
+// printed first, comes first of all: sibling leaves have consecutive
+// references, so it keeps the child below alone (a pair).
 /// A run is a list whose children are leaves, one a code in the order of the
 /// codes: consecutive references, so that the child of the j-th code is the
 /// first child's reference plus j, with no table of children.
@@ -98,10 +101,11 @@ struct KnownPlan {
   std::size_t inner = 0;              // the number of inner nodes
   std::size_t ends[kGroups] = {};     // the last reference of each group
   std::size_t implied[kGroups] = {};  // and of the nodes in it whose children the walk's arrays list
+  std::size_t pairs[kGroups] = {};    // and of the first of those, numeric nodes of two leaves, consecutive, below first
   std::vector<std::size_t> tested;    // per inner node: the attribute (written as where it lies in the row)
   std::vector<double> thresholds;     // per numeric step
   std::vector<std::size_t> below;     // per numeric step: the child where the value is below the threshold
-  std::vector<std::size_t> above;     // and the other
+  std::vector<std::size_t> above;     // and the other, for the steps outside the pairs (a pair's: below + 1)
   std::vector<std::size_t> orders;    // per numeric step: 1 where the child below is printed first
   std::vector<std::size_t> links;     // per step by a table or list: where its codes' children start
   std::vector<std::size_t> kids;      // per table step: the number of codes, then the child of each (0: other codes), 0: none
@@ -120,6 +124,16 @@ struct KnownPlan {
   bool any(KnownGroup g) const { return ends[g] >= start(g); }
   bool anyImplied(KnownGroup g) const { return implied[g] >= start(g); }
   bool anyListed(KnownGroup g) const { return ends[g] > implied[g]; }
+  /// Whether group g has a pair and a node outside the pairs; how many pairs
+  /// there are in groups 0..g (the child above of node v of g, outside the
+  /// pairs, is above[v - 1 - pairedThrough(g)]).
+  bool anyPaired(KnownGroup g) const { return pairs[g] >= start(g); }
+  bool anyUnpaired(KnownGroup g) const { return ends[g] > pairs[g]; }
+  std::size_t pairedThrough(std::size_t g) const {
+    std::size_t count = 0;
+    for (std::size_t e = 0; e <= g; ++e) count += pairs[e] + 1 - start(e);
+    return count;
+  }
   /// The number of numeric inner nodes: references 1..numeric().
   std::size_t numeric() const { return ends[kAtMost]; }
   // Where the children of the listed nodes of group g start in `families`:
@@ -148,12 +162,22 @@ struct ColdPlan {
   /// where the model divides anyway.
   bool divide = false;
   NumberStore weightStore;       ///< of `weights` where `divide`, else of `shares`
+  /// Where `divide`: the leaves' weights in a table of their own
+  /// (leafWeightStore), narrower than the inner nodes' (weightStore then of
+  /// references 0..inner alone), where that saves more than the code that
+  /// tells the two apart.
+  bool leafWeightsApart = false;
+  NumberStore leafWeightStore;
   std::vector<double> portions;  ///< the parts of the leaves' distributions, leaf after leaf
   std::vector<std::size_t> kinds;   ///< the class (0..) of each part
   std::vector<std::size_t> starts;  ///< per leaf, and one after the last: where its parts start
   NumberStore portionStore;
   std::size_t partsPerLeaf = 0;  ///< every leaf's number of parts where they have as many; 0: not
   bool ownClassParts = false;    ///< one part a leaf, for the leaf's own class
+  /// With ownClassParts: each other class gets (1 - that part) / (classes - 1)
+  /// in place of nothing, as a reader shares a leaf's rows of classes it
+  /// does not name.
+  bool restShared = false;
 };
 
 /// The cold tables of `model`, laid out as `layout` and `known` give it.

@@ -176,13 +176,11 @@ void HeaderWriter::writeNodeTable() {
   }
   // A row a node, its printed line beside it.
   nodeComments_ = true;
+  nodeCommentRows_ = refs;
+  nodeCommentsFrom_ = 0;
   const std::string nodes = "Per node (by reference, 0 none; the leaves from " + number(known_.inner + 1) + "): ";
   if (cold_.divide) {
-    writeStoredNumbers(n("weights"), n("divisors"), cold_.weightStore, cold_.weights,
-                       nodes +
-                           "its weight, which shares a row\n"
-                           " * whose value is missing at the parent among the children: a child's weight\n"
-                           " * / the sum of theirs. The comment is its printed line.");
+    writeWeights(nodes);
   } else {
     writeStoredNumbers(n("shares"), n("divisors"), cold_.weightStore, cold_.shares,
                        nodes +
@@ -223,6 +221,40 @@ static const struct $p$_node $p$_nodes[$refs$] = {
   writeCodeTable();
 }
 
+void HeaderWriter::writeWeights(const std::string& nodes) {
+  const std::string shared =
+      "which shares a row\n"
+      " * whose value is missing at the parent among the children: a child's weight\n"
+      " * / the sum of theirs. The comment is its printed line.";
+  if (!cold_.leafWeightsApart) {
+    writeStoredNumbers(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, nodes + "its weight, " + shared);
+    return;
+  }
+  const auto leafStart = cold_.weights.begin() + static_cast<std::ptrdiff_t>(known_.inner + 1);
+  const std::vector<double> inner(cold_.weights.begin(), leafStart);
+  const std::vector<double> leaves(leafStart, cold_.weights.end());
+  nodeCommentRows_ = inner.size();
+  writeStoredNumbers(n("weights"), n("divisors"), cold_.weightStore, inner,
+                     "Per inner node (by reference, 0 none; the leaves' in " + n("masses") + "): its weight,\n * " +
+                         shared);
+  nodeCommentRows_ = leaves.size();
+  nodeCommentsFrom_ = known_.inner + 1;
+  writeStoredNumbers(n("masses"), "", cold_.leafWeightStore, leaves,
+                     "Per leaf (reference - " + firstLeaf() + "): its weight, as " + n("weights") +
+                         " holds an inner node's.");
+  nodeCommentsFrom_ = 0;
+  appendFilled(out_, R"c(
+/* The weight of the node of reference v. */
+static inline double $p$_weight(size_t v) {
+    return v > $inner$ ? $leaf$ : $node$;
+}
+)c",
+               {{"p", p_},
+                {"inner", number(known_.inner)},
+                {"leaf", storedOf(n("masses"), "", cold_.leafWeightStore, leaves, "v - " + firstLeaf())},
+                {"node", storedOf(n("weights"), n("divisors"), cold_.weightStore, inner, "v")}});
+}
+
 void HeaderWriter::writeCodeTable() {
   if (!testsInTable() && layout_.codes.empty()) return;
   appendFilled(out_, R"c(
@@ -259,7 +291,22 @@ void HeaderWriter::writeLeafTables() {
   const std::vector<std::size_t>& starts = cold_.starts;
   const std::vector<std::size_t>& kinds = cold_.kinds;
   const std::vector<double>& portions = cold_.portions;
-  writeIndexArray(n("answers"), known_.answers, "Per leaf: the class of a row that reaches it alone (0: none).");
+  if (answersPacked()) {
+    std::vector<std::size_t> packed((known_.answers.size() + 1) / 2, 0);
+    for (std::size_t l = 0; l < known_.answers.size(); ++l) packed[l / 2] |= known_.answers[l] << (l % 2 * 4);
+    writeIndexArray(n("answers"), packed,
+                    "Per leaf, two to a byte (leaf 0 in the low four bits of the first): the class\n"
+                    " * of a row that reaches it alone (0: none).");
+    appendFilled(out_, R"c(
+/* The class of a row that reaches leaf l (0..) alone (0: none). */
+static inline int $p$_class_of(size_t l) {
+    return ($p$_answers[l >> 1] >> (l & 1u ? 4 : 0)) & 15;
+}
+)c",
+                 {{"p", p_}});
+  } else {
+    writeIndexArray(n("answers"), known_.answers, "Per leaf: the class of a row that reaches it alone (0: none).");
+  }
   if (cold_.partsPerLeaf == 0) {
     writeIndexArray(n("starts"), starts,
                     "Per leaf, and one after the last: where its distribution starts in\n"
@@ -276,9 +323,11 @@ void HeaderWriter::writeLeafTables() {
                                                   " * (what a row that reaches the leaf alone gets).");
   }
   writeStoredNumbers(n("portions"), n("denominators"), cold_.portionStore, portions,
-                     cold_.ownClassParts ? "Per leaf: what its distribution gives its class, and no other (what a\n"
-                                           " * row that reaches the leaf alone gets)."
-                                         : "What the class gets.");
+                     cold_.restShared      ? "Per leaf: what its distribution gives its class; each other class gets an\n"
+                                             " * equal share of the rest (what a row that reaches the leaf alone gets)."
+                     : cold_.ownClassParts ? "Per leaf: what its distribution gives its class, and no other (what a\n"
+                                             " * row that reaches the leaf alone gets)."
+                                           : "What the class gets.");
   if (layout_.scored.empty()) return;
   std::vector<std::size_t> scored;
   for (const LeafRow& leaf : layout_.leaves) scored.push_back(leaf.scores);
@@ -489,26 +538,39 @@ void HeaderWriter::writeKnownTables() {
   // A member is a double or an int: 8 bytes a member hold the row where
   // doubles take 8 bytes or fewer, and a compile error stops the header
   // where they would not fit.
-  const std::string offsetType = narrowType(8 * model_.attributes.size() + 8);
+  const std::size_t stride = testedStride();
+  const std::string offsetType = narrowType((8 * model_.attributes.size() + 8) / stride);
   const std::string largest = offsetType == "uint8_t" ? "255" : offsetType == "uint16_t" ? "65535" : "4294967295";
-  appendFilled(out_, R"c(
+  if (stride == 1) {
+    appendFilled(out_, R"c(
 /* Where a member of struct $p$_input lies fits in $offset_type$. */
 typedef char $p$_fits[sizeof(struct $p$_input) <= $largest$u ? 1 : -1];
 )c",
-               {{"p", p_}, {"offset_type", offsetType}, {"largest", largest}});
+                 {{"p", p_}, {"offset_type", offsetType}, {"largest", largest}});
+  } else {
+    appendFilled(out_, R"c(
+/* Where a member of struct $p$_input lies, over 4, fits in $offset_type$: an
+ * int and a double each take a multiple of 4 bytes, so every member lies at
+ * a multiple of 4. */
+typedef char $p$_fits[sizeof(int) % 4 == 0 && sizeof(double) % 4 == 0 && sizeof(struct $p$_input) <= 4u * $largest$u ? 1 : -1];
+)c",
+                 {{"p", p_}, {"offset_type", offsetType}, {"largest", largest}});
+  }
   appendFilled(out_, R"c(
 /* Per inner node (references 1..$inner$; those above are the leaves): where
- * the value its tests read lies in struct $p$_input. References
+ * the value its tests read lies in struct $p$_input$over$. References
 $groups$ */
 static const $offset_type$ $p$_tested[$tested$] = {)c",
                {{"inner", number(plan.inner)},
                 {"p", p_},
+                {"over", stride == 1 ? "" : ", over 4"},
                 {"groups", groups},
                 {"offset_type", offsetType},
                 {"tested", number(plan.tested.size())}});
   for (std::size_t i = 0; i < plan.tested.size(); ++i) {
     out_ += i % 4 == 0 ? "\n    " : " ";
     out_ += "offsetof(struct " + n("input") + ", " + members_[plan.tested[i]] + ")";
+    if (stride != 1) out_ += " / 4";
     if (i + 1 < plan.tested.size()) out_ += ',';
     if (i % 4 == 3) flushIfLarge();
   }
@@ -516,7 +578,13 @@ static const $offset_type$ $p$_tested[$tested$] = {)c",
   if (plan.numeric() > 0) {
     writeNumberArray(n("thresholds"), plan.thresholds, "Per numeric inner node: the threshold.");
     writeIndexArray(n("below"), plan.below, "Per numeric inner node: the child of a value below the threshold.");
-    writeIndexArray(n("above"), plan.above, "Per numeric inner node: the child of the others.");
+    if (!plan.above.empty()) {
+      const bool pairs = plan.anyPaired(kBelow) || plan.anyPaired(kAtMost);
+      writeIndexArray(n("above"), plan.above,
+                      pairs ? "Per numeric inner node but the pairs: the child of the others (a pair's is the leaf\n"
+                              " * after its child below)."
+                            : "Per numeric inner node: the child of the others.");
+    }
   }
   if (plan.any(kTable) || plan.any(kList) || plan.any(kRun)) {
     writeIndexArray(n("links"), plan.links,
@@ -546,7 +614,7 @@ static const $offset_type$ $p$_tested[$tested$] = {)c",
 
 void HeaderWriter::writeFamilies() {
   const KnownPlan& plan = known_;
-  if (plan.anyImplied(kBelow) || plan.anyImplied(kAtMost)) {
+  if ((plan.anyImplied(kBelow) || plan.anyImplied(kAtMost)) && anyAboveFirst()) {
     std::vector<std::size_t> bits((plan.numeric() + 7) / 8, 0);
     for (std::size_t i = 0; i < plan.numeric(); ++i) bits[i / 8] |= plan.orders[i] << (i % 8);
     writeIndexArray(n("orders"), bits,
@@ -573,7 +641,14 @@ std::string HeaderWriter::groupText() const {
   std::string text;
   std::size_t start = 1;
   for (std::size_t g = 0; g < kGroups; ++g) {
-    if (!known_.any(static_cast<KnownGroup>(g))) continue;
+    const KnownGroup group = static_cast<KnownGroup>(g);
+    if (!known_.any(group)) continue;
+    if ((group == kBelow || group == kAtMost) && known_.anyPaired(group)) {
+      text += " * " + number(start) + ".." + number(known_.pairs[g]) + " go on " + what[g].substr(0, what[g].find(", else")) +
+              ", else to the leaf after that one;\n";
+      start = known_.pairs[g] + 1;
+      if (!known_.anyUnpaired(group)) continue;
+    }
     text += " * " + number(start) + ".." + number(known_.ends[g]) + " go on " + what[g] + ";\n";
     start = known_.ends[g] + 1;
   }

@@ -1,5 +1,6 @@
 // How the header walks a tree: the walk with every value known, the tests, the children of a node.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -162,14 +163,35 @@ static inline $index$ $p$_sibling(size_t v, size_t *at) {
     if (plan.anyImplied(g)) numeric.push_back(range(plan.start(g), plan.implied[g]));
   }
   if (!numeric.empty()) {
-    appendFilled(out_, R"c(    if ($first$$or_second$) {
+    // The child above in the group of v, where there are two.
+    const std::string above = numeric.size() == 1     ? aboveOf(plan.anyImplied(kBelow) ? kBelow : kAtMost)
+                              : !plan.any(kAtMost)    ? aboveOf(kBelow)
+                                                      : "(v <= " + number(plan.ends[kBelow]) + " ? " + aboveOf(kBelow) +
+                                                         " : " + aboveOf(kAtMost) + ")";
+    if (anyAboveFirst()) {
+      appendFilled(out_, R"c(    if ($first$$or_second$) {
         const size_t j = (*at)++;
         const unsigned below_first = ($p$_orders[(v - 1) >> 3] >> ((v - 1) & 7u)) & 1u;
         if (j > 1) return 0;
-        return (j == 0) == (below_first != 0) ? $p$_below[v - 1] : $p$_above[v - 1];
+        return (j == 0) == (below_first != 0) ? $p$_below[v - 1] : $above$;
     }
 )c",
-                 {{"first", numeric[0]}, {"or_second", (numeric.size() > 1 ? " || " + numeric[1] : "")}, {"p", p_}});
+                   {{"first", numeric[0]},
+                    {"or_second", (numeric.size() > 1 ? " || " + numeric[1] : "")},
+                    {"p", p_},
+                    {"above", above}});
+    } else {
+      appendFilled(out_, R"c(    if ($first$$or_second$) {
+        const size_t j = (*at)++;
+        if (j > 1) return 0;
+        return j == 0 ? $p$_below[v - 1] : $above$;
+    }
+)c",
+                   {{"first", numeric[0]},
+                    {"or_second", (numeric.size() > 1 ? " || " + numeric[1] : "")},
+                    {"p", p_},
+                    {"above", above}});
+    }
   }
   if (plan.anyImplied(kTable)) {
     appendFilled(out_, R"c(    if ($range_start_k_table$) {
@@ -227,6 +249,29 @@ static inline $index$ $p$_sibling(size_t v, size_t *at) {
 }
 )c",
                {{"p", p_}});
+}
+
+std::string HeaderWriter::aboveOf(KnownGroup g) const {
+  const KnownPlan& plan = known_;
+  const std::string pair = "(" + index_ + ")(" + n("below") + "[v - 1] + 1)";
+  const std::string other = n("above") + "[v - " + number(1 + plan.pairedThrough(g)) + "]";
+  if (!plan.anyPaired(g)) return other;
+  if (!plan.anyUnpaired(g)) return pair;
+  return "(v <= " + number(plan.pairs[g]) + " ? " + pair + " : " + other + ")";
+}
+
+std::string HeaderWriter::aboveRead(KnownGroup g) const {
+  const KnownPlan& plan = known_;
+  const std::string start = number(1 + plan.pairedThrough(g));
+  if (!plan.anyPaired(g)) return n("above") + "[v - " + start + "]";
+  if (!plan.anyUnpaired(g)) return "below + 1";
+  const std::string pairs = number(plan.pairs[g]);
+  return "v <= " + pairs + " ? below + 1 : " + n("above") + "[v <= " + pairs + " ? 0 : v - " + start + "]";
+}
+
+bool HeaderWriter::anyAboveFirst() const {
+  const KnownPlan& plan = known_;
+  return std::any_of(plan.orders.begin(), plan.orders.end(), [](std::size_t order) { return order == 0; });
 }
 
 void HeaderWriter::writeKnownWalk() {
@@ -287,30 +332,44 @@ static inline size_t $p$_walk(const struct $p$_input *in, size_t v$tolerance_par
     return g + 1 == last ? std::string("        {\n") : "        if (v <= " + number(plan.ends[g]) + ") {\n";
   };
   const std::string t = numberOf(n("thresholds"), plan.thresholds, "v - 1");
-  const std::string value = "*(const double *)((const char *)in + " + n("tested") + "[v - 1])";
-  const std::string code = "*(const int *)((const char *)in + " + n("tested") + "[v - 1])";
+  const std::string offset = (testedStride() == 1 ? "" : number(testedStride()) + " * ") + n("tested") + "[v - 1]";
+  const std::string value = "*(const double *)((const char *)in + " + offset + ")";
+  const std::string code = "*(const int *)((const char *)in + " + offset + ")";
   const std::string link = n("links") + "[v - " + number(plan.numeric() + 1) + "]";
+  // Where every inner node is numeric, both children are read before the
+  // compare, which then picks one without a branch: in a large tree of
+  // numeric tests alone that is faster than a branch taken half the time; in
+  // a small one the branch is learnt, and the select's code costs more than
+  // it is worth; in a tree of other steps too, where the next step's kind is
+  // a branch anyway, it is slower (as measured on x86-64).
+  constexpr std::size_t kSelectFrom = 128;
+  const bool select = plan.inner >= kSelectFrom && !plan.any(kTable) && !plan.any(kList) && !plan.any(kRun) &&
+                      !plan.any(kTests);
+  const std::string pick = select ? R"c(            const size_t below = $p$_below[v - 1];
+            const size_t above = $above_read$;
+            if ($p$_missing(x)) return v;
+            v = x $compare$ ? below : above;
+)c"
+                                  : R"c(            if ($p$_missing(x)) return v;
+            v = x $compare$ ? $p$_below[v - 1] : $above$;
+)c";
   if (plan.any(kBelow)) {
-    appendFilled(out_, R"c($open_k_below$            const double x = $value$;
-            if ($p$_missing(x)) return v;
-            v = x < $threshold$ ? $p$_below[v - 1] : $p$_above[v - 1];
-            continue;
-        }
-)c",
-                 {{"open_k_below", open(kBelow)}, {"value", value}, {"p", p_}, {"threshold", t}});
-  }
-  if (plan.any(kAtMost)) {
-    appendFilled(out_, R"c($open_k_at_most$            const double x = $value$;
-            if ($p$_missing(x)) return v;
-            v = x <= $threshold$$or_within_tolerance$ ? $p$_below[v - 1] : $p$_above[v - 1];
-            continue;
-        }
-)c",
-                 {{"open_k_at_most", open(kAtMost)},
+    appendFilled(out_, "$open_k_below$            const double x = $value$;\n" + pick + "            continue;\n        }\n",
+                 {{"open_k_below", open(kBelow)},
                   {"value", value},
                   {"p", p_},
-                  {"threshold", t},
-                  {"or_within_tolerance", (plan.tolerant ? " || x - " + t + " < tolerance" : "")}});
+                  {"compare", "< " + t},
+                  {"above", aboveOf(kBelow)},
+                  {"above_read", aboveRead(kBelow)}});
+  }
+  if (plan.any(kAtMost)) {
+    appendFilled(out_, "$open_k_at_most$            const double x = $value$;\n" + pick + "            continue;\n        }\n",
+                 {{"open_k_at_most", open(kAtMost)},
+                  {"compare", "<= " + t + (plan.tolerant ? " || x - " + t + " < tolerance" : "")},
+                  {"above", aboveOf(kAtMost)},
+                  {"above_read", aboveRead(kAtMost)},
+                  {"value", value},
+                  {"p", p_}});
   }
   if (plan.any(kTable)) {
     appendFilled(out_, R"c($open_k_table$            const size_t k = $link$;

@@ -165,6 +165,16 @@ class HeaderWriter {
   // comments lined up.
   void endNodeRow(const Node& node, bool root, bool last);
 
+  // Whether the leaves' classes lie two to a byte in NAME_answers: where
+  // every class code fits in four bits and that saves more than
+  // NAME_class_of's code.
+  bool answersPacked() const { return classCount() < 16 && known_.answers.size() > 64; }
+
+  // The class of a row that reaches leaf `l` (0..) alone, as an int in C.
+  std::string classOf(const std::string& l) const {
+    return answersPacked() ? n("class_of") + "(" + l + ")" : "(int)" + n("answers") + "[" + l + "]";
+  }
+
   // The leaves' answers, parts, classes of parts, and class scores.
   void writeLeafTables();
 
@@ -176,6 +186,24 @@ class HeaderWriter {
   // Row `row` of a table of writeStoredNumbers as a double, exactly.
   std::string storedOf(const std::string& name, const std::string& below, const NumberStore& store,
                        const std::vector<double>& numbers, const std::string& row) const;
+
+  // The weight of the node of reference `v`, and of leaf `l` (0..), as C
+  // expressions of a double; where the weights are read (cold_.divide).
+  std::string weightOf(const std::string& v) const {
+    if (cold_.leafWeightsApart) return n("weight") + "(" + v + ")";
+    return storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, v);
+  }
+  std::string leafWeightOf(const std::string& l) const {
+    if (cold_.leafWeightsApart) {
+      const auto leaves = cold_.weights.begin() + static_cast<std::ptrdiff_t>(known_.inner + 1);
+      return storedOf(n("masses"), "", cold_.leafWeightStore, std::vector<double>(leaves, cold_.weights.end()), l);
+    }
+    return storedOf(n("weights"), n("divisors"), cold_.weightStore, cold_.weights, l + " + " + firstLeaf());
+  }
+
+  // The weights of the nodes where they are read: one table by reference,
+  // or the inner nodes' and the leaves' apart, with NAME_weight.
+  void writeWeights(const std::string& nodes);
 
   // The linear models and their terms, where the leaves name any.
   void writeLinearModelTables();
@@ -316,14 +344,14 @@ class HeaderWriter {
     out_ += "\n/* " + what + " */\nstatic const " + type + " " + name + "[" +
             number(std::max<std::size_t>(values.size(), 1)) + "] = {";
     if (values.empty()) out_ += "0 /* none */";
-    const bool commented = nodeComments_ && values.size() == known_.rows.size() + 1;
+    const bool commented = nodeComments_ && values.size() == nodeCommentRows_;
     for (std::size_t i = 0; i < values.size(); ++i) {
       out_ += commented || i % 16 == 0 ? "\n    " : " ";
       append(values[i]);
       if (i + 1 < values.size()) out_ += ',';
-      if (commented && i > 0) {
+      if (commented && nodeCommentsFrom_ + i > 0) {
         out_ += i + 1 < values.size() ? " " : "  ";
-        appendNodeComment(i);
+        appendNodeComment(nodeCommentsFrom_ + i);
       }
       if (commented || i % 16 == 15) flushIfLarge();
     }
@@ -352,6 +380,15 @@ class HeaderWriter {
   std::string isLeaf(const std::string& v) const { return v + " > " + number(known_.inner); }
   std::string leafOf(const std::string& v) const { return v + " - " + firstLeaf(); }
 
+  // What NAME_tested holds a member's offset over: 4 where that makes the
+  // table's type narrower (every member lies at a multiple of 4 bytes where
+  // an int and a double each take a multiple of 4, which the header checks),
+  // else 1.
+  std::size_t testedStride() const {
+    const std::size_t largest = 8 * model_.attributes.size() + 8;
+    return widthOf(largest / 4) < widthOf(largest) ? 4 : 1;
+  }
+
   // The hot arrays of the walk with every value known.
   void writeKnownTables();
 
@@ -359,6 +396,19 @@ class HeaderWriter {
   // arrays list, from those, in the order printed; for the others, from a
   // table of their children.
   void writeFamilies();
+
+  // The child above the threshold of numeric node v of group g, as C: a
+  // pair's the leaf after its child below, another's from NAME_above.
+  std::string aboveOf(KnownGroup g) const;
+
+  // The same for NAME_walk, given the child below as `below`: a read that
+  // stays in its table whatever v is, so that both children are read before
+  // the compare and it picks one without a branch.
+  std::string aboveRead(KnownGroup g) const;
+
+  // Whether some numeric node prints its child above the threshold first:
+  // where none does, no table of their orders.
+  bool anyAboveFirst() const;
 
   // NAME_sibling: the children of an inner node one after another.
   void writeSibling();
@@ -456,7 +506,9 @@ class HeaderWriter {
   bool widenWritten_ = false;
   bool rowEntries_ = false;
   ColdPlan cold_;
-  bool nodeComments_ = false;  // each row of the next array by reference, with its node's printed line
+  bool nodeComments_ = false;  // each row of the next array by reference, with its node's printed line:
+  std::size_t nodeCommentRows_ = 0;   // of an array of these many rows,
+  std::size_t nodeCommentsFrom_ = 0;  // its first row that reference's
 };
 
 }  // namespace quorvane::classifier::header_text

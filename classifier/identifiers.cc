@@ -147,14 +147,14 @@ const std::vector<std::string_view>& HeaderNames::fixedTails() {
   static const std::vector<std::string_view> tails = {
       "input", "clear", "set", "class_count", "distribution", "classify", "class_name", "predict",
       "attribute", "attributes", "names", "values", "classes", "node", "nodes", "codes", "tests",
-      "weights", "shares", "divisors", "heavy", "heft", "heaviness", "orders", "families", "family", "sibling",
+      "weights", "weight", "masses", "shares", "divisors", "heavy", "heft", "heaviness", "orders", "families", "family", "sibling",
       "answers", "starts", "kinds", "portions", "denominators", "portion", "scored", "scores",
       "member", "members", "model", "models", "term", "terms",
       "find", "parse", "holds", "branch", "reach", "part", "answer", "vote", "estimate", "linear",
       "incomplete", "classify_known", "predict_known", "walk", "pick", "ballot", "guess",
       "tested", "fits", "below", "above", "links", "thresholds", "kids", "outcomes", "linked", "named",
       "chosen", "widen", "numbers", "nan", "missing", "rule", "rules", "condition", "conditions", "distributions",
-      "firsts", "column_count", "code_of", "from_row", "classify_row", "distribution_row", "predict_row",
+      "firsts", "column_count", "code_of", "class_of", "from_row", "classify_row", "distribution_row", "predict_row",
       // The other tree families.
       "step", "steps", "sums", "decide", "absent", "normalise", "logistic", "logit", "logits", "bayes", "place", "priors",
       "table", "tables", "bounds"};

@@ -813,29 +813,35 @@ TEST(LargeTreeTest, FlatTreesAroundSixteenBitNodeIndices) {
 // The benchmark's printout, smaller: a title and statistics around a whole
 // tree of ten classes, 64 nominal and 16 numeric attributes; with more than
 // 2^15 nodes, so that a writer that splits its tables into blocks of 2^14
-// rows has several.
-TEST(LargeTreeTest, BenchmarkPrintoutOfFortyThousandNodes) {
-  const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " --nodes 40001 7");
-  ASSERT_EQ(generated.status, 0) << generated.err;
-  const Model model(generated.out);
-  ASSERT_EQ(model.error(), "");
-  ASSERT_EQ(model.classes().size(), 10u);
-  // Rows that set a third of the attributes, or nine in ten, each to one of
-  // its choices.
-  std::mt19937 random(7);
-  std::vector<Row> rows;
-  for (int r = 0; r < 500; ++r) {
-    Row row;
-    for (const std::string& attribute : model.attributes()) {
-      if (random() % 30 >= (r % 2 == 0 ? 10u : 27u)) continue;
-      const auto options = choices(model, attribute);
-      if (const auto& choice = options[random() % options.size()]) row.emplace_back(attribute, *choice);
+// rows has several. And the bench's trees of one kind of test, of 1,073
+// nodes: every numeric node's children from the walk's arrays, pairs of
+// leaves among them; lists of codes; the leaves' weights apart from the
+// inner nodes'; the rows of classes no leaf names shared among the others.
+TEST(LargeTreeTest, BenchmarkPrintouts) {
+  for (const char* arguments : {"--nodes 40001 7", "--nodes 1073 1 numeric", "--nodes 1073 1 nominal"}) {
+    SCOPED_TRACE(arguments);
+    const RunResult generated = runCaptured(shellQuote(QUORVANE_GENERATE_PRINTOUT) + " " + arguments);
+    ASSERT_EQ(generated.status, 0) << generated.err;
+    const Model model(generated.out);
+    ASSERT_EQ(model.error(), "");
+    ASSERT_EQ(model.classes().size(), 10u);
+    // Rows that set a third of the attributes, or nine in ten, each to one of
+    // its choices.
+    std::mt19937 random(7);
+    std::vector<Row> rows;
+    for (int r = 0; r < 500; ++r) {
+      Row row;
+      for (const std::string& attribute : model.attributes()) {
+        if (random() % 30 >= (r % 2 == 0 ? 10u : 27u)) continue;
+        const auto options = choices(model, attribute);
+        if (const auto& choice = options[random() % options.size()]) row.emplace_back(attribute, *choice);
+      }
+      rows.push_back(row);
     }
-    rows.push_back(row);
+    CheckOptions options;
+    options.compilers = {kC99};
+    expectAgreement(generated.out, rows, options);
   }
-  CheckOptions options;
-  options.compilers = {kC99};
-  expectAgreement(generated.out, rows, options);
 }
 
 TEST(LargeTreeTest, ChainOfAThousandLevels) {

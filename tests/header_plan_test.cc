@@ -64,6 +64,9 @@ TEST(HeaderPlanTest, InnerNodesGoByTheirStepAndLeavesAfter) {
   EXPECT_EQ(plan.tested, (std::vector<std::size_t>{1, 0}));
   EXPECT_EQ(plan.thresholds, (std::vector<double>{75}));
   EXPECT_EQ(plan.below, (std::vector<std::size_t>{3}));
+  // Two leaves, the one below first, but one pair alone does not pay for the
+  // walk's test of pairs.
+  EXPECT_FALSE(plan.anyPaired(kAtMost));
   EXPECT_EQ(plan.above, (std::vector<std::size_t>{4}));
   EXPECT_EQ(plan.orders, (std::vector<std::size_t>{1}));
   // The number of codes, the child of a code no test names (none), then the
@@ -103,6 +106,54 @@ TEST(HeaderPlanTest, LeavesInTheOrderOfTheirCodesAreARun) {
   EXPECT_EQ(list.chosen.size(), 41u);
   EXPECT_EQ(list.chosen[0], 2u);
   EXPECT_EQ(list.chosen[40], 0u);
+}
+
+// Level i of `levels`: x <= i (y <= 1: yes, y > 1: no), x > i the next level
+// (a leaf after the last); `aboveFirst`: each y's `>` printed first.
+Model pairsChain(std::size_t levels, bool aboveFirst = false) {
+  Model model;
+  model.attributes = {{"x", true, {}, false}, {"y", true, {}, false}};
+  model.classes = {"yes", "no"};
+  printout::Tree tree;
+  std::vector<Node>& nodes = tree.nodes;
+  nodes.push_back(node(0, Split::In, 0, {}, 0, 0));
+  for (std::size_t level = 0; level < levels; ++level) {
+    const double x = static_cast<double>(level);
+    nodes.push_back(node(0, Split::LessEqual, x, {}, 2, nodes.size() + 3));
+    const Node low = node(1, Split::LessEqual, 1, {}, 1, 0, 1);
+    const Node high = node(1, Split::Greater, 1, {}, 1, 0, 2);
+    nodes.push_back(aboveFirst ? high : low);
+    nodes.back().end = nodes.size();
+    nodes.push_back(aboveFirst ? low : high);
+    nodes.back().end = nodes.size();
+    nodes.push_back(node(0, Split::Greater, x, {}, 5, 0, level + 1 == levels ? 1 : 0));
+  }
+  // Each `x > i` ends where the tree does; the last is a leaf.
+  for (Node& n : nodes) {
+    if (n.end == 0) n.end = nodes.size();
+  }
+  nodes.back().end = nodes.size();
+  model.members = {tree};
+  return model;
+}
+
+// A numeric node of two leaves, the one below printed first, is a pair: it
+// keeps its child below alone, the leaf above being the next; the pairs come
+// first in their group, the others keep both children. Where the one above
+// is printed first, or too few pairs pay for the walk's test, there are none.
+TEST(HeaderPlanTest, TwoLeavesBelowFirstAreAPair) {
+  const KnownPlan plan = planKnown(pairsChain(41));
+  ASSERT_EQ(plan.inner, 82u);
+  EXPECT_EQ(plan.pairs[kAtMost], 41u);
+  EXPECT_EQ(plan.ends[kAtMost], 82u);
+  EXPECT_EQ(plan.pairedThrough(kAtMost), 41u);
+  ASSERT_EQ(plan.below.size(), 82u);
+  ASSERT_EQ(plan.above.size(), 41u) << "the root's and the x > i nodes'";
+  for (std::size_t v = 1; v <= 41; ++v) EXPECT_EQ(plan.below[v - 1], 83 + 2 * (v - 1)) << v;
+  EXPECT_EQ(plan.below[41], 1u) << "the root's child below is the first pair";
+  EXPECT_EQ(plan.above[0], 43u) << "the root (42)'s child above, x > 0";
+  EXPECT_FALSE(planKnown(pairsChain(41, true)).anyPaired(kAtMost));
+  EXPECT_FALSE(planKnown(pairsChain(19)).anyPaired(kAtMost)) << "19 bytes saved";
 }
 
 TEST(HeaderPlanTest, ASplitToleranceBecomesAThresholdOfItsOwn) {
@@ -161,6 +212,59 @@ TEST(HeaderPlanTest, ColdTablesByReferenceAndLeavesWithoutTheirZeros) {
   EXPECT_EQ(divided.portionStore.form, NumberStore::OverOthers);
   EXPECT_EQ(divided.portionStore.numerators, (std::vector<std::size_t>{1, 1, 2, 1, 3, 1, 4, 1}));
   EXPECT_EQ(divided.portionStore.bytes, 8u);
+}
+
+// Three classes, each leaf's rows of other classes shared equally among
+// them: the own class's part alone tells the rest, bit for bit.
+TEST(HeaderPlanTest, ARestSharedEquallyIsHeldAsTheOwnPartAlone) {
+  Model model = weather();
+  model.classes = {"yes", "no", "maybe"};
+  const std::vector<double> own = {0.7, 0.9, 1, 0.55};
+  std::size_t l = 0;
+  for (Node& n : model.members[0].nodes) {
+    if (!n.leaf) continue;
+    const double rest = (1 - own[l]) / 2;
+    n.distribution = {rest, rest, rest};
+    n.distribution[n.classCode - 1] = own[l++];
+  }
+  const Layout layout = layOut(model);
+  const KnownPlan known = planKnown(model);
+  const ColdPlan cold = planCold(model, layout, known);
+  EXPECT_TRUE(cold.restShared);
+  EXPECT_TRUE(cold.ownClassParts);
+  EXPECT_EQ(cold.portions, own);
+  EXPECT_EQ(cold.kinds, (std::vector<std::size_t>{0, 1, 0, 1}));
+  // A part one ulp off the shared rest: every part is held but the zeros of
+  // the leaf of one class.
+  Model uneven = model;
+  Node& first = uneven.members[0].nodes[2];
+  first.distribution[1] = std::nextafter(first.distribution[1], 1.0);
+  const ColdPlan kept = planCold(uneven, layOut(uneven), planKnown(uneven));
+  EXPECT_FALSE(kept.restShared);
+  EXPECT_EQ(kept.portions.size(), 10u);
+}
+
+// An inner node of 700 rows over 70 leaves of 10: read by a division, the
+// leaves' weights take a byte each in a table of their own, the inner
+// nodes' two.
+TEST(HeaderPlanTest, LeavesWeightsApartWhereNarrower) {
+  Model model = manyLeaves(70);
+  model.combination = printout::Combination::Mean;
+  std::vector<Node>& nodes = model.members[0].nodes;
+  for (Node& n : nodes) n.weight = 10, n.end += 1;
+  nodes.insert(nodes.begin() + 1, node(0, Split::In, 0, {1}, 700, nodes.back().end));
+  nodes[0].end = nodes[1].end;
+  const Layout layout = layOut(model);
+  const KnownPlan known = planKnown(model);
+  const ColdPlan cold = planCold(model, layout, known);
+  ASSERT_EQ(known.inner, 2u);
+  EXPECT_TRUE(cold.divide);
+  EXPECT_TRUE(cold.leafWeightsApart);
+  EXPECT_EQ(cold.weightStore.numerators, (std::vector<std::size_t>{0, 0, 700})) << "none, the root, the inner node";
+  EXPECT_EQ(cold.weightStore.bytes, 6u);
+  EXPECT_EQ(cold.leafWeightStore.form, NumberStore::Wholes);
+  EXPECT_EQ(cold.leafWeightStore.numerators, std::vector<std::size_t>(70, 10));
+  EXPECT_EQ(cold.leafWeightStore.bytes, 70u);
 }
 
 }  // namespace
