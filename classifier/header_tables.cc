@@ -549,10 +549,10 @@ typedef char $p$_fits[sizeof(struct $p$_input) <= $largest$u ? 1 : -1];
                  {{"p", p_}, {"offset_type", offsetType}, {"largest", largest}});
   } else {
     appendFilled(out_, R"c(
-/* Where a member of struct $p$_input lies, over 4, fits in $offset_type$: an
- * int and a double each take a multiple of 4 bytes, so every member lies at
- * a multiple of 4. */
-typedef char $p$_fits[sizeof(int) % 4 == 0 && sizeof(double) % 4 == 0 && sizeof(struct $p$_input) <= 4u * $largest$u ? 1 : -1];
+/* Where a member of struct $p$_input lies, over the size of an int, fits in
+ * $offset_type$: a double takes a multiple of an int's bytes, so every member
+ * lies at a multiple of an int's size. */
+typedef char $p$_fits[sizeof(double) % sizeof(int) == 0 && sizeof(struct $p$_input) <= sizeof(int) * $largest$u ? 1 : -1];
 )c",
                  {{"p", p_}, {"offset_type", offsetType}, {"largest", largest}});
   }
@@ -563,14 +563,14 @@ $groups$ */
 static const $offset_type$ $p$_tested[$tested$] = {)c",
                {{"inner", number(plan.inner)},
                 {"p", p_},
-                {"over", stride == 1 ? "" : ", over 4"},
+                {"over", stride == 1 ? "" : ", over the size of an int"},
                 {"groups", groups},
                 {"offset_type", offsetType},
                 {"tested", number(plan.tested.size())}});
   for (std::size_t i = 0; i < plan.tested.size(); ++i) {
     out_ += i % 4 == 0 ? "\n    " : " ";
     out_ += "offsetof(struct " + n("input") + ", " + members_[plan.tested[i]] + ")";
-    if (stride != 1) out_ += " / 4";
+    if (stride != 1) out_ += " / sizeof(int)";
     if (i + 1 < plan.tested.size()) out_ += ',';
     if (i % 4 == 3) flushIfLarge();
   }

@@ -332,7 +332,7 @@ static inline size_t $p$_walk(const struct $p$_input *in, size_t v$tolerance_par
     return g + 1 == last ? std::string("        {\n") : "        if (v <= " + number(plan.ends[g]) + ") {\n";
   };
   const std::string t = numberOf(n("thresholds"), plan.thresholds, "v - 1");
-  const std::string offset = (testedStride() == 1 ? "" : number(testedStride()) + " * ") + n("tested") + "[v - 1]";
+  const std::string offset = (testedStride() == 1 ? "" : std::string("sizeof(int) * ")) + n("tested") + "[v - 1]";
   const std::string value = "*(const double *)((const char *)in + " + offset + ")";
   const std::string code = "*(const int *)((const char *)in + " + offset + ")";
   const std::string link = n("links") + "[v - " + number(plan.numeric() + 1) + "]";

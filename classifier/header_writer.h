@@ -380,10 +380,11 @@ class HeaderWriter {
   std::string isLeaf(const std::string& v) const { return v + " > " + number(known_.inner); }
   std::string leafOf(const std::string& v) const { return v + " - " + firstLeaf(); }
 
-  // What NAME_tested holds a member's offset over: 4 where that makes the
-  // table's type narrower (every member lies at a multiple of 4 bytes where
-  // an int and a double each take a multiple of 4, which the header checks),
-  // else 1.
+  // What NAME_tested holds a member's offset over: the size of an int where
+  // that makes the table's type narrower (every member, an int or a double,
+  // lies at a multiple of it where a double takes a multiple of an int,
+  // which the header checks), else 1. Planned for an int of 4 bytes: a
+  // smaller int makes every offset smaller in proportion.
   std::size_t testedStride() const {
     const std::size_t largest = 8 * model_.attributes.size() + 8;
     return widthOf(largest / 4) < widthOf(largest) ? 4 : 1;
