@@ -358,6 +358,12 @@ class PrunedTreeReader {
 
   // The tree's lines, up to its first blank line or the end.
   void readBlock(std::size_t& at) {
+    // A node a line: room for them all at once, as growing a million nodes
+    // moved them twice over and held the old and the new room together.
+    std::size_t end = at;
+    while (end < lines_.size() && !isBlank(lines_[end])) ++end;
+    tree_.nodes.reserve(tree_.nodes.size() + 1 + (end - at));
+    parents_.reserve(parents_.size() + 1 + (end - at));
     tree_.nodes.emplace_back();
     parents_.push_back(0);
     open_.push_back({});
