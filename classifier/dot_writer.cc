@@ -300,8 +300,8 @@ std::vector<std::string> linearModelLines(const Model& model, const LinearModel&
 std::vector<std::string> familyLines(const Model& model, const Tree& tree, const Node& node) {
   if (tree.kind == printout::MemberKind::Alternating) {
     std::vector<std::string> lines;
-    for (std::size_t c = 0; c < node.scores.size() && c < model.classes.size(); ++c) {
-      lines.push_back(model.classes[c] + " " + formatNumber(node.scores[c]));
+    for (std::size_t c = 0; c < node.scores().size() && c < model.classes.size(); ++c) {
+      lines.push_back(model.classes[c] + " " + formatNumber(node.scores()[c]));
     }
     return lines;
   }
@@ -379,7 +379,7 @@ void writeRules(std::string& out, const Model& model, const Tree& tree, std::siz
   for (std::size_t index = 0; index < tree.nodes.size(); ++index) {
     const Node& rule = tree.nodes[index];
     std::vector<std::string> lines;
-    for (const printout::Condition& condition : rule.conditions) lines.push_back(conditionText(model, condition));
+    for (const printout::Condition& condition : rule.conditions()) lines.push_back(conditionText(model, condition));
     if (lines.empty()) lines.push_back("always");
     std::vector<std::string> answer = leafLines(model, tree, index);
     answer.front() = "=> " + answer.front();

@@ -124,7 +124,7 @@ static const struct $p$_step {
       out_ += "    {";
       for (std::size_t c = 0; c < classes; ++c) {
         if (c > 0) out_ += ", ";
-        appendDouble(out_, tree.nodes[i].scores[c]);
+        appendDouble(out_, tree.nodes[i].scores()[c]);
       }
       out_ += i + 1 < count ? "}," : "}";
       out_ += "\n";

@@ -83,7 +83,7 @@ void layOutMember(Layout& layout, const Model& model, std::size_t member) {
     if (node.leaf) {
       LeafRow leaf;
       leaf.node = &node;
-      if (!node.classScores.empty()) {
+      if (!node.classScores().empty()) {
         layout.scored.push_back(&node);
         leaf.scores = layout.scored.size();
       }

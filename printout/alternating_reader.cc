@@ -240,7 +240,7 @@ class AlternatingReader {
                        "a prediction of " + std::to_string(read.size()) + " values where the legend (line " +
                            std::to_string(legendLine_) + ") asks " + std::to_string(expected));
     }
-    std::vector<double>& scores = tree_.nodes[text.node].scores;
+    std::vector<double>& scores = tree_.nodes[text.node].scores();
     scores.assign(builder_.model().classes.size(), 0.0);
     if (twoClass_) {
       scores[codes_[0] - 1] = -read[0] / 2;

@@ -60,7 +60,7 @@ Tree readDecisionList(const Lines& lines, std::size_t& at, const ReadOptions& op
       if (!node.printed.empty()) node.printed += ' ';
       node.printed += std::string(line);
       if (endsWith(line, kAnd)) {
-        node.conditions.push_back(readCondition(lines, at, line.substr(0, line.size() - kAnd.size()),
+        node.conditions().push_back(readCondition(lines, at, line.substr(0, line.size() - kAnd.size()),
                                                 MissingCondition::Unanswered, builder));
         continue;
       }
@@ -69,10 +69,10 @@ Tree readDecisionList(const Lines& lines, std::size_t& at, const ReadOptions& op
         failAt(lines, at, line, "expected 'CONDITION AND' or 'CONDITION: CLASS (W/E)', not " + quoted(line));
       }
       if (colon == 0) {
-        if (!node.conditions.empty()) failAt(lines, at, line, "a rule's last condition is missing before ': CLASS'");
+        if (!node.conditions().empty()) failAt(lines, at, line, "a rule's last condition is missing before ': CLASS'");
         last = true;
       } else {
-        node.conditions.push_back(readCondition(lines, at, line.substr(0, colon), MissingCondition::Unanswered, builder));
+        node.conditions().push_back(readCondition(lines, at, line.substr(0, colon), MissingCondition::Unanswered, builder));
       }
       const std::string_view answer = line.substr(colon + 2);
       const std::size_t open = answer.rfind(" (");

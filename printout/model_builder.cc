@@ -124,11 +124,13 @@ void declareClassOrder(Model& model, const std::vector<std::string>& declared) {
     for (Node& node : tree.nodes) {
       if (!node.leaf) continue;
       reorder(node.distribution);
-      reorder(node.classScores);
+      if (node.hasExtras()) reorder(node.classScores());
       node.classCode = newCode[node.classCode];
     }
     // The other tree families: per-class sums, logits and counts.
-    for (Node& node : tree.nodes) reorder(node.scores);
+    for (Node& node : tree.nodes) {
+      if (node.hasExtras()) reorder(node.scores());
+    }
     for (ClassModel& classModel : tree.classModels) {
       if (!classModel.logits.empty()) {
         std::vector<LinearModel> moved(classes.size());

@@ -439,7 +439,7 @@ std::string familyWords(Family family, const Model& model) {
       if (any([](const Node& n) { return n.leaf && n.printed.find('|') != std::string::npos; })) {
         words += ", grafted leaves ('(A|C)')";
       }
-      if (any([](const Node& n) { return !n.classScores.empty(); })) words += ", Laplace-smoothed leaves";
+      if (any([](const Node& n) { return !n.classScores().empty(); })) words += ", Laplace-smoothed leaves";
       return words;
     }
     case Family::Cart: return "a CART-style tree: '|  ' level markers, leaves ': CLASS(M/R)'";

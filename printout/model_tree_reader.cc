@@ -264,9 +264,9 @@ class ModelTreeReader {
         if (at_ >= lines_.size() || isBlank(line) || (line.front() != '\t' && line.front() != ' ')) {
           failAtLine(lines_, at_, "expected a condition '\\tATTRIBUTE <= NUMBER' or '> NUMBER', or THEN");
         }
-        rule.conditions.push_back(readRuleCondition(line));
+        rule.conditions().push_back(readRuleCondition(line));
       }
-      if (rule.conditions.empty()) failAtLine(lines_, at_, "a rule of no condition between IF and THEN");
+      if (rule.conditions().empty()) failAtLine(lines_, at_, "a rule of no condition between IF and THEN");
       ++at_;
     } else if (!last) {
       failAtLine(lines_, at_, "expected IF: only the last rule has no conditions");

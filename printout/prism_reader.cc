@@ -53,7 +53,7 @@ Tree readPrismRules(const Lines& lines, std::size_t& at, const ReadOptions& opti
       std::string_view text = line.substr(lead.size());
       const std::size_t then = text.rfind(kThen);
       const std::string_view condition = text.substr(0, then);
-      node.conditions.push_back(readCondition(lines, at, condition, MissingCondition::FirstValue, builder));
+      node.conditions().push_back(readCondition(lines, at, condition, MissingCondition::FirstValue, builder));
       if (then == std::string_view::npos) continue;
       const std::string_view name = text.substr(then + kThen.size());
       node.classCode = builder.classCode(name, at + 1, Lines::columnOf(line, name));

@@ -857,14 +857,14 @@ class PrunedTreeReader {
         node.distribution = unit(classes, printed[l]);
       } else if (colon && options_.laplace) {
         node.distribution = laplace(from, classes, total);
-        node.classScores = scaled(from, classes, total);
+        node.classScores() = scaled(from, classes, total);
       } else {
         node.distribution = scaled(from, classes, total);
       }
       node.classCode = colon ? printed[l] : firstLargest(node.distribution);
       // The errors are of the classes other than the printed one.
       if (shareUnplaced(node.distribution, printed[l] - 1)) {
-        shareUnplaced(node.classScores, printed[l] - 1);
+        if (node.hasExtras()) shareUnplaced(node.classScores(), printed[l] - 1);
         warnUnplacedErrors(options_.warnings, leaf.line, classes);
         builder_.model().sharedErrors = true;
       }

@@ -106,7 +106,7 @@ Node missingTest(std::size_t attribute) {
 Node classLeaf(Node node, std::vector<double> distribution, std::size_t classCode, std::vector<double> scores = {}) {
   node.distribution = std::move(distribution);
   node.classCode = classCode;
-  node.classScores = std::move(scores);
+  node.classScores() = std::move(scores);
   return node;
 }
 
