@@ -112,10 +112,13 @@ void declareClassOrder(Model& model, const std::vector<std::string>& declared) {
   // newCode[k]: the new code of old code k.
   std::vector<std::size_t> newCode(model.classes.size() + 1, 0);
   for (std::size_t k = 0; k < model.classes.size(); ++k) newCode[k + 1] = code[model.classes[k]];
+  bool kept = true;  // every class keeps its code
+  for (std::size_t k = 1; k < newCode.size(); ++k) kept = kept && newCode[k] == k;
   // Leaves read before a class was first met hold fewer entries: all get one
-  // a class.
+  // a class. Lists already in order stay where they are (a million leaves
+  // made anew cost more than reading them).
   const auto reorder = [&](std::vector<double>& values) {
-    if (values.empty()) return;
+    if (values.empty() || (kept && values.size() == classes.size())) return;
     std::vector<double> moved(classes.size(), 0.0);
     for (std::size_t k = 0; k < values.size(); ++k) moved[newCode[k + 1] - 1] = values[k];
     values = std::move(moved);
