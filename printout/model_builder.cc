@@ -1,6 +1,8 @@
 #include "printout/model_builder.h"
 
+#include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -16,9 +18,14 @@ void checkName(std::string_view text, std::size_t line, std::size_t column) {
   }
 }
 
+std::uint32_t ModelBuilder::TextCodes::hashOf(std::string_view text) {
+  const std::size_t hash = std::hash<std::string_view>()(text);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
 std::size_t ModelBuilder::TextCodes::find(std::string_view text, const std::vector<std::string>& texts) const {
   if (slots_.empty()) return 0;
-  const std::size_t hash = std::hash<std::string_view>()(text);
+  const std::uint32_t hash = hashOf(text);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
@@ -28,12 +35,14 @@ std::size_t ModelBuilder::TextCodes::find(std::string_view text, const std::vect
 }
 
 void ModelBuilder::TextCodes::add(std::string_view text, std::size_t code) {
+  // More codes than lines a printout could hold in memory.
+  if (code > UINT32_MAX) throw std::length_error("more than 4294967295 names of one kind");
   if (2 * code > slots_.size()) grow(code);
-  const std::size_t hash = std::hash<std::string_view>()(text);
+  const std::uint32_t hash = hashOf(text);
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
   while (slots_[i].code != 0) i = (i + 1) & mask;
-  slots_[i] = {hash, code};
+  slots_[i] = {hash, static_cast<std::uint32_t>(code)};
 }
 
 void ModelBuilder::TextCodes::grow(std::size_t count) {

@@ -2,6 +2,7 @@
 #define QUORVANE_PRINTOUT_MODEL_BUILDER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +50,10 @@ class ModelBuilder {
 
  private:
   // The codes 1, 2, ... of a list of texts, by text: open addressing over
-  // the codes, each slot with its text's hash, the texts kept once, in the
-  // list. Every line of a tree looks a name up here; a chained table cost
-  // several cache misses a lookup on a large printout.
+  // the codes, each slot with 32 bits of its text's hash, the texts kept
+  // once, in the list. Every line of a tree looks a name up here; a chained
+  // table cost several cache misses a lookup on a large printout, and slots
+  // of 8 bytes keep the tables of a thousand values an attribute in cache.
   class TextCodes {
    public:
     /// The code of `text` in `texts`, or 0 when it is not there.
@@ -61,9 +63,10 @@ class ModelBuilder {
 
    private:
     struct Slot {
-      std::size_t hash = 0;
-      std::size_t code = 0;  // 0: empty
+      std::uint32_t hash = 0;
+      std::uint32_t code = 0;  // 0: empty
     };
+    static std::uint32_t hashOf(std::string_view text);
     void grow(std::size_t count);
     std::vector<Slot> slots_;
   };
