@@ -216,7 +216,7 @@ std::string linearModelId(std::size_t member, std::size_t index) { return member
 // printed line.
 std::string printedAt(const Node& node) {
   if (node.line == 0) return "";
-  return " tooltip=" + dotLabel("line " + std::to_string(node.line) + ": " + node.printed);
+  return " tooltip=" + dotLabel("line " + std::to_string(node.line) + ": " + std::string(node.printed));
 }
 
 // A class leaf's distribution, the classes it gives anything to, three to a

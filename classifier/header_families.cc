@@ -112,7 +112,7 @@ static const struct $p$_step {
     appendDouble(out_, i == 0 ? 0 : node.number);
     out_ += ", " + number(node.end) + ", " + number(node.leaf ? node.classModel : 0) + "}";
     out_ += i + 1 < count ? ", " : "  ";
-    appendComment(out_, node.printed.empty() ? std::string("the root") : node.printed);
+    appendComment(out_, node.printed.empty() ? std::string_view("the root") : node.printed);
     out_ += "\n";
     flushIfLarge();
   }

@@ -66,7 +66,7 @@ class AlternatingReader {
     }
     Node& root = tree_.nodes.emplace_back();
     root.line = at + 1;
-    root.printed = std::string(rootLine);
+    root.printed = builder_.keep(rootLine);
     texts_.push_back({0, 0, rootLine.substr(2), at + 1, 3});
     std::vector<std::size_t> open{0};  // the prediction node open at each level
     ++at;
@@ -88,7 +88,7 @@ class AlternatingReader {
       const std::size_t index = tree_.nodes.size();
       Node& node = tree_.nodes.emplace_back();
       node.line = lineNumber;
-      node.printed = std::string(text);
+      node.printed = builder_.keep(text);
       readBranch(text, index, lineNumber, column);
       open.push_back(index);
     }

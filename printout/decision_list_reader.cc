@@ -57,8 +57,8 @@ Tree readDecisionList(const Lines& lines, std::size_t& at, const ReadOptions& op
         failAtLine(lines, at, "the rule ends without its answer 'CONDITION: CLASS (W/E)'");
       }
       const std::string_view line = lines[at];
-      if (!node.printed.empty()) node.printed += ' ';
-      node.printed += std::string(line);
+      node.printed = builder.keep(node.printed.empty() ? std::string(line)
+                                                     : std::string(node.printed) + ' ' + std::string(line));
       if (endsWith(line, kAnd)) {
         node.conditions().push_back(readCondition(lines, at, line.substr(0, line.size() - kAnd.size()),
                                                 MissingCondition::Unanswered, builder));

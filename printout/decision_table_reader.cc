@@ -198,7 +198,7 @@ Tree readDecisionTable(const Lines& lines, std::size_t& at, const ReadOptions& o
     Node rule;
     rule.leaf = true;
     rule.line = index + 1;
-    rule.printed = std::string(line);
+    rule.printed = builder.keep(line);
     for (std::size_t c = 0; c < attributes; ++c) {
       const std::string_view cell = entries[e][c];
       const bool numeric = builder.model().attributes[codes[c]].numeric;

@@ -7,9 +7,11 @@
 // (smoothed or unsmoothed distributions, missing-value shares, the class a
 // leaf predicts), so that the writer computes the same thing for every family.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvane::printout {
@@ -95,6 +97,34 @@ struct Condition {
 };
 
 // ---- end of the rule models' block
+
+/// The text of a model's nodes (what each printed), kept in blocks that
+/// never move: a node's `printed` is a view of it, one block holding many
+/// lines where a string a node cost a block of memory each. It only grows.
+class TextStore {
+ public:
+  /// A copy of `text` that lasts as long as the store.
+  std::string_view keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > room_) {
+      const std::size_t size = std::max(text.size(), kBlockSize);
+      blocks_.push_back(std::make_unique<char[]>(size));
+      next_ = blocks_.back().get();
+      room_ = size;
+    }
+    char* const copy = next_;
+    std::copy(text.begin(), text.end(), copy);
+    next_ += text.size();
+    room_ -= text.size();
+    return {copy, text.size()};
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;  // the first free byte of the last block
+  std::size_t room_ = 0;  // and how many follow it
+};
 
 /// What a node of some families holds besides a tree's node (see the
 /// accessors of Node): held apart, so that a tree of a million nodes is a
@@ -218,9 +248,10 @@ struct Node {
   // conditions().
   // ---- end of the rule models' block
   /// Where the node was printed (1-based line; 0 for a root that is no
-  /// printed line) and that line after its level markers.
+  /// printed line) and that line after its level markers: text kept in
+  /// Model::texts (ModelBuilder::keep), or a literal.
   std::size_t line = 0;
-  std::string printed;
+  std::string_view printed;
 
   // ---- What only some families' nodes hold, kept apart (see NodeExtras):
   // the const accessors give an empty list where a node holds none, the
@@ -336,6 +367,9 @@ struct Model {
   /// learner's, and gets all of it here.
   bool boundedDistributions = false;
   // ---- end of the rule models' block
+  /// What the nodes' `printed` views: shared by the copies of the model, so
+  /// that a copied node's text lasts as long as any of them.
+  std::shared_ptr<TextStore> texts = std::make_shared<TextStore>();
 };
 
 }  // namespace quorvane::printout

@@ -45,6 +45,9 @@ class ModelBuilder {
   void markClassesDeclared() { classesDeclared_ = true; }
   bool classesDeclared() const { return classesDeclared_; }
 
+  /// `text` kept for the model (in Model::texts), for a node's `printed`.
+  std::string_view keep(std::string_view text) { return model_.texts->keep(text); }
+
   const Model& model() const { return model_; }
   Model& model() { return model_; }
 

@@ -204,7 +204,7 @@ Tree readConstant(const Lines& lines, std::size_t& at, const ReadOptions& option
   leaf.value = *value;
   leaf.end = 1;
   leaf.line = at + 1;
-  leaf.printed = std::string(line);
+  leaf.printed = builder.keep(line);
   builder.model().predictsNumber = true;
   ++at;
   return tree;

@@ -69,7 +69,7 @@ Tree readOneRule(const Lines& lines, std::size_t& at, const ReadOptions& options
     rule.leaf = true;
     rule.line = at + 1;
     // As printed but for the tab, which an editor may have expanded.
-    rule.printed = std::string(label) + " -> " + std::string(answer);
+    rule.printed = builder.keep(std::string(label) + " -> " + std::string(answer));
     Condition condition;
     if (label == "?") {
       condition.test = Test::Missing;

@@ -48,8 +48,8 @@ Tree readPrismRules(const Lines& lines, std::size_t& at, const ReadOptions& opti
       if (!startsWith(line, lead)) {
         failAtLine(lines, at, "expected '" + std::string(lead) + "CONDITION' or ' then CLASS', not " + quoted(line));
       }
-      if (!node.printed.empty()) node.printed += ' ';
-      node.printed += std::string(trimmed(line));
+      node.printed = builder.keep(node.printed.empty() ? std::string(trimmed(line))
+                                                     : std::string(node.printed) + ' ' + std::string(trimmed(line)));
       std::string_view text = line.substr(lead.size());
       const std::size_t then = text.rfind(kThen);
       const std::string_view condition = text.substr(0, then);

@@ -454,7 +454,7 @@ class PrunedTreeReader {
     readTest(*test, parent, lineNumber, column);
     Node& added = tree_.nodes[node];
     added.line = lineNumber;
-    added.printed = std::string(content);
+    added.printed = builder_.keep(content);
     if (leaf) {
       added.leaf = true;
       added.end = node + 1;
@@ -480,7 +480,7 @@ class PrunedTreeReader {
     root.leaf = true;
     root.end = 1;
     root.line = lineNumber;
-    root.printed = std::string(line);
+    root.printed = builder_.keep(line);
     rootIsLeaf_ = true;
     leaves_.push_back({0, leaf->label, lineNumber, 1 + leaf->labelOffset, leaf->counts});
     checkCounts(leaves_.back());

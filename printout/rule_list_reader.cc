@@ -148,7 +148,7 @@ Tree readRuleList(const Lines& lines, std::size_t& at, const ReadOptions& option
     Node rule;
     rule.leaf = true;
     rule.line = at + 1;
-    rule.printed = std::string(line);
+    rule.printed = builder.keep(line);
     last = arrow == 0;
     if (!last) rule.conditions() = readConditionList(lines, at, line.substr(0, arrow), MissingCondition::Fails, builder);
     const Counted counted = readCounted(lines, at, line.substr(arrow + kArrow.size()));
@@ -184,7 +184,7 @@ Tree readRippleDown(const Lines& lines, std::size_t& at, const ReadOptions& opti
     Node rule;
     rule.leaf = true;
     rule.line = at + 1;
-    rule.printed = std::string(trimmed(line));
+    rule.printed = builder.keep(trimmed(line));
     std::string_view answer = line;
     if (tree.nodes.empty()) {
       if (line[0] == ' ') failAt(lines, at, trimmed(line), "expected the default rule 'ATTRIBUTE = CLASS  (W/E)' first");
@@ -253,7 +253,7 @@ Tree readConjunctiveRule(const Lines& lines, std::size_t& at, const ReadOptions&
   Node covered;
   covered.leaf = true;
   covered.line = at + 1;
-  covered.printed = std::string(line);
+  covered.printed = builder.keep(line);
   if (arrow > 0) covered.conditions() = readConditionList(lines, at, line.substr(0, arrow), MissingCondition::Fails, builder);
   // The class the rule prints is its distribution's: read from that.
   readClassPart(lines, at, line.substr(arrow + kArrow.size()), " = ");

@@ -745,6 +745,19 @@ TEST(ModelNode, ExtrasAreMadeWhenSetAndCopiedWithTheNode) {
   EXPECT_EQ(rule.conditions().size(), 1u);
 }
 
+// A node's printed line is a view of the model's text store: what was kept
+// stays where it is while more is kept, a text longer than a block included.
+TEST(ModelNode, KeptTextLastsWhileMoreIsKept) {
+  TextStore texts;
+  const std::string_view first = texts.keep("outlook = sunny");
+  const std::string big(100000, 'x');
+  const std::string_view large = texts.keep(big);
+  for (int i = 0; i < 10000; ++i) texts.keep("|   humidity <= 75: yes (2.0)");
+  EXPECT_EQ(first, "outlook = sunny");
+  EXPECT_EQ(large, big);
+  EXPECT_TRUE(texts.keep("").empty());
+}
+
 TEST(ModelReader, ReadsEverySingleTreeSampleByItsLayout) {
   struct Case {
     const char* file;
