@@ -216,7 +216,7 @@ std::string linearModelId(std::size_t member, std::size_t index) { return member
 // printed line.
 std::string printedAt(const Node& node) {
   if (node.line == 0) return "";
-  return " tooltip=" + dotLabel("line " + std::to_string(node.line) + ": " + node.printed);
+  return " tooltip=" + dotLabel("line " + std::to_string(node.line) + ": " + std::string(node.printed));
 }
 
 // A class leaf's distribution, the classes it gives anything to, three to a
@@ -301,8 +301,8 @@ std::vector<std::string> linearModelLines(const Model& model, const LinearModel&
 std::vector<std::string> familyLines(const Model& model, const Tree& tree, const Node& node) {
   if (tree.kind == printout::MemberKind::Alternating) {
     std::vector<std::string> lines;
-    for (std::size_t c = 0; c < node.scores.size() && c < model.classes.size(); ++c) {
-      lines.push_back(model.classes[c] + " " + formatNumber(node.scores[c]));
+    for (std::size_t c = 0; c < node.scores().size() && c < model.classes.size(); ++c) {
+      lines.push_back(model.classes[c] + " " + formatNumber(node.scores()[c]));
     }
     return lines;
   }
@@ -390,7 +390,7 @@ void writeRules(std::string& out, const Model& model, const Tree& tree, std::siz
   for (std::size_t index = 0; index < tree.nodes.size(); ++index) {
     const Node& rule = tree.nodes[index];
     std::vector<std::string> lines;
-    for (const printout::Condition& condition : rule.conditions) lines.push_back(conditionText(model, condition));
+    for (const printout::Condition& condition : rule.conditions()) lines.push_back(conditionText(model, condition));
     if (lines.empty()) lines.push_back("always");
     std::vector<std::string> answer = leafLines(model, tree, index);
     answer.front() = "=> " + answer.front();

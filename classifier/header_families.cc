@@ -216,7 +216,7 @@ $split$} $p$_steps[$count$] = {
       if (constructed) out_ += ", " + number(node.splitModel == 0 ? 0 : models + node.splitModel);
       out_ += "}";
       out_ += base + i + 1 < count ? ", " : "  ";
-      appendComment(out_, node.printed.empty() ? memberWords(model_, member) + "the root" : node.printed);
+      appendComment(out_, node.printed.empty() ? memberWords(model_, member) + "the root" : std::string(node.printed));
       out_ += "\n";
       flushIfLarge();
     }
@@ -231,7 +231,7 @@ $split$} $p$_steps[$count$] = {
         out_ += "    {";
         for (std::size_t c = 0; c < classes; ++c) {
           if (c > 0) out_ += ", ";
-          appendDouble(out_, node.scores[c]);
+          appendDouble(out_, node.scores()[c]);
         }
         out_ += ++row < count ? "}," : "}";
         out_ += "\n";

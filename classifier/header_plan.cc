@@ -83,7 +83,7 @@ void layOutMember(Layout& layout, const Model& model, std::size_t member) {
     if (node.leaf) {
       LeafRow leaf;
       leaf.node = &node;
-      if (!node.classScores.empty()) {
+      if (!node.classScores().empty()) {
         layout.scored.push_back(&node);
         leaf.scores = layout.scored.size();
       }
@@ -151,15 +151,27 @@ unsigned knownStep(const Model& model, const std::vector<Node>& nodes, std::size
 // other child not naming it), else the node's child for missing values,
 // else 0. Code 0 stands for every code none of the tests names. One pass
 // over the children, so that a node of many children costs no more than its
-// codes.
+// codes. With `asked` (the codes the tests name, sorted, `last` the largest)
+// only code 0 and those are found, as a list needs: an attribute of
+// hundreds of values costs a node of two children no more than its two.
 void childrenOfCodes(const std::vector<Node>& nodes, std::size_t offset, std::size_t i, std::size_t last,
-                     Scratch& scratch) {
+                     Scratch& scratch, const std::vector<std::size_t>* asked = nullptr) {
   std::vector<std::size_t>& kids = scratch.kids;
   std::vector<char>& found = scratch.found;
   std::vector<char>& named = scratch.named;
-  kids.assign(last + 1, 0);
-  found.assign(last + 1, 0);
-  named.assign(last + 1, 0);
+  const auto eachCode = [&](auto&& visit) {
+    if (asked == nullptr) {
+      for (std::size_t code = 0; code <= last; ++code) visit(code);
+      return;
+    }
+    visit(std::size_t{0});
+    for (const std::size_t code : *asked) visit(code);
+  };
+  // Every code asked for gets its kid below, and `found` and `named` are all
+  // 0 between calls (each is cleared where it was set): clearing the arrays
+  // of an attribute's every value at each nominal node cost more than the walk.
+  kids.resize(last + 1);
+  if (found.size() < last + 1) found.resize(last + 1, 0), named.resize(last + 1, 0);
   std::size_t missing = 0;
   for (std::size_t c = i + 1; c < nodes[i].end; c = nodes[c].end) {
     const Node& child = nodes[c];
@@ -176,16 +188,17 @@ void childrenOfCodes(const std::vector<Node>& nodes, std::size_t offset, std::si
     for (const std::size_t v : child.values) {
       if (v <= last) named[v] = 1;
     }
-    for (std::size_t code = 0; code <= last; ++code) {
+    eachCode([&](std::size_t code) {
       if (!found[code] && !named[code]) found[code] = 1, kids[code] = offset + c;
-    }
+    });
     for (const std::size_t v : child.values) {
       if (v <= last) named[v] = 0;
     }
   }
-  for (std::size_t code = 0; code <= last; ++code) {
+  eachCode([&](std::size_t code) {
     if (!found[code]) kids[code] = missing;
-  }
+    found[code] = 0;
+  });
 }
 
 // Into scratch.codes: the codes the tests of inner node i (its tested
@@ -207,7 +220,8 @@ void namedCodes(const std::vector<Node>& nodes, Scratch& scratch) {
 bool childrenInCodeOrder(const std::vector<Node>& nodes, std::size_t offset, std::size_t i, std::size_t values,
                          Scratch& scratch) {
   const std::vector<std::size_t>& codes = scratch.codes;
-  childrenOfCodes(nodes, offset, i, values != 0 ? values : codes.empty() ? 0 : codes.back(), scratch);
+  childrenOfCodes(nodes, offset, i, values != 0 ? values : codes.empty() ? 0 : codes.back(), scratch,
+                  values != 0 ? nullptr : &codes);
   const std::vector<std::size_t>& kids = scratch.kids;
   if (kids[0] != 0) return false;
   std::size_t c = i + 1;
@@ -416,7 +430,7 @@ KnownPlan planKnown(const Model& model) {
           testedChildren(nodes, row.node, scratch.tested);
           namedCodes(nodes, scratch);
           const std::vector<std::size_t>& codes = scratch.codes;
-          childrenOfCodes(nodes, row.offset, row.node, codes.empty() ? 0 : codes.back(), scratch);
+          childrenOfCodes(nodes, row.offset, row.node, codes.empty() ? 0 : codes.back(), scratch, &codes);
           plan.links.push_back(plan.named.size());
           for (const std::size_t code : codes) {
             plan.named.push_back(code);

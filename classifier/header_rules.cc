@@ -82,8 +82,8 @@ void HeaderWriter::planRules() {
   std::size_t terms = 0;
   for (const Tree& member : model_.members) {
     for (const Node& rule : member.nodes) {
-      conditions += rule.conditions.size();
-      for (const Condition& condition : rule.conditions) {
+      conditions += rule.conditions().size();
+      for (const Condition& condition : rule.conditions()) {
         const bool numeric = model_.attributes[condition.attribute].numeric;
         ruleNumeric_ = ruleNumeric_ || numeric;
         ruleNominal_ = ruleNominal_ || !numeric;
@@ -122,7 +122,7 @@ void HeaderWriter::writeConditionTable() {
   }
   std::size_t conditions = 0;
   for (const Tree& member : model_.members) {
-    for (const Node& rule : member.nodes) conditions += rule.conditions.size();
+    for (const Node& rule : member.nodes) conditions += rule.conditions().size();
   }
   appendFilled(out_, R"c(
 /* Per condition, rule after rule: its number (of `<=` and `>` within a split
@@ -149,8 +149,8 @@ static const struct $p$_condition {
   for (std::size_t m = 0; m < model_.members.size(); ++m) {
     for (const Node& rule : model_.members[m].nodes) {
       ++r;
-      for (std::size_t c = 0; c < rule.conditions.size(); ++c) {
-        const Condition& condition = rule.conditions[c];
+      for (std::size_t c = 0; c < rule.conditions().size(); ++c) {
+        const Condition& condition = rule.conditions()[c];
         out_ += "    {";
         appendDouble(out_, conditionNumber(condition, model_.members[m].splitTolerance));
         out_ += ", " + number(condition.attribute) + ", " + number(code) + ", " + number(condition.values.size()) +
@@ -188,9 +188,9 @@ static const struct $p$_rule {
   std::size_t r = 0;
   for (const Tree& member : model_.members) {
     for (const Node& rule : member.nodes) {
-      out_ += "    {" + number(first) + ", " + number(rule.conditions.size()) + ", " + number(base + rule.end) + ", " +
+      out_ += "    {" + number(first) + ", " + number(rule.conditions().size()) + ", " + number(base + rule.end) + ", " +
               number(classes() ? rule.classCode : 0) + "}";
-      first += rule.conditions.size();
+      first += rule.conditions().size();
       out_ += ++r < rules ? ", " : "  ";
       appendComment(out_, rule.printed);
       out_ += '\n';
@@ -339,7 +339,7 @@ static inline int $p$_holds(const struct $p$_input *in, size_t c, int known) {
     bool used[8] = {};
     for (const Tree& member : model_.members) {
       for (const Node& rule : member.nodes) {
-        for (const Condition& condition : rule.conditions) {
+        for (const Condition& condition : rule.conditions()) {
           if (model_.attributes[condition.attribute].numeric) used[testCode(condition.test)] = true;
         }
       }
@@ -565,7 +565,7 @@ std::vector<std::string> HeaderWriter::ruleExplanation() const {
   bool modes[3] = {};
   for (const Tree& member : model_.members) {
     for (const Node& rule : member.nodes) {
-      for (const Condition& condition : rule.conditions) {
+      for (const Condition& condition : rule.conditions()) {
         if (condition.test != Test::Missing) modes[missingCode(condition, model_.attributes[condition.attribute])] = true;
       }
     }

@@ -339,7 +339,7 @@ static const double $p$_scores[$layout_scored$][$classes$] = {
 )c",
                {{"p", p_}, {"layout_scored", number(layout_.scored.size())}, {"classes", k()}});
   for (std::size_t r = 0; r < layout_.scored.size(); ++r) {
-    const std::vector<double>& d = layout_.scored[r]->classScores;
+    const std::vector<double>& d = layout_.scored[r]->classScores();
     out_ += "    {";
     for (std::size_t c = 0; c < d.size(); ++c) {
       if (c > 0) out_ += ", ";

@@ -73,15 +73,22 @@ class HeaderWriter {
                                                   [missing](const Tree& t) { return t.missing == missing; }));
   }
 
-  // A large header goes out in pieces of about a megabyte.
+  // A large header goes out in chunks handed on once they hold kChunkSize
+  // bytes (where they end is part of the guard's fingerprint), each given
+  // room for that and kChunkSlack more at once: a chunk grown by doubling
+  // was copied twice over. A piece of text written between two calls of
+  // flushIfLarge that runs past the room only grows the chunk.
+  static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+  static constexpr std::size_t kChunkSlack = std::size_t{1} << 18;
+
   void flushIfLarge() {
-    if (out_.size() >= (std::size_t{1} << 20)) flush();
+    if (out_.size() >= kChunkSize) flush();
   }
 
   void flush() {
     if (!out_.empty()) chunks_.push_back(std::move(out_));
     out_ = std::string();
-    out_.reserve(1 << 16);
+    out_.reserve(kChunkSize + kChunkSlack);
   }
 
   // Every name made from printed text, the classes first.

@@ -32,7 +32,7 @@ std::vector<std::string> HeaderWriter::write() {
     known_ = planKnown(model_);
     cold_ = planCold(model_, layout_, known_);
   }
-  out_.reserve(1 << 16);
+  out_.reserve(kChunkSize + kChunkSlack);
   out_ += "\n#include <locale.h>\n#include <math.h>\n#include <stddef.h>\n#include <stdint.h>\n"
           "#include <stdlib.h>\n#include <string.h>\n";
   // The casts are C's, which C++ takes too: a C++ program that warns of

@@ -6,12 +6,16 @@
 //   quorvane-classifier [--name NAME] --check DATA [--predictions PRED] [-o PROGRAM] [PRINTOUT]
 
 #include <getopt.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -396,10 +400,33 @@ int runCheck(const Options& options, const printout::Model& model, const std::st
   return writeOutput(options, {program}, input);
 }
 
+// Every block from the heap, and what is freed kept there for the blocks
+// asked for next: the printout's text, the reader's sums and the plan's
+// tables run to tens of megabytes each, and memory handed back to the system
+// and asked for again is faulted in anew, a page at a time (on a printout of
+// a million lines, a fifth of the run went to that).
+void keepFreedMemory() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
+}
+
+// The model read and the header written, left for the end of the process
+// to free at once: a model of a million nodes and its header, freed block by
+// block, took a twentieth of a run. Reachable from here to the end, so that
+// no leak checker counts them.
+struct Made {
+  printout::ReadResult read;
+  std::vector<std::string> pieces;
+};
+Made* made = nullptr;
+
 int run(const Options& options) {
   const bool standardInput = options.input == "-";
   std::optional<FileIdentity> input;
-  printout::ReadResult read;
+  made = new Made();
+  printout::ReadResult& read = made->read;
   printout::DataSet data;
   printout::ReadFacts facts;
   if (!options.data.empty()) {
@@ -428,7 +455,7 @@ int run(const Options& options) {
     const std::string graph = classifier::writeDot(read.model, sourceName);
     return writeOutput(options, {graph}, input);
   }
-  std::vector<std::string> pieces;
+  std::vector<std::string>& pieces = made->pieces;
   try {
     pieces = classifier::writeModelHeaderPieces(read.model, options.name, sourceName);
   } catch (const std::invalid_argument& fault) {
@@ -444,6 +471,7 @@ int run(const Options& options) {
 }  // namespace quorvane
 
 int main(int argc, char** argv) {
+  quorvane::keepFreedMemory();
   try {
     quorvane::Options options;
     const int status = quorvane::parseOptions(argc, argv, options);

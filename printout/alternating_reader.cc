@@ -66,7 +66,7 @@ class AlternatingReader {
     }
     Node& root = tree_.nodes.emplace_back();
     root.line = at + 1;
-    root.printed = std::string(rootLine);
+    root.printed = builder_.keep(rootLine);
     texts_.push_back({0, 0, rootLine.substr(2), at + 1, 3});
     std::vector<std::size_t> open{0};  // the prediction node open at each level
     ++at;
@@ -88,7 +88,7 @@ class AlternatingReader {
       const std::size_t index = tree_.nodes.size();
       Node& node = tree_.nodes.emplace_back();
       node.line = lineNumber;
-      node.printed = std::string(text);
+      node.printed = builder_.keep(text);
       readBranch(text, index, lineNumber, column);
       open.push_back(index);
     }
@@ -240,7 +240,7 @@ class AlternatingReader {
                        "a prediction of " + std::to_string(read.size()) + " values where the legend (line " +
                            std::to_string(legendLine_) + ") asks " + std::to_string(expected));
     }
-    std::vector<double>& scores = tree_.nodes[text.node].scores;
+    std::vector<double>& scores = tree_.nodes[text.node].scores();
     scores.assign(builder_.model().classes.size(), 0.0);
     if (twoClass_) {
       scores[codes_[0] - 1] = -read[0] / 2;

@@ -254,7 +254,7 @@ ReadTree readNodes(const Lines& lines, const std::vector<TreeLine>& treeLines, M
     n.end = shape.end[node];
     if (node > 0) {
       n.line = treeLines[node - 1].index + 1;
-      n.printed = std::string(treeLines[node - 1].text);
+      n.printed = builder.keep(treeLines[node - 1].text);
     }
     const std::vector<std::size_t>& children = shape.children[node];
     if (children.empty()) {
@@ -289,7 +289,7 @@ ReadTree readNodes(const Lines& lines, const std::vector<TreeLine>& treeLines, M
 }
 
 // A tree of one leaf: `: CLASS(M/R)` alone.
-ReadTree readOneLeaf(const Lines& lines, const std::vector<TreeLine>& treeLines) {
+ReadTree readOneLeaf(const Lines& lines, const std::vector<TreeLine>& treeLines, ModelBuilder& builder) {
   const TreeLine& line = treeLines.front();
   if (treeLines.size() > 1) {
     failAt(lines, treeLines[1].index, treeLines[1].text, "a line after a tree of one leaf (line " +
@@ -300,7 +300,7 @@ ReadTree readOneLeaf(const Lines& lines, const std::vector<TreeLine>& treeLines)
   tree.nodes[0].leaf = true;
   tree.nodes[0].end = 1;
   tree.nodes[0].line = line.index + 1;
-  tree.nodes[0].printed = std::string(line.text);
+  tree.nodes[0].printed = builder.keep(line.text);
   tree.leaves.push_back(readLeaf(lines, line.index, line.text.substr(kLeafMark.size())));
   return tree;
 }
@@ -433,7 +433,7 @@ Tree readCartTree(const Lines& lines, std::size_t& at, const ReadOptions& /*opti
   const std::vector<TreeLine> treeLines = readTreeLines(lines, first, kLevelMarker);
   if (treeLines.empty()) failAtLine(lines, first, "expected the tree after its title");
   const bool oneLeaf = startsWith(treeLines.front().text, kLeafMark);
-  ReadTree read = oneLeaf ? readOneLeaf(lines, treeLines) : readNodes(lines, treeLines, builder);
+  ReadTree read = oneLeaf ? readOneLeaf(lines, treeLines, builder) : readNodes(lines, treeLines, builder);
   fillLeaves(lines, read, builder);
   at = readTotals(lines, treeLines.back().index + 1, read.nodes);
   tree.nodes = std::move(read.nodes);

@@ -99,7 +99,8 @@ void declareValues(Model& model, const Lines& lines, std::size_t a, const DataCo
     }
     // A rule list's rules, the first included, hold their tests in conditions.
     for (Node& rule : tree.nodes) {
-      for (Condition& condition : rule.conditions) {
+      if (!rule.hasExtras()) continue;
+      for (Condition& condition : rule.conditions()) {
         if (condition.attribute == a) remapCodes(condition.values, newCode);
       }
     }
@@ -534,7 +535,7 @@ void shareUnplacedErrors(Model& model, Warnings& warnings) {
     for (Node& node : tree.nodes) {
       if (!node.leaf || node.classCode == 0) continue;
       const bool shared = shareUnplaced(node.distribution, node.classCode - 1);
-      shareUnplaced(node.classScores, node.classCode - 1);
+      if (node.hasExtras()) shareUnplaced(node.classScores(), node.classCode - 1);
       if (shared) {
         model.sharedErrors = true;
         warnUnplacedErrors(&warnings, node.line, model.classes.size());
@@ -564,7 +565,7 @@ void checkPrintedPrecision(const Model& model, const Lines& lines, const DataSet
       }
       // A rule's conditions print their split points as a tree's tests do;
       // one-attribute rules print theirs in full.
-      for (const Condition& condition : node.conditions) {
+      for (const Condition& condition : node.conditions()) {
         const bool ordered = condition.test == Test::LessEqual || condition.test == Test::Greater;
         if (!ordered || node.line == 0) continue;
         if (const auto text = printedNumber(node.printed, condition.number)) splits.add(*text, node.line);

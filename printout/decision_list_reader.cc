@@ -61,7 +61,7 @@ Tree readDecisionList(const Lines& lines, std::size_t& at, const ReadOptions& op
             failAt(lines, at, line, "expected 'CONDITION AND' or 'CONDITION: CLASS (W/E)', not " + quoted(line));
           }
           if (colon > 0) return RuleLine{line, line.substr(0, colon), line.substr(colon + 2)};
-          if (!node.conditions.empty()) failAt(lines, at, line, "a rule's last condition is missing before ': CLASS'");
+          if (!node.conditions().empty()) failAt(lines, at, line, "a rule's last condition is missing before ': CLASS'");
           last = true;
           return RuleLine{line, std::nullopt, line.substr(2)};
         });

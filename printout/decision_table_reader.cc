@@ -198,7 +198,7 @@ Tree readDecisionTable(const Lines& lines, std::size_t& at, const ReadOptions& o
     Node rule;
     rule.leaf = true;
     rule.line = index + 1;
-    rule.printed = std::string(line);
+    rule.printed = builder.keep(line);
     for (std::size_t c = 0; c < attributes; ++c) {
       const std::string_view cell = entries[e][c];
       const bool numeric = builder.model().attributes[codes[c]].numeric;
@@ -206,15 +206,15 @@ Tree readDecisionTable(const Lines& lines, std::size_t& at, const ReadOptions& o
         Condition missing;
         missing.attribute = codes[c];
         missing.test = Test::Missing;
-        rule.conditions.push_back(missing);
+        rule.conditions().push_back(missing);
       } else if (numeric) {
         if (!isInterval(cell)) failAt(lines, index, cell, "expected an interval of " + quoted(names[c]) + ", not " + quoted(cell));
-        for (const Condition& condition : intervalConditions(lines, index, cell, codes[c])) rule.conditions.push_back(condition);
+        for (const Condition& condition : intervalConditions(lines, index, cell, codes[c])) rule.conditions().push_back(condition);
       } else {
         Condition value;
         value.attribute = codes[c];
         value.values.push_back(builder.valueCode(codes[c], unquoted(cell), index + 1, Lines::columnOf(line, cell)));
-        rule.conditions.push_back(value);
+        rule.conditions().push_back(value);
       }
     }
     const std::string_view klass = unquoted(entries[e].back());

@@ -131,7 +131,7 @@ std::vector<Node> readNodes(const Lines& lines, const std::vector<TreeLine>& tre
     children[open.back()].push_back(node);
     open.push_back(node);
     nodes[node].line = treeLines[k].index + 1;
-    nodes[node].printed = std::string(treeLines[k].text);
+    nodes[node].printed = builder.keep(treeLines[k].text);
   }
   for (const std::size_t node : open) nodes[node].end = count;
 
@@ -192,7 +192,7 @@ std::vector<Node> readOneLeaf(const Lines& lines, const std::vector<TreeLine>& t
   nodes[0].end = 1;
   nodes[0].weight = 1;
   nodes[0].line = line.index + 1;
-  nodes[0].printed = std::string(line.text);
+  nodes[0].printed = builder.keep(line.text);
   const std::string_view leaf = line.text.substr(kLeafMark.size());
   if (leaf.empty()) failAt(lines, line.index, leaf, "a leaf without a class");
   fillLeaves(lines, nodes, {leaf}, builder);

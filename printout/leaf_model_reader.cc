@@ -276,7 +276,7 @@ class LeafModelReader {
         Node& root = tree_.nodes.emplace_back();
         addLeaf(root, 0, line.text.substr(2), lineNumber, 3);
         root.line = lineNumber;
-        root.printed = std::string(line.text);
+        root.printed = builder_.keep(line.text);
         break;
       }
       if (tree_.nodes.empty()) {
@@ -291,7 +291,7 @@ class LeafModelReader {
       const std::size_t index = tree_.nodes.size();
       Node& node = tree_.nodes.emplace_back();
       node.line = lineNumber;
-      node.printed = std::string(line.text);
+      node.printed = builder_.keep(line.text);
       const std::optional<std::size_t> label = leafLabelAt(line.text);
       const std::string_view test = label ? line.text.substr(0, *label - 2) : line.text;
       readTest(test, index, lineNumber, column);

@@ -7,8 +7,11 @@
 // (smoothed or unsmoothed distributions, missing-value shares, the class a
 // leaf predicts), so that the writer computes the same thing for every family.
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvane::printout {
@@ -95,9 +98,78 @@ struct Condition {
 
 // ---- end of the rule models' block
 
-/// One node of a tree. Nodes are stored in pre-order: node 0 is the root, a
-/// node's subtree is the nodes [its index, end), its first child (if any)
-/// follows it, and each child's end is where its next sibling starts.
+/// The text of a model's nodes (what each printed), kept in blocks that
+/// never move: a node's `printed` is a view of it, one block holding many
+/// lines where a string a node cost a block of memory each. It only grows.
+class TextStore {
+ public:
+  /// A copy of `text` that lasts as long as the store.
+  std::string_view keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > room_) {
+      const std::size_t size = std::max(text.size(), kBlockSize);
+      blocks_.push_back(std::make_unique<char[]>(size));
+      next_ = blocks_.back().get();
+      room_ = size;
+    }
+    char* const copy = next_;
+    std::copy(text.begin(), text.end(), copy);
+    next_ += text.size();
+    room_ -= text.size();
+    return {copy, text.size()};
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;  // the first free byte of the last block
+  std::size_t room_ = 0;  // and how many follow it
+};
+
+/// What a node of some families holds besides a tree's node (see the
+/// accessors of Node): held apart, so that a tree of a million nodes is a
+/// walk over nodes a third smaller where none of it is used.
+struct NodeExtras {
+  std::vector<double> classScores;
+  std::vector<double> scores;
+  std::vector<Condition> conditions;
+};
+
+/// A node's NodeExtras, or none: made on first use, copied whole with the
+/// node.
+class NodeExtrasBox {
+ public:
+  NodeExtrasBox() = default;
+  NodeExtrasBox(const NodeExtrasBox& other) : extras_(copied(other)) {}
+  NodeExtrasBox(NodeExtrasBox&&) noexcept = default;
+  NodeExtrasBox& operator=(const NodeExtrasBox& other) {
+    if (this != &other) extras_ = copied(other);
+    return *this;
+  }
+  NodeExtrasBox& operator=(NodeExtrasBox&&) noexcept = default;
+  ~NodeExtrasBox() = default;
+
+  /// Whether extras were made.
+  bool held() const { return extras_ != nullptr; }
+  /// The extras, or empty ones when none were made.
+  const NodeExtras& get() const { return extras_ ? *extras_ : none(); }
+  /// The extras, made when there are none.
+  NodeExtras& made() {
+    if (!extras_) extras_ = std::make_unique<NodeExtras>();
+    return *extras_;
+  }
+
+ private:
+  static const NodeExtras& none() {
+    static const NodeExtras empty;
+    return empty;
+  }
+  static std::unique_ptr<NodeExtras> copied(const NodeExtrasBox& other) {
+    return other.extras_ ? std::make_unique<NodeExtras>(*other.extras_) : nullptr;
+  }
+  std::unique_ptr<NodeExtras> extras_;
+};
+
 /// What a naive-Bayes leaf counts of one attribute: per label, the counts of
 /// each class (the Laplace 1 included), and their totals.
 struct CountLabel {
@@ -139,10 +211,14 @@ struct ClassModel {
   std::string constructed;
 };
 
+/// One node of a tree. Nodes are stored in pre-order: node 0 is the root, a
+/// node's subtree is the nodes [its index, end), its first child (if any)
+/// follows it, and each child's end is where its next sibling starts.
 struct Node {
   /// The test that leads here from the parent; unused for the root.
   std::size_t attribute = 0;  ///< index into Model::attributes
   Test test = Test::In;
+  bool leaf = false;
   double number = 0;                ///< of a numeric test
   std::vector<std::size_t> values;  ///< value codes (1..) of an In or NotIn test
   /// This node's share when a value missing at its parent's test sends a
@@ -151,16 +227,11 @@ struct Node {
   /// where the parent has no Missing child.
   double weight = 0;
 
-  bool leaf = false;
   /// A leaf of a tree of classes: what it gives each class, in class-code
   /// order (Model::classes.size() entries), when a row reaches it alone; what
   /// NAME_distribution returns then. Rows that reach several leaves get the
   /// sum of these, each times the row's share of that leaf.
   std::vector<double> distribution;
-  /// When not empty: what the leaf gives each class for deciding the class
-  /// instead of `distribution` (a learner that predicts from unsmoothed
-  /// counts but gives smoothed probabilities).
-  std::vector<double> classScores;
   /// The class a row that reaches this leaf alone is given (1..); 0 for a
   /// leaf of no class (the learner predicts none there).
   std::size_t classCode = 0;
@@ -182,23 +253,41 @@ struct Node {
   /// attribute.
   std::size_t splitModel = 0;
   std::size_t splitClass = 0;
-  /// A node of an alternating tree (the root, or a splitter's branch with its
-  /// prediction node): the value it adds to each class's sum, in class-code
-  /// order, when every test on its path holds.
-  std::vector<double> scores;
 
   std::size_t end = 0;  ///< one past the last node of the subtree
   // ---- Rule models (MemberKind::RuleList): a node is a rule; its answer is
-  // a leaf's (distribution, classCode, value, linearModel) and `end` is one
-  // past the last of its exceptions (see Tree).
-  /// The rule's conditions, every one of which must hold for it to answer
-  /// (none: it always holds).
-  std::vector<Condition> conditions;
+  // a leaf's (distribution, classCode, value, linearModel), `end` is one
+  // past the last of its exceptions (see Tree), and its tests are
+  // conditions().
   // ---- end of the rule models' block
   /// Where the node was printed (1-based line; 0 for a root that is no
-  /// printed line) and that line after its level markers.
+  /// printed line) and that line after its level markers: text kept in
+  /// Model::texts (ModelBuilder::keep), or a literal.
   std::size_t line = 0;
-  std::string printed;
+  std::string_view printed;
+
+  // ---- What only some families' nodes hold, kept apart (see NodeExtras):
+  // the const accessors give an empty list where a node holds none, the
+  // others make the node's extras first.
+  /// When not empty: what the leaf gives each class for deciding the class
+  /// instead of `distribution` (a learner that predicts from unsmoothed
+  /// counts but gives smoothed probabilities).
+  const std::vector<double>& classScores() const { return extras_.get().classScores; }
+  std::vector<double>& classScores() { return extras_.made().classScores; }
+  /// A node of an alternating tree (the root, or a splitter's branch with its
+  /// prediction node): the value it adds to each class's sum, in class-code
+  /// order, when every test on its path holds.
+  const std::vector<double>& scores() const { return extras_.get().scores; }
+  std::vector<double>& scores() { return extras_.made().scores; }
+  /// A rule's conditions, every one of which must hold for it to answer
+  /// (none: it always holds).
+  const std::vector<Condition>& conditions() const { return extras_.get().conditions; }
+  std::vector<Condition>& conditions() { return extras_.made().conditions; }
+  /// Whether the node holds any extras (none: all three lists are empty).
+  bool hasExtras() const { return extras_.held(); }
+
+ private:
+  NodeExtrasBox extras_;
 };
 
 /// What a tree does with a row whose value is missing at a test that has no
@@ -291,6 +380,9 @@ struct Model {
   /// learner's, and gets all of it here.
   bool boundedDistributions = false;
   // ---- end of the rule models' block
+  /// What the nodes' `printed` views: shared by the copies of the model, so
+  /// that a copied node's text lasts as long as any of them.
+  std::shared_ptr<TextStore> texts = std::make_shared<TextStore>();
 };
 
 }  // namespace quorvane::printout

@@ -1,6 +1,8 @@
 #include "printout/model_builder.h"
 
+#include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -16,9 +18,14 @@ void checkName(std::string_view text, std::size_t line, std::size_t column) {
   }
 }
 
+std::uint32_t ModelBuilder::TextCodes::hashOf(std::string_view text) {
+  const std::size_t hash = std::hash<std::string_view>()(text);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
 std::size_t ModelBuilder::TextCodes::find(std::string_view text, const std::vector<std::string>& texts) const {
   if (slots_.empty()) return 0;
-  const std::size_t hash = std::hash<std::string_view>()(text);
+  const std::uint32_t hash = hashOf(text);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
@@ -28,12 +35,14 @@ std::size_t ModelBuilder::TextCodes::find(std::string_view text, const std::vect
 }
 
 void ModelBuilder::TextCodes::add(std::string_view text, std::size_t code) {
+  // More codes than lines a printout could hold in memory.
+  if (code > UINT32_MAX) throw std::length_error("more than 4294967295 names of one kind");
   if (2 * code > slots_.size()) grow(code);
-  const std::size_t hash = std::hash<std::string_view>()(text);
+  const std::uint32_t hash = hashOf(text);
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
   while (slots_[i].code != 0) i = (i + 1) & mask;
-  slots_[i] = {hash, code};
+  slots_[i] = {hash, static_cast<std::uint32_t>(code)};
 }
 
 void ModelBuilder::TextCodes::grow(std::size_t count) {
@@ -112,10 +121,13 @@ void declareClassOrder(Model& model, const std::vector<std::string>& declared) {
   // newCode[k]: the new code of old code k.
   std::vector<std::size_t> newCode(model.classes.size() + 1, 0);
   for (std::size_t k = 0; k < model.classes.size(); ++k) newCode[k + 1] = code[model.classes[k]];
+  bool kept = true;  // every class keeps its code
+  for (std::size_t k = 1; k < newCode.size(); ++k) kept = kept && newCode[k] == k;
   // Leaves read before a class was first met hold fewer entries: all get one
-  // a class.
+  // a class. Lists already in order stay where they are (a million leaves
+  // made anew cost more than reading them).
   const auto reorder = [&](std::vector<double>& values) {
-    if (values.empty()) return;
+    if (values.empty() || (kept && values.size() == classes.size())) return;
     std::vector<double> moved(classes.size(), 0.0);
     for (std::size_t k = 0; k < values.size(); ++k) moved[newCode[k + 1] - 1] = values[k];
     values = std::move(moved);
@@ -124,13 +136,13 @@ void declareClassOrder(Model& model, const std::vector<std::string>& declared) {
     for (Node& node : tree.nodes) {
       if (!node.leaf) continue;
       reorder(node.distribution);
-      reorder(node.classScores);
+      if (node.hasExtras()) reorder(node.classScores());
       node.classCode = newCode[node.classCode];
     }
     // The other tree families: per-class sums, logits and counts, the class
     // a constructed split compares.
     for (Node& node : tree.nodes) {
-      reorder(node.scores);
+      if (node.hasExtras()) reorder(node.scores());
       node.splitClass = newCode[node.splitClass];
     }
     for (ClassModel& classModel : tree.classModels) {

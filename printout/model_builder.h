@@ -2,6 +2,7 @@
 #define QUORVANE_PRINTOUT_MODEL_BUILDER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,14 +45,18 @@ class ModelBuilder {
   void markClassesDeclared() { classesDeclared_ = true; }
   bool classesDeclared() const { return classesDeclared_; }
 
+  /// `text` kept for the model (in Model::texts), for a node's `printed`.
+  std::string_view keep(std::string_view text) { return model_.texts->keep(text); }
+
   const Model& model() const { return model_; }
   Model& model() { return model_; }
 
  private:
   // The codes 1, 2, ... of a list of texts, by text: open addressing over
-  // the codes, each slot with its text's hash, the texts kept once, in the
-  // list. Every line of a tree looks a name up here; a chained table cost
-  // several cache misses a lookup on a large printout.
+  // the codes, each slot with 32 bits of its text's hash, the texts kept
+  // once, in the list. Every line of a tree looks a name up here; a chained
+  // table cost several cache misses a lookup on a large printout, and slots
+  // of 8 bytes keep the tables of a thousand values an attribute in cache.
   class TextCodes {
    public:
     /// The code of `text` in `texts`, or 0 when it is not there.
@@ -61,9 +66,10 @@ class ModelBuilder {
 
    private:
     struct Slot {
-      std::size_t hash = 0;
-      std::size_t code = 0;  // 0: empty
+      std::uint32_t hash = 0;
+      std::uint32_t code = 0;  // 0: empty
     };
+    static std::uint32_t hashOf(std::string_view text);
     void grow(std::size_t count);
     std::vector<Slot> slots_;
   };

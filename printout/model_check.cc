@@ -68,8 +68,8 @@ void checkFamilyNode(const Model& model, const Tree& tree, const Node& node, con
   const std::size_t classes = model.classes.size();
   if (model.predictsNumber) refuse(where() + ": an alternating tree or a class model in a model of a number");
   if (tree.kind == MemberKind::Alternating) {
-    if (node.scores.size() != classes) refuse(where() + ": prediction values without one a class");
-    for (const double v : node.scores) {
+    if (node.scores().size() != classes) refuse(where() + ": prediction values without one a class");
+    for (const double v : node.scores()) {
       if (!std::isfinite(v)) refuse(where() + ": a prediction value that is not finite");
     }
     return;
@@ -125,14 +125,14 @@ void checkLeaf(const Model& model, const Tree& tree, const Node& node, const Whe
     return;
   }
   if (node.distribution.size() != classes) refuse(where() + ": a distribution without one entry a class");
-  if (!node.classScores.empty() && node.classScores.size() != classes) {
+  if (!node.classScores().empty() && node.classScores().size() != classes) {
     refuse(where() + ": class scores without one entry a class");
   }
   if (node.classCode > classes) refuse(where() + ": class code out of range");
   for (const double d : node.distribution) {
     if (!std::isfinite(d)) refuse(where() + ": a distribution entry that is not finite");
   }
-  for (const double d : node.classScores) {
+  for (const double d : node.classScores()) {
     if (!std::isfinite(d)) refuse(where() + ": a class score that is not finite");
   }
 }
@@ -199,7 +199,7 @@ void checkRules(const Model& model, const Tree& tree, std::size_t m) {
     if (rule.end <= i || rule.end > enclosing.back()) refuse(where() + ": its exceptions end out of range");
     if (rule.end > i + 1) enclosing.push_back(rule.end);
     checkLeaf(model, tree, rule, where);
-    for (const Condition& condition : rule.conditions) {
+    for (const Condition& condition : rule.conditions()) {
       Node test;
       test.attribute = condition.attribute;
       test.test = condition.test;

@@ -204,7 +204,7 @@ Tree readConstant(const Lines& lines, std::size_t& at, const ReadOptions& option
   leaf.value = *value;
   leaf.end = 1;
   leaf.line = at + 1;
-  leaf.printed = std::string(line);
+  leaf.printed = builder.keep(line);
   builder.model().predictsNumber = true;
   ++at;
   return tree;
@@ -439,7 +439,7 @@ std::string familyWords(Family family, const Model& model) {
       if (any([](const Node& n) { return n.leaf && n.printed.find('|') != std::string::npos; })) {
         words += ", grafted leaves ('(A|C)')";
       }
-      if (any([](const Node& n) { return !n.classScores.empty(); })) words += ", Laplace-smoothed leaves";
+      if (any([](const Node& n) { return !n.classScores().empty(); })) words += ", Laplace-smoothed leaves";
       return words;
     }
     case Family::Cart: return "a CART-style tree: '|  ' level markers, leaves ': CLASS(M/R)'";

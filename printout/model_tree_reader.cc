@@ -256,7 +256,7 @@ class ModelTreeReader {
     Node rule;
     rule.leaf = true;
     rule.line = at_ + 1;
-    rule.printed = heading;
+    rule.printed = builder_.keep(heading);
     ++at_;
     if (lines_.at(at_) == "IF") {
       for (++at_; lines_.at(at_) != "THEN"; ++at_) {
@@ -264,9 +264,9 @@ class ModelTreeReader {
         if (at_ >= lines_.size() || isBlank(line) || (line.front() != '\t' && line.front() != ' ')) {
           failAtLine(lines_, at_, "expected a condition '\\tATTRIBUTE <= NUMBER' or '> NUMBER', or THEN");
         }
-        rule.conditions.push_back(readRuleCondition(line));
+        rule.conditions().push_back(readRuleCondition(line));
       }
-      if (rule.conditions.empty()) failAtLine(lines_, at_, "a rule of no condition between IF and THEN");
+      if (rule.conditions().empty()) failAtLine(lines_, at_, "a rule of no condition between IF and THEN");
       ++at_;
     } else if (!last) {
       failAtLine(lines_, at_, "expected IF: only the last rule has no conditions");
@@ -343,7 +343,7 @@ class ModelTreeReader {
       if (first.depth != 0) throw InputError(at_ + 1, 1, "a one-leaf model tree has no level markers");
       addLeaf(Node{}, *first.leaf, at_ + 1);
       tree_.nodes.back().line = at_ + 1;
-      tree_.nodes.back().printed = std::string(first.text);
+      tree_.nodes.back().printed = builder_.keep(first.text);
       ++at_;
       if (at_ < lines_.size() && !lines_.blankAt(at_)) {
         throw InputError(at_ + 1, 1, "a model tree that is one leaf has one line, and a blank line after it");
@@ -408,7 +408,7 @@ class ModelTreeReader {
 
     Node node;
     node.line = lineNumber;
-    node.printed = std::string(read.text);
+    node.printed = builder_.keep(read.text);
     const Operand operand = operandOf(line, read.name, lineNumber, read.operatorColumn, builder_);
     node.attribute = operand.attribute;
     if (operand.values.empty()) {

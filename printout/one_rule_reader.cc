@@ -69,7 +69,7 @@ Tree readOneRule(const Lines& lines, std::size_t& at, const ReadOptions& options
     rule.leaf = true;
     rule.line = at + 1;
     // As printed but for the tab, which an editor may have expanded.
-    rule.printed = std::string(label) + " -> " + std::string(answer);
+    rule.printed = builder.keep(std::string(label) + " -> " + std::string(answer));
     Condition condition;
     if (label == "?") {
       condition.test = Test::Missing;
@@ -92,14 +92,14 @@ Tree readOneRule(const Lines& lines, std::size_t& at, const ReadOptions& options
       }
     }
     condition.attribute = attribute;
-    rule.conditions.push_back(condition);
+    rule.conditions().push_back(condition);
     rule.classCode = builder.classCode(answer, at + 1, Lines::columnOf(line, answer));
     tree.nodes.push_back(std::move(rule));
   }
   if (!numeric) failAtLine(lines, at, "expected the values or intervals of " + quoted(name) + ", each '-> CLASS'");
   if (*numeric && !upper) failAtLine(lines, at, "the intervals end without the last, '>= NUM'");
   // `?` lines hold the attribute of the first value line.
-  for (Node& rule : tree.nodes) rule.conditions.front().attribute = attribute;
+  for (Node& rule : tree.nodes) rule.conditions().front().attribute = attribute;
   if (!missingLine && declared) {
     Node rule;
     rule.leaf = true;
@@ -108,7 +108,7 @@ Tree readOneRule(const Lines& lines, std::size_t& at, const ReadOptions& options
     Condition condition;
     condition.attribute = attribute;
     condition.test = Test::Missing;
-    rule.conditions.push_back(condition);
+    rule.conditions().push_back(condition);
     rule.classCode = 1;
     tree.nodes.push_back(std::move(rule));
   }

@@ -358,6 +358,12 @@ class PrunedTreeReader {
 
   // The tree's lines, up to its first blank line or the end.
   void readBlock(std::size_t& at) {
+    // A node a line: room for them all at once, as growing a million nodes
+    // moved them twice over and held the old and the new room together.
+    std::size_t end = at;
+    while (end < lines_.size() && !isBlank(lines_[end])) ++end;
+    tree_.nodes.reserve(tree_.nodes.size() + 1 + (end - at));
+    parents_.reserve(parents_.size() + 1 + (end - at));
     tree_.nodes.emplace_back();
     parents_.push_back(0);
     open_.push_back({});
@@ -448,7 +454,7 @@ class PrunedTreeReader {
     readTest(*test, parent, lineNumber, column);
     Node& added = tree_.nodes[node];
     added.line = lineNumber;
-    added.printed = std::string(content);
+    added.printed = builder_.keep(content);
     if (leaf) {
       added.leaf = true;
       added.end = node + 1;
@@ -474,7 +480,7 @@ class PrunedTreeReader {
     root.leaf = true;
     root.end = 1;
     root.line = lineNumber;
-    root.printed = std::string(line);
+    root.printed = builder_.keep(line);
     rootIsLeaf_ = true;
     leaves_.push_back({0, leaf->label, lineNumber, 1 + leaf->labelOffset, leaf->counts});
     checkCounts(leaves_.back());
@@ -851,14 +857,14 @@ class PrunedTreeReader {
         node.distribution = unit(classes, printed[l]);
       } else if (colon && options_.laplace) {
         node.distribution = laplace(from, classes, total);
-        node.classScores = scaled(from, classes, total);
+        node.classScores() = scaled(from, classes, total);
       } else {
         node.distribution = scaled(from, classes, total);
       }
       node.classCode = colon ? printed[l] : firstLargest(node.distribution);
       // The errors are of the classes other than the printed one.
       if (shareUnplaced(node.distribution, printed[l] - 1)) {
-        shareUnplaced(node.classScores, printed[l] - 1);
+        if (node.hasExtras()) shareUnplaced(node.classScores(), printed[l] - 1);
         warnUnplacedErrors(options_.warnings, leaf.line, classes);
         builder_.model().sharedErrors = true;
       }

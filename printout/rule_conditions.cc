@@ -53,13 +53,17 @@ Condition readCondition(const Lines& lines, std::size_t index, std::string_view 
 std::string_view readRuleLines(const Lines& lines, std::size_t& at, Node& rule, MissingCondition missing,
                                ModelBuilder& builder, const std::string& unended,
                                const std::function<RuleLine(std::string_view line, bool first)>& split) {
+  std::string printed;
   for (bool first = true;; first = false, ++at) {
     if (at >= lines.size() || lines.blankAt(at)) failAtLine(lines, at, unended);
     const RuleLine line = split(lines[at], first);
-    if (!rule.printed.empty()) rule.printed += ' ';
-    rule.printed += std::string(line.printed);
-    if (line.condition) rule.conditions.push_back(readCondition(lines, at, *line.condition, missing, builder));
-    if (line.answer) return *line.answer;
+    if (!printed.empty()) printed += ' ';
+    printed += line.printed;
+    if (line.condition) rule.conditions().push_back(readCondition(lines, at, *line.condition, missing, builder));
+    if (line.answer) {
+      rule.printed = builder.keep(printed);
+      return *line.answer;
+    }
   }
 }
 

@@ -157,9 +157,9 @@ Tree readRuleList(const Lines& lines, std::size_t& at, const ReadOptions& option
     Node rule;
     rule.leaf = true;
     rule.line = at + 1;
-    rule.printed = std::string(line);
+    rule.printed = builder.keep(line);
     last = arrow == 0;
-    if (!last) rule.conditions = readConditionList(lines, at, line.substr(0, arrow), MissingCondition::Fails, builder);
+    if (!last) rule.conditions() = readConditionList(lines, at, line.substr(0, arrow), MissingCondition::Fails, builder);
     const Counted counted = readCounted(lines, at, line.substr(arrow + kArrow.size()));
     const ClassPart part = readClassPart(lines, at, counted.head, "=");
     checkClassAttribute(lines, at, part.attribute, classAttribute);
@@ -193,7 +193,7 @@ Tree readRippleDown(const Lines& lines, std::size_t& at, const ReadOptions& opti
     Node rule;
     rule.leaf = true;
     rule.line = at + 1;
-    rule.printed = std::string(trimmed(line));
+    rule.printed = builder.keep(trimmed(line));
     std::string_view answer = line;
     if (tree.nodes.empty()) {
       if (line[0] == ' ') failAt(lines, at, trimmed(line), "expected the default rule 'ATTRIBUTE = CLASS  (W/E)' first");
@@ -219,7 +219,7 @@ Tree readRippleDown(const Lines& lines, std::size_t& at, const ReadOptions& opti
       if (arrow == std::string_view::npos) {
         failAt(lines, at, text, "expected 'Except CONDITIONS => ATTRIBUTE = CLASS  (W/E) [W/E]', not " + quoted(text));
       }
-      rule.conditions =
+      rule.conditions() =
           readConditionList(lines, at, text.substr(kExcept.size(), arrow - kExcept.size()), MissingCondition::Fails, builder);
       answer = text.substr(arrow + kArrow.size());
       // The counts on the held-out rows, after the rule's own.
@@ -262,8 +262,8 @@ Tree readConjunctiveRule(const Lines& lines, std::size_t& at, const ReadOptions&
   Node covered;
   covered.leaf = true;
   covered.line = at + 1;
-  covered.printed = std::string(line);
-  if (arrow > 0) covered.conditions = readConditionList(lines, at, line.substr(0, arrow), MissingCondition::Fails, builder);
+  covered.printed = builder.keep(line);
+  if (arrow > 0) covered.conditions() = readConditionList(lines, at, line.substr(0, arrow), MissingCondition::Fails, builder);
   // The class the rule prints is its distribution's: read from that.
   readClassPart(lines, at, line.substr(arrow + kArrow.size()), " = ");
   const std::size_t ruleLine = at;

@@ -315,7 +315,7 @@ Tree readStump(const Lines& lines, std::size_t& at, const ReadOptions& options, 
     // A missing value takes the third branch: no shares are taken.
     node.weight = 1;
     node.line = branches[b].index + 1;
-    node.printed = std::string(lines[branches[b].index]);
+    node.printed = builder.keep(lines[branches[b].index]);
   }
   return tree;
 }

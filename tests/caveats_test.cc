@@ -76,7 +76,7 @@ TEST(Caveats, OptionsCutAwayAreSaidAndTakenFromTheUser) {
   const std::string cut = withoutLinesStarting(whole, "Options:");
   const Model laplace = readWarning(whole, {{7, "counts are printed with 2 decimals"}});
   const Model assumed = readWarning(cut, {{3, "shows no options"}, {6, "counts are printed with 2 decimals"}});
-  EXPECT_TRUE(assumed.members[0].nodes[1].classScores.empty()) << "read as without -A";
+  EXPECT_TRUE(assumed.members[0].nodes[1].classScores().empty()) << "read as without -A";
   const Model given = readWarning(cut, {{6, "counts are printed with 2 decimals"}}, withOptions("-C 0.25 -M 2 -A"));
   EXPECT_EQ(given.members[0].nodes[1].distribution, laplace.members[0].nodes[1].distribution);
 

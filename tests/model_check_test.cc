@@ -57,8 +57,8 @@ TEST(ModelCheckTest, AModelOfTheFormPassesAndEachFaultIsNamed) {
       // The other tree families.
       {"member 1, node 2 (line 2): prediction values without one a class", [](Model& m) {
          m.members[0].kind = MemberKind::Alternating;
-         for (Node& node : m.members[0].nodes) node.scores = {0.5, -0.5};
-         m.members[0].nodes[2].scores = {0.5};
+         for (Node& node : m.members[0].nodes) node.scores() = {0.5, -0.5};
+         m.members[0].nodes[2].scores() = {0.5};
        }},
       {"member 1, node 1 (line 1): class model out of range", [](Model& m) { m.members[0].nodes[1].classModel = 1; }},
       {"member 1, node 1 (line 1): logistic functions without one a class", [](Model& m) {

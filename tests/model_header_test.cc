@@ -39,6 +39,7 @@ using printout::MissingValues;
 using printout::Model;
 using printout::Node;
 using printout::Term;
+using printout::TextStore;
 // Inside a TEST, `Test` is the test's base class: the model's tests go by
 // another name.
 using Split = printout::Test;
@@ -78,23 +79,30 @@ Tree treeOf(const std::vector<Line>& lines, MissingValues missing = MissingValue
 
 Node root() { return Node(); }
 
-Node numberTest(std::size_t attribute, Split test, double number, double weight, std::string printed = "") {
+// The printed lines of the nodes made here, kept for the whole test run.
+std::string_view kept(std::string_view printed) {
+  static TextStore texts;
+  return texts.keep(printed);
+}
+
+Node numberTest(std::size_t attribute, Split test, double number, double weight, std::string_view printed = "") {
   Node node;
   node.attribute = attribute;
   node.test = test;
   node.number = number;
   node.weight = weight;
-  node.printed = std::move(printed);
+  node.printed = kept(printed);
   return node;
 }
 
-Node codeTest(std::size_t attribute, Split test, std::vector<std::size_t> codes, double weight, std::string printed = "") {
+Node codeTest(std::size_t attribute, Split test, std::vector<std::size_t> codes, double weight,
+              std::string_view printed = "") {
   Node node;
   node.attribute = attribute;
   node.test = test;
   node.values = std::move(codes);
   node.weight = weight;
-  node.printed = std::move(printed);
+  node.printed = kept(printed);
   return node;
 }
 
@@ -108,7 +116,7 @@ Node missingTest(std::size_t attribute) {
 Node classLeaf(Node node, std::vector<double> distribution, std::size_t classCode, std::vector<double> scores = {}) {
   node.distribution = std::move(distribution);
   node.classCode = classCode;
-  node.classScores = std::move(scores);
+  node.classScores() = std::move(scores);
   return node;
 }
 
@@ -1131,7 +1139,7 @@ TEST(ModelHeaderTest, TheHeaderSaysWhatItIsAndShowsThePrintedLines) {
   EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(first[version]))) << first;
   for (const Node& node : model.members[0].nodes) {
     if (!node.printed.empty()) {
-      EXPECT_NE(header.find("/* " + node.printed + " */"), std::string::npos) << node.printed;
+      EXPECT_NE(header.find("/* " + std::string(node.printed) + " */"), std::string::npos) << node.printed;
     }
   }
   EXPECT_EQ(header.find("weather_predict"), std::string::npos);

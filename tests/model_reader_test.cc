@@ -112,7 +112,7 @@ TEST(PrunedTreeReader, BinarySplitsSampleWeightsDistributionsAndClasses) {
   EXPECT_DOUBLE_EQ(first.weight, 15.27);
   EXPECT_EQ(first.classCode, classCode(model, "bad"));
   expectShares(first.distribution, {13.0 / 15.27, 2.27 / 15.27});
-  EXPECT_TRUE(first.classScores.empty());
+  EXPECT_TRUE(first.classScores().empty());
 
   // `working-hours <= 39.0: good (2.49/0.31)`.
   const Node& hours = nodeOn(tree, 16);
@@ -161,9 +161,9 @@ TEST(PrunedTreeReader, LaplaceLeavesSmoothTheDistributionButNotTheClassScores) {
   const Node& b = nodeOn(smoothed.members[0], 9);
   EXPECT_EQ(a.printed, b.printed);
   expectShares(a.distribution, {6.0 / 10.77, 4.77 / 10.77});
-  EXPECT_TRUE(a.classScores.empty());
+  EXPECT_TRUE(a.classScores().empty());
   expectShares(b.distribution, {7.0 / 12.77, 5.77 / 12.77});
-  expectShares(b.classScores, {6.0 / 10.77, 4.77 / 10.77});
+  expectShares(b.classScores(), {6.0 / 10.77, 4.77 / 10.77});
   EXPECT_EQ(b.classCode, classCode(smoothed, "bad"));
   // `> 10: good (30.96/1.0)`: (1 + 1) / 32.96 and (29.96 + 1) / 32.96.
   expectShares(nodeOn(smoothed.members[0], 10).distribution, {2.0 / 32.96, 30.96 / 32.96});
@@ -191,7 +191,7 @@ TEST(PrunedTreeReader, LaplaceEmptyLeafSmoothsItsParentsWeightsOverTheDeclaredCl
   // classes belong to no class the printout names, and are split between the
   // leaf's two other classes.
   expectShares(low.distribution, {2.5 / 8.0, 4.25 / 8.0, 1.25 / 8.0});
-  expectShares(low.classScores, {1.5 / 5.0, 3.25 / 5.0, 0.25 / 5.0});
+  expectShares(low.classScores(), {1.5 / 5.0, 3.25 / 5.0, 0.25 / 5.0});
 }
 
 TEST(PrunedTreeReader, LaplaceFromTheSchemeLineOfARunsInformation) {
@@ -210,7 +210,7 @@ TEST(PrunedTreeReader, LaplaceFromTheSchemeLineOfARunsInformation) {
   // `wage-increase-first-year <= 2.5: bad (15.27/2.27)` on line 17: (13 + 1) / 17.27.
   const Node& leaf = nodeOn(read, 17);
   expectShares(leaf.distribution, {14.0 / 17.27, 3.27 / 17.27});
-  expectShares(leaf.classScores, {13.0 / 15.27, 2.27 / 15.27});
+  expectShares(leaf.classScores(), {13.0 / 15.27, 2.27 / 15.27});
 }
 
 TEST(PrunedTreeReader, EmptyLeavesTakeTheWeightsOfTheirParentOrFurtherUp) {
@@ -725,6 +725,39 @@ TEST(ModelReader, ConstantModelOfANumberIsOneLeaf) {
 
 // Every sample of a single tree is read, by the reader of its family (node
 // counts, from the `Size of the tree` totals, for the pruned-tree layout).
+// What only some families' nodes hold is made on first use, read as empty
+// before, and copied with the node.
+TEST(ModelNode, ExtrasAreMadeWhenSetAndCopiedWithTheNode) {
+  Node plain;
+  const Node& read = plain;
+  EXPECT_TRUE(read.scores().empty());
+  EXPECT_TRUE(read.conditions().empty());
+  EXPECT_FALSE(plain.hasExtras());
+  Node rule;
+  rule.conditions().push_back(Condition{});
+  rule.scores() = {0.5};
+  Node copy = rule;
+  copy.scores()[0] = -0.5;
+  EXPECT_EQ(rule.scores(), std::vector<double>{0.5});
+  EXPECT_EQ(copy.conditions().size(), 1u);
+  copy = plain;
+  EXPECT_FALSE(copy.hasExtras());
+  EXPECT_EQ(rule.conditions().size(), 1u);
+}
+
+// A node's printed line is a view of the model's text store: what was kept
+// stays where it is while more is kept, a text longer than a block included.
+TEST(ModelNode, KeptTextLastsWhileMoreIsKept) {
+  TextStore texts;
+  const std::string_view first = texts.keep("outlook = sunny");
+  const std::string big(100000, 'x');
+  const std::string_view large = texts.keep(big);
+  for (int i = 0; i < 10000; ++i) texts.keep("|   humidity <= 75: yes (2.0)");
+  EXPECT_EQ(first, "outlook = sunny");
+  EXPECT_EQ(large, big);
+  EXPECT_TRUE(texts.keep("").empty());
+}
+
 TEST(ModelReader, ReadsEverySingleTreeSampleByItsLayout) {
   struct Case {
     const char* file;
@@ -754,6 +787,10 @@ TEST(ModelReader, ReadsEverySingleTreeSampleByItsLayout) {
     }
     EXPECT_NE(model.kind.find(c.kind), std::string::npos) << model.kind;
     EXPECT_FALSE(model.classes.empty());
+    // A tree's node holds extras only for the class scores of a Laplace leaf.
+    for (const Node& node : model.members[0].nodes) {
+      EXPECT_TRUE(!node.hasExtras() || !node.classScores().empty()) << "node on line " << node.line;
+    }
   }
   for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORVANE_SAMPLES) + "/single")) {
     EXPECT_TRUE(covered.count(entry.path().filename().string())) << entry.path() << " has no case";

@@ -34,11 +34,11 @@ TEST(AlternatingReader, HoldsTwoClassValuesAsHalvesOfTheSum) {
   const Tree& tree = model.members.front();
   EXPECT_EQ(tree.kind, MemberKind::Alternating);
   EXPECT_EQ(tree.nodes.size(), 21u);
-  EXPECT_EQ(tree.nodes[0].scores, (std::vector<double>{0.231 / 2, -0.231 / 2}));
+  EXPECT_EQ(tree.nodes[0].scores(), (std::vector<double>{0.231 / 2, -0.231 / 2}));
   // `(1)physician-fee-freeze = n: -2.009`, its two prediction nodes under it.
   const Node& first = tree.nodes[1];
   EXPECT_EQ(first.test, printout::Test::In);
-  EXPECT_EQ(first.scores, (std::vector<double>{2.009 / 2, -2.009 / 2}));
+  EXPECT_EQ(first.scores(), (std::vector<double>{2.009 / 2, -2.009 / 2}));
   EXPECT_EQ(first.end, 4u);
   EXPECT_EQ(model.kind, "an alternating tree: '|  ' level markers, splitters '(k)', prediction values summed");
 }
@@ -55,7 +55,7 @@ TEST(AlternatingReader, ValuesFollowTheDeclaredClassOrder) {
   // The matrix declares yes, then no: `(1)outlook = overcast: 1.568,-1.568`
   // gives no 1.568 now.
   EXPECT_EQ(result.model.classes, (std::vector<std::string>{"yes", "no"}));
-  EXPECT_EQ(result.model.members.front().nodes[1].scores, (std::vector<double>{-1.568, 1.568}));
+  EXPECT_EQ(result.model.members.front().nodes[1].scores(), (std::vector<double>{-1.568, 1.568}));
 }
 
 // A logistic leaf's functions one a class; a bare `[A]` term is a number

@@ -167,7 +167,7 @@ TEST(RuleReaders, PrismRulesTakeAMissingValueAsTheFirstDeclaredOnlyWithTheDataSe
   const std::string text = sample("rules/contact-lenses.prism.txt");
   const ReadResult alone = readModel(text);
   ASSERT_TRUE(alone.errors.empty());
-  const Attribute& astigmatism = alone.model.attributes[alone.model.members[0].nodes[0].conditions[0].attribute];
+  const Attribute& astigmatism = alone.model.attributes[alone.model.members[0].nodes[0].conditions()[0].attribute];
   EXPECT_EQ(astigmatism.name, "astigmatism");
   EXPECT_FALSE(astigmatism.valuesDeclared);
   const DataSet data = readDataSet(
@@ -180,7 +180,7 @@ TEST(RuleReaders, PrismRulesTakeAMissingValueAsTheFirstDeclaredOnlyWithTheDataSe
   const ReadResult given = readModel(text, facts);
   ASSERT_TRUE(given.errors.empty()) << given.errors[0].message;
   const Tree& rules = given.model.members[0];
-  const Condition& first = rules.nodes[0].conditions[0];  // astigmatism = no, the second declared value
+  const Condition& first = rules.nodes[0].conditions()[0];  // astigmatism = no, the second declared value
   EXPECT_EQ(first.missing, MissingCondition::FirstValue);
   EXPECT_EQ(first.values, std::vector<std::size_t>{2});
   EXPECT_TRUE(given.model.attributes[first.attribute].valuesDeclared);
