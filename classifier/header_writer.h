@@ -365,8 +365,12 @@ class HeaderWriter {
     out_ += "\n};\n";
   }
 
-  // A table of whole numbers in their narrowest type.
-  void writeIndexArray(const std::string& name, const std::vector<std::size_t>& values, const std::string& what);
+  // A table of whole numbers (std::size_t or PlanEntry) in their narrowest type.
+  template <typename Whole>
+  void writeIndexArray(const std::string& name, const std::vector<Whole>& values, const std::string& what) {
+    const std::size_t largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    writeHotArray(narrowType(largest), name, values, what, [this](std::size_t v) { appendNumber(out_, v); });
+  }
 
   // Numbers as floats where every one reads back the same through a float:
   // widened to double, each is the printed number again.
