@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "classifier/c_text.h"
 #include "classifier/header_plan.h"
 #include "classifier/identifiers.h"
+#include "classifier/model_header_writer.h"
 #include "classifier/number_tables.h"
 #include "printout/model.h"
 
@@ -38,10 +40,14 @@ inline std::string number(std::size_t value) { return std::to_string(value); }
 /// that prefixProblem accepts: write() once, for its pieces in order.
 class HeaderWriter {
  public:
-  HeaderWriter(const Model& model, std::string_view prefix, std::string_view sourceName)
-      : model_(model), source_(sourceName), names_(prefix), p_(prefix), layout_(ruleModel(model) ? Layout() : layOut(model)) {}
+  // With a `stream`, the header goes to it as it is made.
+  HeaderWriter(const Model& model, std::string_view prefix, std::string_view sourceName,
+               const HeaderStream* stream = nullptr)
+      : model_(model), source_(sourceName), names_(prefix), p_(prefix), layout_(ruleModel(model) ? Layout() : layOut(model)),
+        stream_(stream) {}
 
-  // The header, in pieces to be written one after another; once.
+  // The header, in pieces to be written one after another (none with a
+  // stream, which has had them); once.
   std::vector<std::string> write();
 
  private:
@@ -85,7 +91,16 @@ class HeaderWriter {
     if (out_.size() >= kChunkSize) flush();
   }
 
+  // A stream takes the chunk at once, and its room is used again.
   void flush() {
+    if (stream_ != nullptr) {
+      if (!out_.empty()) {
+        addToFingerprint(fingerprint_, out_);
+        stream_->write(out_);
+      }
+      out_.clear();
+      return;
+    }
     if (!out_.empty()) chunks_.push_back(std::move(out_));
     out_ = std::string();
     out_.reserve(kChunkSize + kChunkSlack);
@@ -98,6 +113,9 @@ class HeaderWriter {
 
   // The first comment and the guard (a fingerprint of all the text) before the pieces.
   std::vector<std::string> withTop();
+  // The same to the stream, before the first chunk: the guard's place held
+  // by as many bytes, written over once the fingerprint is known.
+  void beginStream();
 
   // Lines of the first comment, wrapped at about 78 columns, each line after
   // the first begun with `margin`.
@@ -510,6 +528,9 @@ class HeaderWriter {
   Layout layout_;
   std::string index_;
   std::vector<std::string> chunks_;
+  const HeaderStream* stream_ = nullptr;
+  std::uint64_t fingerprint_ = kFingerprintStart;  // of the text streamed so far
+  std::size_t guardAt_ = 0;                        // where the guard's place starts
   std::string out_;
   std::vector<std::string> classConstants_;
   std::vector<std::string> members_;
