@@ -528,9 +528,6 @@ class HeaderWriter {
   Layout layout_;
   std::string index_;
   std::vector<std::string> chunks_;
-  const HeaderStream* stream_ = nullptr;
-  std::uint64_t fingerprint_ = kFingerprintStart;  // of the text streamed so far
-  std::size_t guardAt_ = 0;                        // where the guard's place starts
   std::string out_;
   std::vector<std::string> classConstants_;
   std::vector<std::string> members_;
@@ -542,6 +539,9 @@ class HeaderWriter {
   bool nodeComments_ = false;  // each row of the next array by reference, with its node's printed line:
   std::size_t nodeCommentRows_ = 0;   // of an array of these many rows,
   std::size_t nodeCommentsFrom_ = 0;  // its first row that reference's
+  const HeaderStream* stream_ = nullptr;
+  std::uint64_t fingerprint_ = kFingerprintStart;  // of the text streamed so far
+  std::size_t guardAt_ = 0;                        // where the guard's place starts
 };
 
 }  // namespace quorvane::classifier::header_text
