@@ -37,6 +37,9 @@ void appendNumber(std::string& out, std::size_t value);
 /// appendDouble's text alone.
 std::string doubleText(double value);
 
+/// The hash addToFingerprint starts from (FNV-1a's offset basis).
+constexpr std::uint64_t kFingerprintStart = 0xcbf29ce484222325ULL;
+
 /// Folds `text` into the FNV-1a style `hash` eight bytes a step, as a
 /// little-endian word on every machine (a header's guard holds it): the same
 /// text in the same pieces gives the same hash wherever it is folded.

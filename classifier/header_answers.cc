@@ -12,7 +12,7 @@ namespace quorvane::classifier::header_text {
 std::size_t HeaderWriter::partLevels() const {
   std::size_t deepest = 0;
   for (const NodeRow& row : layout_.nodes) {
-    if (!row.node->leaf) deepest = std::max(deepest, row.depth);
+    if (!row.node->leaf) deepest = std::max<std::size_t>(deepest, row.depth);
   }
   return deepest + 1;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -28,11 +29,18 @@ unsigned testCode(Test test) {
   return 0;
 }
 
+PlanEntry planEntry(std::size_t value) {
+  if (value > UINT32_MAX) {
+    throw std::invalid_argument("the model is too large: its header's tables would hold more than 4294967295 entries");
+  }
+  return static_cast<PlanEntry>(value);
+}
+
 namespace {
 
 std::size_t addCodes(Layout& layout, const std::vector<std::size_t>& codes) {
   const std::size_t start = layout.codes.size();
-  layout.codes.insert(layout.codes.end(), codes.begin(), codes.end());
+  for (const std::size_t code : codes) layout.codes.push_back(planEntry(code));
   return start;
 }
 
@@ -49,7 +57,7 @@ void setShares(Layout& layout, const std::vector<Node>& nodes, std::size_t offse
   for (std::size_t c = parent + 1; c < nodes[parent].end; c = nodes[c].end) {
     NodeRow& row = layout.nodes[offset + c];
     row.share = sum != 0 ? nodes[c].weight / sum : 1.0 / static_cast<double>(count);
-    row.next = nodes[c].end < nodes[parent].end ? offset + nodes[c].end : 0;
+    row.next = planEntry(nodes[c].end < nodes[parent].end ? offset + nodes[c].end : 0);
   }
 }
 
@@ -68,14 +76,14 @@ void layOutMember(Layout& layout, const Model& model, std::size_t member) {
     while (!open.empty() && open.back() <= i) open.pop_back();
     NodeRow row;
     row.node = &node;
-    row.member = member;
-    row.depth = open.size();
+    row.member = planEntry(member);
+    row.depth = planEntry(open.size());
     if (i > 0) {
-      row.attribute = node.attribute + 1;
+      row.attribute = planEntry(node.attribute + 1);
       row.test = testCode(node.test);
       if (node.test == Test::In || node.test == Test::NotIn) {
-        row.codes = addCodes(layout, node.values);
-        row.count = node.values.size();
+        row.codes = planEntry(addCodes(layout, node.values));
+        row.count = planEntry(node.values.size());
       } else if (node.test != Test::Missing) {
         row.number = node.number;
       }
@@ -289,9 +297,9 @@ KnownPlan planKnown(const Model& model) {
         leafRows.push_back(offset + i);
         if (model.predictsNumber) {
           plan.outcomes.push_back(node.linearModel != 0 ? 0.0 : node.value);
-          plan.linked.push_back(node.linearModel != 0 ? before + node.linearModel : 0);
+          plan.linked.push_back(planEntry(node.linearModel != 0 ? before + node.linearModel : 0));
         } else {
-          plan.answers.push_back(node.classCode);
+          plan.answers.push_back(planEntry(node.classCode));
         }
         continue;
       }
@@ -375,25 +383,25 @@ KnownPlan planKnown(const Model& model) {
   plan.refs.assign(offset, 0);
   plan.rows.reserve(offset);
   for (std::size_t g = 0; g < kGroups; ++g) {
-    for (const Inner& row : groups[g][0]) plan.rows.push_back(row.offset + row.node);
+    for (const Inner& row : groups[g][0]) plan.rows.push_back(planEntry(row.offset + row.node));
     plan.pairs[g] = plan.rows.size();
-    for (const Inner& row : groups[g][1]) plan.rows.push_back(row.offset + row.node);
+    for (const Inner& row : groups[g][1]) plan.rows.push_back(planEntry(row.offset + row.node));
     plan.implied[g] = plan.rows.size();
-    for (const Inner& row : groups[g][2]) plan.rows.push_back(row.offset + row.node);
+    for (const Inner& row : groups[g][2]) plan.rows.push_back(planEntry(row.offset + row.node));
     plan.ends[g] = plan.rows.size();
   }
   plan.inner = plan.rows.size();
   plan.rows.insert(plan.rows.end(), leafRows.begin(), leafRows.end());
-  for (std::size_t r = 0; r < plan.rows.size(); ++r) plan.refs[plan.rows[r]] = r + 1;
+  for (std::size_t r = 0; r < plan.rows.size(); ++r) plan.refs[plan.rows[r]] = planEntry(r + 1);
   // A child of the layout's numbering (0: none) as a reference.
   const auto ref = [&](std::size_t layoutRow) { return layoutRow == 0 ? 0 : plan.refs[layoutRow]; };
   for (std::size_t g = 0; g < kGroups; ++g) {
     for (std::size_t part = 0; part < 3; ++part) {
       for (const Inner& row : groups[g][part]) {
         const std::vector<Node>& nodes = model.members[row.member].nodes;
-        plan.tested.push_back(row.attribute);
+        plan.tested.push_back(planEntry(row.attribute));
         if (part == 2) {
-          plan.families.push_back(plan.family.size());
+          plan.families.push_back(planEntry(plan.family.size()));
           for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end) plan.family.push_back(ref(row.offset + c));
         }
         if (g == kBelow || g == kAtMost) {
@@ -402,7 +410,7 @@ KnownPlan planKnown(const Model& model) {
           plan.below.push_back(ref(row.offset + (lowFirst ? row.first : row.second)));
           const std::size_t above = ref(row.offset + (lowFirst ? row.second : row.first));
           if (part != 0) {
-            plan.above.push_back(above);
+            plan.above.push_back(planEntry(above));
           } else if (above != plan.below.back() + 1) {
             throw std::logic_error("a pair of leaves out of order");
           }
@@ -410,15 +418,15 @@ KnownPlan planKnown(const Model& model) {
           plan.thresholds.push_back(row.threshold);
         } else if (g == kTable) {
           const std::size_t values = model.attributes[row.attribute].values.size();
-          plan.links.push_back(plan.kids.size());
-          plan.kids.push_back(values);
+          plan.links.push_back(planEntry(plan.kids.size()));
+          plan.kids.push_back(planEntry(values));
           childrenOfCodes(nodes, row.offset, row.node, values, scratch);
           for (const std::size_t kid : scratch.kids) plan.kids.push_back(ref(kid));
         } else if (g == kRun) {
           testedChildren(nodes, row.node, scratch.tested);
           namedCodes(nodes, scratch);
-          plan.links.push_back(plan.named.size());
-          for (const std::size_t code : scratch.codes) plan.named.push_back(code);
+          plan.links.push_back(planEntry(plan.named.size()));
+          for (const std::size_t code : scratch.codes) plan.named.push_back(planEntry(code));
           plan.named.push_back(0);
           plan.firsts.push_back(ref(row.offset + row.node + 1));
           // Sibling leaves have consecutive references.
@@ -431,9 +439,9 @@ KnownPlan planKnown(const Model& model) {
           namedCodes(nodes, scratch);
           const std::vector<std::size_t>& codes = scratch.codes;
           childrenOfCodes(nodes, row.offset, row.node, codes.empty() ? 0 : codes.back(), scratch, &codes);
-          plan.links.push_back(plan.named.size());
+          plan.links.push_back(planEntry(plan.named.size()));
           for (const std::size_t code : codes) {
-            plan.named.push_back(code);
+            plan.named.push_back(planEntry(code));
             plan.chosen.push_back(ref(scratch.kids[code]));
           }
           plan.named.push_back(0);
@@ -442,7 +450,7 @@ KnownPlan planKnown(const Model& model) {
       }
     }
   }
-  plan.families.push_back(plan.family.size());
+  plan.families.push_back(planEntry(plan.family.size()));
   return plan;
 }
 
@@ -565,15 +573,15 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
   if (!model.predictsNumber) {
     // Most leaves give most classes nothing.
     for (const LeafRow& leaf : layout.leaves) {
-      plan.starts.push_back(plan.kinds.size());
+      plan.starts.push_back(planEntry(plan.kinds.size()));
       const std::vector<double>& d = leaf.node->distribution;
       for (std::size_t k = 0; k < d.size(); ++k) {
         if (d[k] == 0 && !std::signbit(d[k])) continue;
-        plan.kinds.push_back(k);
+        plan.kinds.push_back(planEntry(k));
         plan.portions.push_back(d[k]);
       }
     }
-    plan.starts.push_back(plan.kinds.size());
+    plan.starts.push_back(planEntry(plan.kinds.size()));
   }
   parts = costOfParts(plan, known, layout.leaves.size());
   const bool dividesAnyway = model.combination == printout::Combination::Mean ||
@@ -599,11 +607,11 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
     std::swap(general.kinds, plan.kinds);
     std::swap(general.starts, plan.starts);
     for (const LeafRow& leaf : layout.leaves) {
-      plan.starts.push_back(plan.kinds.size());
-      plan.kinds.push_back(leaf.node->classCode - 1);
+      plan.starts.push_back(planEntry(plan.kinds.size()));
+      plan.kinds.push_back(planEntry(leaf.node->classCode - 1));
       plan.portions.push_back(leaf.node->distribution[leaf.node->classCode - 1]);
     }
-    plan.starts.push_back(plan.kinds.size());
+    plan.starts.push_back(planEntry(plan.kinds.size()));
     const PartsCost shared = costOfParts(plan, known, layout.leaves.size());
     // Over a power of two the rest is a product: no division.
     const std::size_t others = model.classes.size() - 1;

@@ -6,6 +6,7 @@
 // of the walk with every value known.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "classifier/number_tables.h"
@@ -13,17 +14,26 @@
 
 namespace quorvane::classifier {
 
+/// An entry of the plan's tables that holds a reference, a code, an offset
+/// or a count: 32 bits, half the room of a std::size_t on a model of a
+/// million nodes.
+using PlanEntry = std::uint32_t;
+
+/// `value` as a PlanEntry; throws std::invalid_argument when it does not fit
+/// (a model whose tables would hold more than 4294967295 entries).
+PlanEntry planEntry(std::size_t value);
+
 /// A node's row of the layout, in the order of the members' nodes.
 struct NodeRow {
   double number = 0;         ///< of a numeric test
   double share = 0;          ///< of its parent's row where the parent's value is missing
-  std::size_t next = 0;      ///< the next sibling's row; 0 after the last
-  std::size_t codes = 0;     ///< of a test on codes: where they start in Layout::codes
-  std::size_t count = 0;     ///< and how many
-  std::size_t attribute = 0; ///< 1 + the attribute tested; 0 for a root
+  PlanEntry next = 0;        ///< the next sibling's row; 0 after the last
+  PlanEntry codes = 0;       ///< of a test on codes: where they start in Layout::codes
+  PlanEntry count = 0;       ///< and how many
+  PlanEntry attribute = 0;   ///< 1 + the attribute tested; 0 for a root
   unsigned test = 0;         ///< testCode of its test; 0 for a root
-  std::size_t depth = 0;     ///< 0 for a root
-  std::size_t member = 0;
+  PlanEntry depth = 0;       ///< 0 for a root
+  PlanEntry member = 0;
   const printout::Node* node = nullptr;
 };
 
@@ -54,7 +64,7 @@ struct ModelRow {
 struct Layout {
   std::vector<NodeRow> nodes;
   std::vector<std::size_t> roots;
-  std::vector<std::size_t> codes;
+  std::vector<PlanEntry> codes;
   std::vector<LeafRow> leaves;
   std::vector<const printout::Node*> scored;  // the leaves with class scores
   std::vector<ModelRow> models;
@@ -96,27 +106,27 @@ enum KnownGroup : std::size_t { kBelow, kAtMost, kTable, kList, kRun, kTests, kG
 
 /// The nodes by reference and the arrays of the walk with every value known.
 struct KnownPlan {
-  std::vector<std::size_t> refs;      // per node of the layout: its reference
-  std::vector<std::size_t> rows;      // per reference - 1: its node of the layout
+  std::vector<PlanEntry> refs;        // per node of the layout: its reference
+  std::vector<PlanEntry> rows;        // per reference - 1: its node of the layout
   std::size_t inner = 0;              // the number of inner nodes
   std::size_t ends[kGroups] = {};     // the last reference of each group
   std::size_t implied[kGroups] = {};  // and of the nodes in it whose children the walk's arrays list
   std::size_t pairs[kGroups] = {};    // and of the first of those, numeric nodes of two leaves, consecutive, below first
-  std::vector<std::size_t> tested;    // per inner node: the attribute (written as where it lies in the row)
+  std::vector<PlanEntry> tested;      // per inner node: the attribute (written as where it lies in the row)
   std::vector<double> thresholds;     // per numeric step
-  std::vector<std::size_t> below;     // per numeric step: the child where the value is below the threshold
-  std::vector<std::size_t> above;     // and the other, for the steps outside the pairs (a pair's: below + 1)
-  std::vector<std::size_t> orders;    // per numeric step: 1 where the child below is printed first
-  std::vector<std::size_t> links;     // per step by a table or list: where its codes' children start
-  std::vector<std::size_t> kids;      // per table step: the number of codes, then the child of each (0: other codes), 0: none
-  std::vector<std::size_t> named;     // per list step: the codes its tests name, then 0
-  std::vector<std::size_t> chosen;    // and the child of each, then the child of every other code
-  std::vector<std::size_t> firsts;    // per run step: its first child (its codes in `named` too)
-  std::vector<std::size_t> families;  // per other inner node: where its children start in `family`, then the end
-  std::vector<std::size_t> family;    // their children, in the order printed
-  std::vector<std::size_t> answers;   // per leaf of a tree of classes: its class (0: none)
+  std::vector<PlanEntry> below;       // per numeric step: the child where the value is below the threshold
+  std::vector<PlanEntry> above;       // and the other, for the steps outside the pairs (a pair's: below + 1)
+  std::vector<PlanEntry> orders;      // per numeric step: 1 where the child below is printed first
+  std::vector<PlanEntry> links;       // per step by a table or list: where its codes' children start
+  std::vector<PlanEntry> kids;        // per table step: the number of codes, then the child of each (0: other codes), 0: none
+  std::vector<PlanEntry> named;       // per list step: the codes its tests name, then 0
+  std::vector<PlanEntry> chosen;      // and the child of each, then the child of every other code
+  std::vector<PlanEntry> firsts;      // per run step: its first child (its codes in `named` too)
+  std::vector<PlanEntry> families;    // per other inner node: where its children start in `family`, then the end
+  std::vector<PlanEntry> family;      // their children, in the order printed
+  std::vector<PlanEntry> answers;     // per leaf of a tree of classes: its class (0: none)
   std::vector<double> outcomes;       // per leaf of a tree of numbers: its number
-  std::vector<std::size_t> linked;    // and 1 + its linear model (0: none)
+  std::vector<PlanEntry> linked;      // and 1 + its linear model (0: none)
   bool tolerant = false;  // a `<= t` step whose split tolerance stays a subtraction
   /// The first reference of group g; any: whether it has a node; anyImplied,
   /// anyListed: whether it has one whose children the walk's arrays list, or not.
@@ -169,8 +179,8 @@ struct ColdPlan {
   bool leafWeightsApart = false;
   NumberStore leafWeightStore;
   std::vector<double> portions;  ///< the parts of the leaves' distributions, leaf after leaf
-  std::vector<std::size_t> kinds;   ///< the class (0..) of each part
-  std::vector<std::size_t> starts;  ///< per leaf, and one after the last: where its parts start
+  std::vector<PlanEntry> kinds;     ///< the class (0..) of each part
+  std::vector<PlanEntry> starts;    ///< per leaf, and one after the last: where its parts start
   NumberStore portionStore;
   std::size_t partsPerLeaf = 0;  ///< every leaf's number of parts where they have as many; 0: not
   bool ownClassParts = false;    ///< one part a leaf, for the leaf's own class

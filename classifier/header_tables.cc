@@ -288,8 +288,8 @@ void HeaderWriter::writeLeafTables() {
     }
     return;
   }
-  const std::vector<std::size_t>& starts = cold_.starts;
-  const std::vector<std::size_t>& kinds = cold_.kinds;
+  const std::vector<PlanEntry>& starts = cold_.starts;
+  const std::vector<PlanEntry>& kinds = cold_.kinds;
   const std::vector<double>& portions = cold_.portions;
   if (answersPacked()) {
     std::vector<std::size_t> packed((known_.answers.size() + 1) / 2, 0);
@@ -490,12 +490,6 @@ static const struct $p$_member {
     flushIfLarge();
   }
   out_ += "};\n";
-}
-
-void HeaderWriter::writeIndexArray(const std::string& name, const std::vector<std::size_t>& values,
-                                   const std::string& what) {
-  const std::size_t largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-  writeHotArray(narrowType(largest), name, values, what, [this](std::size_t v) { appendNumber(out_, v); });
 }
 
 void HeaderWriter::writeNumberArray(const std::string& name, const std::vector<double>& values,

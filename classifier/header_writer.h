@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "classifier/c_text.h"
 #include "classifier/header_plan.h"
 #include "classifier/identifiers.h"
+#include "classifier/model_header_writer.h"
 #include "classifier/number_tables.h"
 #include "printout/model.h"
 
@@ -38,10 +40,14 @@ inline std::string number(std::size_t value) { return std::to_string(value); }
 /// that prefixProblem accepts: write() once, for its pieces in order.
 class HeaderWriter {
  public:
-  HeaderWriter(const Model& model, std::string_view prefix, std::string_view sourceName)
-      : model_(model), source_(sourceName), names_(prefix), p_(prefix), layout_(ruleModel(model) ? Layout() : layOut(model)) {}
+  // With a `stream`, the header goes to it as it is made.
+  HeaderWriter(const Model& model, std::string_view prefix, std::string_view sourceName,
+               const HeaderStream* stream = nullptr)
+      : model_(model), source_(sourceName), names_(prefix), p_(prefix), layout_(ruleModel(model) ? Layout() : layOut(model)),
+        stream_(stream) {}
 
-  // The header, in pieces to be written one after another; once.
+  // The header, in pieces to be written one after another (none with a
+  // stream, which has had them); once.
   std::vector<std::string> write();
 
  private:
@@ -85,7 +91,16 @@ class HeaderWriter {
     if (out_.size() >= kChunkSize) flush();
   }
 
+  // A stream takes the chunk at once, and its room is used again.
   void flush() {
+    if (stream_ != nullptr) {
+      if (!out_.empty()) {
+        addToFingerprint(fingerprint_, out_);
+        stream_->write(out_);
+      }
+      out_.clear();
+      return;
+    }
     if (!out_.empty()) chunks_.push_back(std::move(out_));
     out_ = std::string();
     out_.reserve(kChunkSize + kChunkSlack);
@@ -98,6 +113,9 @@ class HeaderWriter {
 
   // The first comment and the guard (a fingerprint of all the text) before the pieces.
   std::vector<std::string> withTop();
+  // The same to the stream, before the first chunk: the guard's place held
+  // by as many bytes, written over once the fingerprint is known.
+  void beginStream();
 
   // Lines of the first comment, wrapped at about 78 columns, each line after
   // the first begun with `margin`.
@@ -365,8 +383,12 @@ class HeaderWriter {
     out_ += "\n};\n";
   }
 
-  // A table of whole numbers in their narrowest type.
-  void writeIndexArray(const std::string& name, const std::vector<std::size_t>& values, const std::string& what);
+  // A table of whole numbers (std::size_t or PlanEntry) in their narrowest type.
+  template <typename Whole>
+  void writeIndexArray(const std::string& name, const std::vector<Whole>& values, const std::string& what) {
+    const std::size_t largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    writeHotArray(narrowType(largest), name, values, what, [this](std::size_t v) { appendNumber(out_, v); });
+  }
 
   // Numbers as floats where every one reads back the same through a float:
   // widened to double, each is the printed number again.
@@ -517,6 +539,9 @@ class HeaderWriter {
   bool nodeComments_ = false;  // each row of the next array by reference, with its node's printed line:
   std::size_t nodeCommentRows_ = 0;   // of an array of these many rows,
   std::size_t nodeCommentsFrom_ = 0;  // its first row that reference's
+  const HeaderStream* stream_ = nullptr;
+  std::uint64_t fingerprint_ = kFingerprintStart;  // of the text streamed so far
+  std::size_t guardAt_ = 0;                        // where the guard's place starts
 };
 
 }  // namespace quorvane::classifier::header_text

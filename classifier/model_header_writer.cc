@@ -32,6 +32,7 @@ std::vector<std::string> HeaderWriter::write() {
     known_ = planKnown(model_);
     cold_ = planCold(model_, layout_, known_);
   }
+  if (stream_ != nullptr) beginStream();
   out_.reserve(kChunkSize + kChunkSlack);
   out_ += "\n#include <locale.h>\n#include <math.h>\n#include <stddef.h>\n#include <stdint.h>\n"
           "#include <stdlib.h>\n#include <string.h>\n";
@@ -104,7 +105,10 @@ std::vector<std::string> HeaderWriter::write() {
   out_ += "\n#if defined(__cplusplus) && defined(__GNUC__)\n#pragma GCC diagnostic pop\n#endif\n";
   out_ += "\n#endif\n";
   flush();
-  return withTop();
+  if (stream_ == nullptr) return withTop();
+  const std::string guard = names_.guard(fingerprint_);
+  stream_->patch(guardAt_, guard + "\n#define " + guard);
+  return {};
 }
 
 void HeaderWriter::nameConstants() {
@@ -121,9 +125,20 @@ void HeaderWriter::nameConstants() {
   }
 }
 
+void HeaderWriter::beginStream() {
+  std::string top = topComment();
+  addToFingerprint(fingerprint_, top);
+  // A guard of the same width as the one the fingerprint will give.
+  const std::string placeholder = names_.guard(0);
+  top += "#ifndef ";
+  guardAt_ = top.size();
+  top += placeholder + "\n#define " + placeholder + "\n";
+  stream_->write(top);
+}
+
 std::vector<std::string> HeaderWriter::withTop() {
   std::string top = topComment();
-  std::uint64_t fingerprint = 0xcbf29ce484222325ULL;
+  std::uint64_t fingerprint = kFingerprintStart;
   addToFingerprint(fingerprint, top);
   for (const std::string& chunk : chunks_) addToFingerprint(fingerprint, chunk);
   const std::string guard = names_.guard(fingerprint);
@@ -142,6 +157,13 @@ std::vector<std::string> writeModelHeaderPieces(const printout::Model& model, st
   if (const std::string problem = prefixProblem(prefix); !problem.empty()) throw std::invalid_argument(problem);
   printout::checkModel(model);
   return header_text::HeaderWriter(model, prefix, sourceName).write();
+}
+
+void writeModelHeader(const printout::Model& model, std::string_view prefix, std::string_view sourceName,
+                      const HeaderStream& stream) {
+  if (const std::string problem = prefixProblem(prefix); !problem.empty()) throw std::invalid_argument(problem);
+  printout::checkModel(model);
+  header_text::HeaderWriter(model, prefix, sourceName, &stream).write();
 }
 
 std::string writeModelHeader(const printout::Model& model, std::string_view prefix, std::string_view sourceName) {

@@ -1,6 +1,8 @@
 #ifndef QUORVANE_CLASSIFIER_MODEL_HEADER_WRITER_H
 #define QUORVANE_CLASSIFIER_MODEL_HEADER_WRITER_H
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,20 @@ std::string writeModelHeader(const printout::Model& model, std::string_view pref
 /// one is never copied into one string.
 std::vector<std::string> writeModelHeaderPieces(const printout::Model& model, std::string_view prefix,
                                                 std::string_view sourceName);
+
+/// Where a header goes as it is made: `write` takes its pieces in order, and
+/// `patch` once at the end the bytes of its guard, over as many written
+/// before from `offset`.
+struct HeaderStream {
+  std::function<void(std::string_view piece)> write;
+  std::function<void(std::size_t offset, std::string_view bytes)> patch;
+};
+
+/// Writes the same header to `stream` as it is made, holding about a
+/// megabyte of it at a time. Throws as writeModelHeader does, before any
+/// piece is written, or from the stream's own calls.
+void writeModelHeader(const printout::Model& model, std::string_view prefix, std::string_view sourceName,
+                      const HeaderStream& stream);
 
 }  // namespace quorvane::classifier
 

@@ -400,6 +400,28 @@ int runCheck(const Options& options, const printout::Model& model, const std::st
   return writeOutput(options, {program}, input);
 }
 
+// Writes the header of `model` to the file -o names as it is made; the file
+// is replaced only once the header is whole, and a model the writer cannot
+// take leaves it as it was.
+int writeHeaderFile(const Options& options, const printout::Model& model, const std::string& sourceName,
+                    const std::optional<FileIdentity>& input) {
+  FileReplacement file(options.output, input);
+  const classifier::HeaderStream stream{
+      [&file](std::string_view piece) { file.write(piece); },
+      [&file](std::size_t offset, std::string_view bytes) { file.patch(offset, bytes); }};
+  try {
+    classifier::writeModelHeader(model, options.name, sourceName, stream);
+  } catch (const std::invalid_argument& fault) {
+    reportError(kProgram, "cannot write a header of " + quoteFileName(sourceName), fault.what());
+    return ExitFailure;
+  }
+  if (const std::error_code error = file.commit()) {
+    reportError(kProgram, "cannot write " + quoteFileName(options.output), error.message());
+    return ExitFailure;
+  }
+  return ExitSuccess;
+}
+
 // Every block from the heap, and what is freed kept there for the blocks
 // asked for next: the printout's text, the reader's sums and the plan's
 // tables run to tens of megabytes each, and memory handed back to the system
@@ -455,6 +477,8 @@ int run(const Options& options) {
     const std::string graph = classifier::writeDot(read.model, sourceName);
     return writeOutput(options, {graph}, input);
   }
+  if (options.toFile) return writeHeaderFile(options, read.model, sourceName, input);
+  // Standard output takes the header whole, once it is made.
   std::vector<std::string>& pieces = made->pieces;
   try {
     pieces = classifier::writeModelHeaderPieces(read.model, options.name, sourceName);

@@ -413,26 +413,32 @@ std::error_code moveIntoPlace(std::error_code error, Descriptor& file, int direc
 // new file. RetryNamed: no unnamed file can serve here.
 enum class Placement { Done, Closed, RetryNamed };
 
-// Writes the text to an unnamed file in `location`'s directory and links it
-// into place: nothing is left behind, even if the process is killed, but
-// for the instant between the link to a temporary name and the rename.
-// RetryNamed when the file system has no unnamed files or they cannot be
-// linked here.
-Placement replaceThroughUnnamed(const Location& location, const std::vector<std::string_view>& chunks,
-                                Descriptor& oldFile, const struct stat& old, bool exists, std::error_code& error) {
+// Opens an unnamed file in `location`'s directory for the new text in
+// `file`: nothing is left behind, even if the process is killed, but for the
+// instant between the link to a temporary name and the rename (placeUnnamed).
+// Closed when the directory takes no new file, RetryNamed when the file
+// system has no unnamed files, Done with `error` set on another failure.
+Placement stageUnnamed(const Location& location, Descriptor& file, std::error_code& error) {
 #ifdef O_TMPFILE
-  const int directory = location.directory.get();
-  Descriptor file(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (!file.valid()) {
-    const int number = errno;
-    error = systemError(number);
-    if (number == EACCES || number == EPERM) return Placement::Closed;
-    return number == EROFS || number == ENOSPC || number == EDQUOT ? Placement::Done : Placement::RetryNamed;
-  }
-  error = writeAll(file.get(), chunks);
-  if (!error) error = finish(file.get(), oldFile, old, exists);
-  if (error) return Placement::Done;
+  // Readable too: a text written as it was made can still be copied to a
+  // named file should the unnamed one not be linked (FileReplacement).
+  file = Descriptor(::openat(location.directory.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (file.valid()) return Placement::Done;
+  const int number = errno;
+  error = systemError(number);
+  if (number == EACCES || number == EPERM) return Placement::Closed;
+  return number == EROFS || number == ENOSPC || number == EDQUOT ? Placement::Done : Placement::RetryNamed;
+#else
+  static_cast<void>(location), static_cast<void>(file), static_cast<void>(error);
+  return Placement::RetryNamed;
+#endif
+}
 
+// Links the complete unnamed `file` into place over the old file. RetryNamed
+// when unnamed files cannot be linked here.
+Placement placeUnnamed(const Location& location, Descriptor& file, Descriptor& oldFile, bool exists,
+                       std::error_code& error) {
+  const int directory = location.directory.get();
   int linkError = 0;
   if (!exists) {
     // A new file takes its name directly; that also works in a directory
@@ -466,11 +472,42 @@ Placement replaceThroughUnnamed(const Location& location, const std::vector<std:
   }
   error = systemError(EEXIST);
   return Placement::Done;
-#else
-  static_cast<void>(location), static_cast<void>(chunks), static_cast<void>(oldFile), static_cast<void>(old);
-  static_cast<void>(exists), static_cast<void>(error);
-  return Placement::RetryNamed;
-#endif
+}
+
+// Writes the text to an unnamed file and links it into place. RetryNamed
+// when the file system has no unnamed files or they cannot be linked here.
+Placement replaceThroughUnnamed(const Location& location, const std::vector<std::string_view>& chunks,
+                                Descriptor& oldFile, const struct stat& old, bool exists, std::error_code& error) {
+  Descriptor file;
+  const Placement staged = stageUnnamed(location, file, error);
+  if (!file.valid()) return staged;
+  error = writeAll(file.get(), chunks);
+  if (!error) error = finish(file.get(), oldFile, old, exists);
+  if (error) return Placement::Done;
+  return placeUnnamed(location, file, oldFile, exists, error);
+}
+
+// Creates a file of a short random name, `name`, in `location`'s directory
+// for the new text in `file`, removed should the run end by a signal. Closed
+// when the directory takes no new file, Done with `error` set on another
+// failure.
+Placement stageNamed(const Location& location, Descriptor& file, std::string& name, std::error_code& error) {
+  const int directory = location.directory.get();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = temporaryName();
+    const SignalsHeld held;
+    file = Descriptor(::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid()) {
+      const int number = errno;
+      if (number == EEXIST) continue;
+      error = systemError(number);
+      return number == EACCES || number == EPERM ? Placement::Closed : Placement::Done;
+    }
+    SignalGuard::track(directory, name);
+    return Placement::Done;
+  }
+  error = systemError(EEXIST);
+  return Placement::Done;
 }
 
 // Writes the text to a new file of a short random name in `location`'s
@@ -478,27 +515,13 @@ Placement replaceThroughUnnamed(const Location& location, const std::vector<std:
 // takes no new file.
 Placement replaceThroughNamed(const Location& location, const std::vector<std::string_view>& chunks,
                               Descriptor& oldFile, const struct stat& old, bool exists, std::error_code& error) {
-  const int directory = location.directory.get();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = temporaryName();
-    Descriptor file;
-    {
-      const SignalsHeld held;
-      file = Descriptor(::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-      if (!file.valid()) {
-        const int number = errno;
-        if (number == EEXIST) continue;
-        error = systemError(number);
-        return number == EACCES || number == EPERM ? Placement::Closed : Placement::Done;
-      }
-      SignalGuard::track(directory, name);
-    }
-    error = writeAll(file.get(), chunks);
-    if (!error) error = finish(file.get(), oldFile, old, exists);
-    error = moveIntoPlace(error, file, directory, name, location, oldFile);
-    return Placement::Done;
-  }
-  error = systemError(EEXIST);
+  Descriptor file;
+  std::string name;
+  const Placement staged = stageNamed(location, file, name, error);
+  if (!file.valid()) return staged;
+  error = writeAll(file.get(), chunks);
+  if (!error) error = finish(file.get(), oldFile, old, exists);
+  error = moveIntoPlace(error, file, location.directory.get(), name, location, oldFile);
   return Placement::Done;
 }
 
@@ -606,6 +629,181 @@ std::error_code replaceFile(const std::string& path, const std::vector<std::stri
   // in place.
   if (placement == Placement::Closed && exists) return writeInPlace(oldFile.get(), chunks);
   return error;
+}
+
+struct FileReplacement::State {
+  Location location;
+  struct stat old {};
+  bool exists = false;
+  Descriptor oldFile;
+  // The staged file, and its name (empty for an unnamed file).
+  Descriptor file;
+  std::string name;
+  std::unique_ptr<SignalGuard> guard;
+  // Where the old file is written at commit (a device or pipe, or in place):
+  // the text held until then.
+  bool held = false;
+  std::string text;
+  bool committed = false;
+  std::error_code error;
+
+  void begin(const std::string& path, const std::optional<FileIdentity>& input, Staging staging);
+  // Removes a staged file of a name.
+  void discard();
+  // Copies the complete unnamed file to a named one and renames that into
+  // place: the unnamed file could not be linked.
+  std::error_code relinkNamed();
+};
+
+void FileReplacement::State::begin(const std::string& path, const std::optional<FileIdentity>& input,
+                                   Staging staging) {
+  if ((error = resolve(path, location, old, exists))) return;
+  if (exists && S_ISDIR(old.st_mode)) {
+    error = systemError(EISDIR);
+    return;
+  }
+  if (exists && input && identityOf(old) == *input) {
+    error = ReplacementError::SameAsInput;
+    return;
+  }
+  if (exists) {
+    // As replaceFile: a file this run may not write is refused before
+    // anything is created beside it.
+    oldFile = Descriptor(::openat(location.directory.get(), location.name.c_str(),
+                                  O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (!oldFile.valid() || ::fstat(oldFile.get(), &old) != 0) {
+      error = lastSystemError();
+      return;
+    }
+    if (input && identityOf(old) == *input) {
+      error = ReplacementError::SameAsInput;
+      return;
+    }
+    if (!S_ISREG(old.st_mode)) {
+      held = true;
+      return;
+    }
+  }
+  bool appendOnly = false;
+  bool immutable = false;
+  directoryFlags(location.directory.get(), appendOnly, immutable);
+  if ((appendOnly && exists) || (immutable && !exists)) {
+    error = systemError(EPERM);
+    return;
+  }
+  if (immutable) {
+    held = true;
+    return;
+  }
+  guard = std::make_unique<SignalGuard>();
+  Placement placement = Placement::RetryNamed;
+  if (staging == Staging::Automatic) placement = stageUnnamed(location, file, error);
+  if (placement == Placement::RetryNamed) {
+    if (appendOnly) {
+      error = systemError(EPERM);
+      return;
+    }
+    error = {};
+    placement = stageNamed(location, file, name, error);
+  }
+  if (placement == Placement::Closed && exists) {
+    error = {};
+    held = true;
+  }
+}
+
+void FileReplacement::State::discard() {
+  file.reset();
+  if (name.empty()) return;
+  const SignalsHeld signalsHeld;
+  ::unlinkat(location.directory.get(), name.c_str(), 0);
+  SignalGuard::forget();
+  name.clear();
+}
+
+std::error_code FileReplacement::State::relinkNamed() {
+  Descriptor unnamed = std::move(file);
+  std::error_code failure;
+  if (stageNamed(location, file, name, failure) != Placement::Done || failure) return failure;
+  std::string block(std::size_t{1} << 20, '\0');
+  for (off_t offset = 0; !failure;) {
+    const ssize_t count = ::pread(unnamed.get(), block.data(), block.size(), offset);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) failure = lastSystemError();
+    if (count <= 0) break;
+    failure = writeAll(file.get(), {std::string_view(block.data(), static_cast<std::size_t>(count))});
+    offset += count;
+  }
+  if (!failure) failure = finish(file.get(), oldFile, old, exists);
+  failure = moveIntoPlace(failure, file, location.directory.get(), name, location, oldFile);
+  name.clear();
+  return failure;
+}
+
+FileReplacement::FileReplacement(const std::string& path, const std::optional<FileIdentity>& input, Staging staging)
+    : state_(std::make_unique<State>()) {
+  state_->begin(path, input, staging);
+}
+
+FileReplacement::~FileReplacement() {
+  if (!state_->committed) state_->discard();
+}
+
+void FileReplacement::write(std::string_view chunk) {
+  State& s = *state_;
+  if (s.error) return;
+  if (s.held) {
+    s.text.append(chunk);
+  } else {
+    s.error = writeAll(s.file.get(), {chunk});
+  }
+}
+
+void FileReplacement::patch(std::size_t offset, std::string_view bytes) {
+  State& s = *state_;
+  if (s.error) return;
+  if (s.held) {
+    s.text.replace(offset, bytes.size(), bytes);
+    return;
+  }
+  while (!bytes.empty()) {
+    const ssize_t written = ::pwrite(s.file.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      s.error = written < 0 ? lastSystemError() : systemError(EIO);
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += static_cast<std::size_t>(written);
+  }
+}
+
+std::error_code FileReplacement::commit() {
+  State& s = *state_;
+  if (s.committed) return s.error;
+  s.committed = true;
+  if (s.error) {
+    s.discard();
+    return s.error;
+  }
+  if (s.held) {
+    if (S_ISREG(s.old.st_mode)) return s.error = writeInPlace(s.oldFile.get(), {s.text});
+    s.error = writeAll(s.oldFile.get(), {s.text});
+    const std::error_code closed = s.oldFile.close();
+    return s.error = s.error ? s.error : closed;
+  }
+  s.error = finish(s.file.get(), s.oldFile, s.old, s.exists);
+  if (!s.name.empty()) {
+    s.error = moveIntoPlace(s.error, s.file, s.location.directory.get(), s.name, s.location, s.oldFile);
+    s.name.clear();
+    return s.error;
+  }
+  if (s.error) return s.error;
+  const Placement placement = placeUnnamed(s.location, s.file, s.oldFile, s.exists, s.error);
+  // Linking failed where staging worked: the text is staged again under a
+  // name, which can be, from the unnamed file's content.
+  if (placement == Placement::RetryNamed) return s.error = s.relinkNamed();
+  return s.error;
 }
 
 }  // namespace quorvane

@@ -1,8 +1,10 @@
 #ifndef QUORVANE_COMMON_FILE_REPLACEMENT_H
 #define QUORVANE_COMMON_FILE_REPLACEMENT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +73,37 @@ enum class Staging { Automatic, NamedOnly };
 std::error_code replaceFile(const std::string& path, const std::vector<std::string_view>& chunks,
                             const std::optional<FileIdentity>& input = std::nullopt,
                             Staging staging = Staging::Automatic);
+
+/// A replacement of the file at `path` as replaceFile makes it, its text
+/// written as it is made: each chunk goes to the staged file at once, bytes
+/// already written may be written over, and commit() puts the file in place.
+/// Where replaceFile would write in place (a device, a pipe, a directory
+/// closed to new files), the text is held until commit() and written then.
+/// Destroyed uncommitted, or after any failure, it leaves the old file as it
+/// was and no staged file. It holds replaceFile's signal handlers for its
+/// lifetime: one at a time, from one thread.
+class FileReplacement {
+ public:
+  /// Begins the replacement; a failure is kept for commit() to return.
+  explicit FileReplacement(const std::string& path, const std::optional<FileIdentity>& input = std::nullopt,
+                           Staging staging = Staging::Automatic);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  /// Appends `chunk` to the new text (nothing once a step has failed).
+  void write(std::string_view chunk);
+  /// Writes `bytes` over the text from `offset`, all of which was written
+  /// before (nothing once a step has failed).
+  void patch(std::size_t offset, std::string_view bytes);
+  /// Puts the complete text in place. Returns the first failure of the
+  /// replacement, or an empty code; once.
+  std::error_code commit();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 /// ReplacementError::SameAsInput when the open `descriptor` (standard
 /// output, say) is the regular file `input`, however it was opened (`>`,

@@ -510,6 +510,23 @@ TEST_F(ClassifierCliTest, LargeFileReadAsThroughAPipe) {
   // Compared whole, not shown whole: a diff of megabytes would be no help.
   EXPECT_TRUE(header == work.read("piped.h"));
   EXPECT_NE(header.find(test + "149999: yes (1.0)"), std::string::npos);
+  // The file is written as the header is made, in chunks, its guard last;
+  // standard output takes it whole: the same bytes.
+  ASSERT_GT(header.size(), std::size_t{2} << 20);
+  const RunResult toOutput = run({"--name", "m"}, "large.txt");
+  ASSERT_EQ(toOutput.status, 0) << toOutput.err;
+  EXPECT_TRUE(toOutput.out == header);
+
+  // A header cut short part-way (the file size limit) leaves the old one.
+  work.write("out.h", kOldHeader);
+  const auto before = snapshot(work);
+  const RunResult cut = runCaptured("cd " + shellQuote(work.path().string()) + " && ulimit -f 64 && " +
+                                    shellQuote(QUORVANE_CLASSIFIER_BINARY) + " --name m -o out.h <large.txt");
+  EXPECT_EQ(cut.status, 1);
+  const std::string refusal = "\nquorvane-classifier: cannot write out.h: File too large\n";
+  EXPECT_TRUE(cut.err.size() > refusal.size() && cut.err.compare(cut.err.size() - refusal.size(), refusal.size(), refusal) == 0)
+      << cut.err;
+  EXPECT_EQ(snapshot(work), before) << "the header or the directory changed";
 }
 
 TEST_F(ClassifierCliTest, DefaultNameFromTheBaseNameUpToItsFirstDot) {

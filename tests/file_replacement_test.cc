@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -126,6 +127,72 @@ TEST_P(ReplaceFileTest, ErrorsOfThePathItself) {
   }
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"file", "folder"}));
   EXPECT_EQ(dir.read("file"), "x");
+}
+
+// A text written as it is made: nothing of it shows until commit(), bytes
+// written over land where they were, and an uncommitted or failed one
+// leaves the old file and no other.
+TEST_P(ReplaceFileTest, FileReplacementWritesAsItGoesAndCommitsOnce) {
+  const std::string path = dir.write("out.h", "old");
+  {
+    FileReplacement file(path, std::nullopt, GetParam());
+    file.write("#ifndef ????\n");
+    file.write(std::string(3 << 20, 'n'));
+    file.write("");
+    file.write("\n#endif\n");
+    file.patch(8, "GUARD");
+    EXPECT_EQ(dir.read("out.h"), "old");
+    EXPECT_FALSE(file.commit());
+  }
+  const std::string text = dir.read("out.h");
+  EXPECT_TRUE(text == "#ifndef GUARD" + std::string(3 << 20, 'n') + "\n#endif\n") << text.substr(0, 16);
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"out.h"});
+  {
+    FileReplacement abandoned(path, std::nullopt, GetParam());
+    abandoned.write("never committed");
+  }
+  {
+    FileReplacement nowhere(dir.file("none/out.h"), std::nullopt, GetParam());
+    nowhere.write("text");
+    nowhere.patch(0, "x");
+    EXPECT_EQ(nowhere.commit(), std::errc::no_such_file_or_directory);
+  }
+  EXPECT_TRUE(dir.read("out.h") == text);
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"out.h"});
+}
+
+// The directory gone before the new file is linked in: the error, and
+// nothing left of the text anywhere.
+TEST_P(ReplaceFileTest, FileReplacementInADirectoryThatDisappears) {
+  fs::create_directory(dir.path() / "sub");
+  FileReplacement file(dir.file("sub/new.h"), std::nullopt, GetParam());
+  file.write("text");
+  std::error_code removed;
+  fs::remove_all(dir.path() / "sub", removed);
+  ASSERT_FALSE(removed) << removed.message();
+  EXPECT_EQ(file.commit(), std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(namesIn(dir).empty());
+}
+
+// A write that fails part-way (the file size limit, in a child: it is the
+// process's) fails the commit and leaves the old file whole.
+TEST_P(ReplaceFileTest, FileReplacementFailedPartWayLeavesTheOldFile) {
+  const std::string path = dir.write("out.h", "old");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const struct rlimit limit = {65536, 65536};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    FileReplacement file(path, std::nullopt, GetParam());
+    file.write(std::string(40000, 'n'));
+    file.write(std::string(40000, 'n'));
+    file.patch(0, "x");
+    _exit(file.commit() == std::errc::file_too_large ? 0 : 1);
+  }
+  int wait = 0;
+  ASSERT_EQ(::waitpid(pid, &wait, 0), pid);
+  EXPECT_TRUE(WIFEXITED(wait) && WEXITSTATUS(wait) == 0) << wait;
+  EXPECT_EQ(dir.read("out.h"), "old");
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"out.h"});
 }
 
 TEST(IdentifyFileTest, NamesAndDescriptorsOfOneFileAgree) {

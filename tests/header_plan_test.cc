@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,31 +50,37 @@ Model weather(double tolerance = 0) {
   return model;
 }
 
+// The tables hold 32-bit entries: a value past them is refused, never cut.
+TEST(HeaderPlanTest, AnEntryPastThirtyTwoBitsIsRefused) {
+  EXPECT_EQ(planEntry(UINT32_MAX), UINT32_MAX);
+  EXPECT_THROW(planEntry(std::size_t{UINT32_MAX} + 1), std::invalid_argument);
+}
+
 TEST(HeaderPlanTest, InnerNodesGoByTheirStepAndLeavesAfter) {
   const Model model = weather();
   const KnownPlan plan = planKnown(model);
   // The numeric node first (`<=` pair), then the root (a table of codes).
   EXPECT_EQ(plan.inner, 2u);
-  EXPECT_EQ(plan.rows, (std::vector<std::size_t>{1, 0, 2, 3, 4, 5}));
-  EXPECT_EQ(plan.refs, (std::vector<std::size_t>{2, 1, 3, 4, 5, 6}));
+  EXPECT_EQ(plan.rows, (std::vector<PlanEntry>{1, 0, 2, 3, 4, 5}));
+  EXPECT_EQ(plan.refs, (std::vector<PlanEntry>{2, 1, 3, 4, 5, 6}));
   EXPECT_FALSE(plan.any(kBelow));
   EXPECT_EQ(plan.ends[kAtMost], 1u);
   EXPECT_EQ(plan.ends[kTable], 2u);
   EXPECT_FALSE(plan.any(kList));
   EXPECT_FALSE(plan.any(kTests));
   EXPECT_TRUE(plan.anyImplied(kTable)) << "the root's children follow its codes' order";
-  EXPECT_EQ(plan.tested, (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(plan.tested, (std::vector<PlanEntry>{1, 0}));
   EXPECT_EQ(plan.thresholds, (std::vector<double>{75}));
-  EXPECT_EQ(plan.below, (std::vector<std::size_t>{3}));
+  EXPECT_EQ(plan.below, (std::vector<PlanEntry>{3}));
   // Two leaves, the one below first, but one pair alone does not pay for the
   // walk's test of pairs.
   EXPECT_FALSE(plan.anyPaired(kAtMost));
-  EXPECT_EQ(plan.above, (std::vector<std::size_t>{4}));
-  EXPECT_EQ(plan.orders, (std::vector<std::size_t>{1}));
+  EXPECT_EQ(plan.above, (std::vector<PlanEntry>{4}));
+  EXPECT_EQ(plan.orders, (std::vector<PlanEntry>{1}));
   // The number of codes, the child of a code no test names (none), then the
   // child of each code.
-  EXPECT_EQ(plan.kids, (std::vector<std::size_t>{3, 0, 1, 5, 6}));
-  EXPECT_EQ(plan.answers, (std::vector<std::size_t>{1, 2, 1, 2}));
+  EXPECT_EQ(plan.kids, (std::vector<PlanEntry>{3, 0, 1, 5, 6}));
+  EXPECT_EQ(plan.answers, (std::vector<PlanEntry>{1, 2, 1, 2}));
   EXPECT_TRUE(plan.family.empty());
 }
 
@@ -95,7 +103,7 @@ TEST(HeaderPlanTest, LeavesInTheOrderOfTheirCodesAreARun) {
   const KnownPlan run = planKnown(manyLeaves(70));
   EXPECT_TRUE(run.any(kRun));
   EXPECT_FALSE(run.any(kList));
-  EXPECT_EQ(run.firsts, (std::vector<std::size_t>{2}));
+  EXPECT_EQ(run.firsts, (std::vector<PlanEntry>{2}));
   ASSERT_EQ(run.named.size(), 71u);
   EXPECT_EQ(run.named[69], 70u);
   EXPECT_EQ(run.named[70], 0u);
@@ -180,7 +188,7 @@ TEST(HeaderPlanTest, LayoutSharesEachChildOfItsParentsWeight) {
   EXPECT_EQ(layout.nodes[5].next, 0u) << "after the last sibling";
   EXPECT_EQ(layout.nodes[2].depth, 2u);
   EXPECT_EQ(layout.leaves.size(), 4u);
-  EXPECT_EQ(layout.codes, (std::vector<std::size_t>{1, 2, 3}));
+  EXPECT_EQ(layout.codes, (std::vector<PlanEntry>{1, 2, 3}));
 }
 
 // By reference: the numeric node, the root, then the leaves. Each leaf gives
@@ -193,7 +201,7 @@ TEST(HeaderPlanTest, ColdTablesByReferenceAndLeavesWithoutTheirZeros) {
   EXPECT_EQ(cold.weights, (std::vector<double>{0, 5, 0, 2, 3, 4, 5}));
   EXPECT_EQ(cold.shares, (std::vector<double>{0, 5.0 / 14, 0, 2.0 / 5, 3.0 / 5, 4.0 / 14, 5.0 / 14}));
   EXPECT_EQ(cold.numbers, (std::vector<double>{0, 0, 0, 75, 75, 0, 0}));
-  EXPECT_EQ(cold.kinds, (std::vector<std::size_t>{0, 1, 0, 1}));
+  EXPECT_EQ(cold.kinds, (std::vector<PlanEntry>{0, 1, 0, 1}));
   EXPECT_EQ(cold.portions, (std::vector<double>{1, 1, 1, 1}));
   EXPECT_EQ(cold.partsPerLeaf, 1u);
   EXPECT_TRUE(cold.ownClassParts);
@@ -233,7 +241,7 @@ TEST(HeaderPlanTest, ARestSharedEquallyIsHeldAsTheOwnPartAlone) {
   EXPECT_TRUE(cold.restShared);
   EXPECT_TRUE(cold.ownClassParts);
   EXPECT_EQ(cold.portions, own);
-  EXPECT_EQ(cold.kinds, (std::vector<std::size_t>{0, 1, 0, 1}));
+  EXPECT_EQ(cold.kinds, (std::vector<PlanEntry>{0, 1, 0, 1}));
   // A part one ulp off the shared rest: every part is held but the zeros of
   // the leaf of one class.
   Model uneven = model;
