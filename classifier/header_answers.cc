@@ -365,8 +365,13 @@ std::string HeaderWriter::leafNumber(const std::string& v) const {
   const std::string row = leafOf(v);
   const std::string outcome = numberOf(n("outcomes"), known_.outcomes, row);
   if (layout_.models.empty()) return outcome;
-  return "(" + n("linked") + "[" + row + "] != 0 ? " + n("linear") + "(in, (" + index_ + ")(" + n("linked") + "[" +
-         row + "] - 1)) : " + outcome + ")";
+  // Appended piece by piece: gcc 12 warns falsely of an overlap in a
+  // literal + string (-Wrestrict) in release builds.
+  std::string text = "(";
+  text += n("linked");
+  text += "[" + row + "] != 0 ? " + n("linear") + "(in, (" + index_ + ")(" + n("linked") + "[" + row + "] - 1)) : ";
+  text += outcome;
+  return text + ")";
 }
 
 void HeaderWriter::writeNumberFunctions() {
@@ -445,7 +450,10 @@ std::string HeaderWriter::walkOf(const std::string& member) const {
 std::string HeaderWriter::refusedOf(const std::string& member) const {
   if (membersThat(MissingValues::RowRefused) == 0) return "0";
   if (model_.members.size() == 1) return n("incomplete") + "(in)";
-  return "(" + n("members") + "[" + member + "].whole && " + n("incomplete") + "(in))";
+  std::string text = "(";  // piece by piece, as in leafNumber
+  text += n("members");
+  text += "[" + member + "].whole && " + n("incomplete") + "(in))";
+  return text;
 }
 
 std::string HeaderWriter::orRefused() const {
