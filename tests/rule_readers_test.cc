@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,25 +17,8 @@
 namespace quorvane::printout {
 namespace {
 
+using quorvane::testing::editLine;
 using quorvane::testing::sample;
-
-// `text` with its line `number` (from 1) replaced, or dropped when
-// `replacement` is nullopt, or `inserted` put before it.
-std::string editLine(const std::string& text, std::size_t number, std::optional<std::string> replacement,
-                     bool insert = false) {
-  std::istringstream in(text);
-  std::string out;
-  std::string line;
-  for (std::size_t n = 1; std::getline(in, line); ++n) {
-    if (n != number) {
-      out += line + "\n";
-      continue;
-    }
-    if (replacement) out += *replacement + "\n";
-    if (insert) out += line + "\n";
-  }
-  return out;
-}
 
 struct Damage {
   const char* name;

@@ -25,17 +25,19 @@ inline std::string sample(const std::string& name) {
 }
 
 /// `text` with its line `number` (from 1) replaced, or dropped when
-/// `replacement` is nullopt.
-inline std::string editLine(const std::string& text, std::size_t number, std::optional<std::string> replacement) {
+/// `replacement` is nullopt; with `insert`, the replacement put before it.
+inline std::string editLine(const std::string& text, std::size_t number, std::optional<std::string> replacement,
+                            bool insert = false) {
   std::istringstream in(text);
   std::string out;
   std::string line;
   for (std::size_t n = 1; std::getline(in, line); ++n) {
     if (n != number) {
       out += line + "\n";
-    } else if (replacement) {
-      out += *replacement + "\n";
+      continue;
     }
+    if (replacement) out += *replacement + "\n";
+    if (insert) out += line + "\n";
   }
   return out;
 }
