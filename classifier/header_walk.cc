@@ -282,9 +282,11 @@ void HeaderWriter::writeRowFetch() {
     {
         /* Every line of the row asked of the cache at once: each value the
          * walk reads would else wait for its line in turn, the place of the
-         * next one known only once the value before it is read. */
+         * next one known only once the value before it is read. A row that
+         * does not start a line ends in one more. */
         size_t line;
         for (line = 0; line < sizeof *in; line += 64) __builtin_prefetch((const char *)in + line);
+        __builtin_prefetch((const char *)in + sizeof *in - 1);
     }
 #endif
 )c",
