@@ -274,6 +274,25 @@ bool HeaderWriter::anyAboveFirst() const {
   return std::any_of(plan.orders.begin(), plan.orders.end(), [](std::size_t order) { return order == 0; });
 }
 
+void HeaderWriter::writeRowFetch() {
+  // A row of 8 bytes an attribute at most (a member is a double or an int).
+  constexpr std::size_t kFetchedRow = 1024;
+  if (8 * model_.attributes.size() > kFetchedRow) return;
+  appendFilled(out_, R"c(#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
+    {
+        /* Every line of the row asked of the cache at once: each value the
+         * walk reads would else wait for its line in turn, the place of the
+         * next one known only once the value before it is read. A row that
+         * does not start a line ends in one more. */
+        size_t line;
+        for (line = 0; line < sizeof *in; line += 64) __builtin_prefetch((const char *)in + line);
+        __builtin_prefetch((const char *)in + sizeof *in - 1);
+    }
+#endif
+)c",
+               {});
+}
+
 void HeaderWriter::writeKnownWalk() {
   const KnownPlan& plan = known_;
   const bool tolerance = walkTakesTolerance();
@@ -321,6 +340,7 @@ static inline size_t $p$_walk(const struct $p$_input *in, size_t v$tolerance_par
                  {});
     return;
   }
+  writeRowFetch();
   appendFilled(out_, R"c(    for (;;) {
         if ($v_is_leaf$) return v;
 )c",

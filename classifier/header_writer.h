@@ -449,6 +449,11 @@ class HeaderWriter {
   // NAME_walk: the leaf a row reaches with every value on its way known.
   void writeKnownWalk();
 
+  // The opening of NAME_walk that asks the cache for every line of the row,
+  // on processors with a cache, where the row is of 1 KB or less; nothing on
+  // others.
+  void writeRowFetch();
+
   // What a member's walk is given: its root and tolerance, from the member
   // table in an ensemble, written out for one tree.
   std::string walkOf(const std::string& member) const;

@@ -983,6 +983,42 @@ TEST(ModelHeaderTest, KnownEntryPointLinksNoTableOfMissingValues) {
   EXPECT_EQ(ran.status, 1);  // overcast: yes
 }
 
+TEST(ModelHeaderTest, TheWalkAsksForTheRowsLinesWhereTheRowIsOfAKilobyteAtMost) {
+  // A tree on the last of `count` nominal attributes of two values, a leaf
+  // each: its value lies at the row's far end. A row of 8 bytes an attribute
+  // at most is fetched at the walk's start where it is 1 KB or less (128
+  // attributes), not where it may be more; either answers alike.
+  for (const std::size_t count : {std::size_t{2}, std::size_t{128}, std::size_t{129}}) {
+    SCOPED_TRACE(count);
+    std::vector<Attribute> attributes;
+    for (std::size_t a = 0; a < count; ++a) attributes.push_back(nominal("x" + std::to_string(a), {"no", "yes"}));
+    const std::size_t last = count - 1;
+    const std::string name = "x" + std::to_string(last);
+    const Model model = classModel(attributes, {"off", "on"},
+                                   {treeOf({{0, root()},
+                                            {1, classLeaf(codeTest(last, Split::In, {1}, 1, name + " = no"), {1, 0}, 1)},
+                                            {1, classLeaf(codeTest(last, Split::In, {2}, 1, name + " = yes"), {0, 1}, 2)}})});
+    TempDir dir;
+    const std::string header = writeModelHeader(model, "tree", "hand.txt");
+    EXPECT_EQ(header.find("__builtin_prefetch") != std::string::npos, count <= 128);
+    dir.write("tree.h", header);
+    const std::string member = "in.a" + std::to_string(count) + "_" + name;
+    dir.write("main.c", "#include <stdio.h>\n#include \"tree.h\"\nint main(void) {\n    struct tree_input in;\n"
+                        "    tree_clear(&in);\n    " + member + " = 2;\n"
+                        "    printf(\"%d %d \", tree_classify(&in), tree_classify_known(&in));\n"
+                        "    " + member + " = 1;\n"
+                        "    printf(\"%d %d \", tree_classify(&in), tree_classify_known(&in));\n"
+                        "    " + member + " = 0;\n"
+                        "    printf(\"%d\\n\", tree_classify_known(&in));\n    return 0;\n}\n");
+    for (const Compiler& compiler : kCompilers) {
+      SCOPED_TRACE(compiler.name);
+      std::string failure;
+      EXPECT_EQ(compileAndRun(dir, compiler, "main.c", failure), "2 2 1 1 0\n");
+      EXPECT_EQ(failure, "");
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Names: many headers in one program.
 
