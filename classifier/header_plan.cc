@@ -312,7 +312,7 @@ KnownPlan planKnown(const Model& model) {
                 0,
                 tested.empty() ? 0 : tested[0],
                 tested.size() < 2 ? 0 : tested[1],
-                tested.empty() ? 0 : nodes[tested[0]].attribute,
+                tested.empty() ? 0 : std::size_t{nodes[tested[0]].attribute},
                 kTests};
       KnownGroup group = kTests;
       bool implied = false;
