@@ -38,7 +38,8 @@ PlanEntry planEntry(std::size_t value) {
 
 namespace {
 
-std::size_t addCodes(Layout& layout, const std::vector<std::size_t>& codes) {
+template <typename Codes>  // a term's vector of codes, or a node's CodeList
+std::size_t addCodes(Layout& layout, const Codes& codes) {
   const std::size_t start = layout.codes.size();
   for (const std::size_t code : codes) layout.codes.push_back(planEntry(code));
   return start;

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -75,8 +76,10 @@ std::size_t classColumnOf(const DataSet& data, const Model& model) {
                                                "every class the model names"));
 }
 
-void remapCodes(std::vector<std::size_t>& codes, const std::vector<std::size_t>& newCode) {
-  for (std::size_t& code : codes) code = newCode[code];
+// A vector of codes (a condition's, a term's) or a node's CodeList.
+template <typename Codes>
+void remapCodes(Codes& codes, const std::vector<std::size_t>& newCode) {
+  for (auto& code : codes) code = static_cast<std::remove_reference_t<decltype(code)>>(newCode[code]);
 }
 
 // Gives a nominal attribute the declared values, in declared order.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -229,6 +230,96 @@ class Index32 {
   std::uint32_t value_ = 0;
 };
 
+/// The value codes of a node's test, read as a list of std::size_t (range
+/// for, size(), operator[]): most tests name one or two, held in the list
+/// itself, where a vector cost a block of memory a node; more are held in a
+/// block of their own.
+class CodeList {
+ public:
+  using value_type = std::uint32_t;
+  using const_iterator = const std::uint32_t*;
+  using iterator = std::uint32_t*;
+
+  CodeList() = default;
+  CodeList(std::initializer_list<std::size_t> codes) { assign(codes.begin(), codes.end()); }
+  CodeList(const std::vector<std::size_t>& codes) { assign(codes.begin(), codes.end()); }  // read as a vector
+  CodeList(const CodeList& other) { assign(other.begin(), other.end()); }
+  CodeList(CodeList&& other) noexcept { take(other); }
+  CodeList& operator=(const CodeList& other) {
+    if (this != &other) assign(other.begin(), other.end());
+    return *this;
+  }
+  CodeList& operator=(CodeList&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  ~CodeList() { release(); }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::uint32_t* begin() const { return data(); }
+  const std::uint32_t* end() const { return data() + size_; }
+  /// The codes to rewrite in place (each must stay within 32 bits).
+  std::uint32_t* begin() { return mutableData(); }
+  std::uint32_t* end() { return mutableData() + size_; }
+  std::size_t operator[](std::size_t i) const { return data()[i]; }
+  std::size_t front() const { return data()[0]; }
+  std::size_t back() const { return data()[size_ - 1]; }
+
+  /// Adds `code` (a value code, which fits 32 bits: see Index32) at the end.
+  void push_back(std::size_t code) {
+    if (size_ == capacity()) grow(2 * size_);
+    mutableData()[size_++] = static_cast<std::uint32_t>(code);
+  }
+  void clear() { size_ = 0; }
+
+  friend bool operator==(const CodeList& a, const CodeList& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+  friend bool operator!=(const CodeList& a, const CodeList& b) { return !(a == b); }
+
+ private:
+  static constexpr std::uint32_t kInline = 2;
+
+  template <typename Iterator>
+  void assign(Iterator first, Iterator last) {
+    size_ = 0;
+    grow(static_cast<std::size_t>(last - first));
+    for (; first != last; ++first) mutableData()[size_++] = static_cast<std::uint32_t>(*first);
+  }
+  std::size_t capacity() const { return heapCapacity_ == 0 ? kInline : heapCapacity_; }
+  const std::uint32_t* data() const { return heapCapacity_ == 0 ? store_.codes : store_.heap; }
+  std::uint32_t* mutableData() { return heapCapacity_ == 0 ? store_.codes : store_.heap; }
+  // Room for at least `count` codes, those held kept.
+  void grow(std::size_t count) {
+    if (count <= capacity()) return;
+    auto* const heap = new std::uint32_t[count];
+    std::copy(begin(), end(), heap);
+    release();
+    store_.heap = heap;
+    heapCapacity_ = static_cast<std::uint32_t>(count);
+  }
+  void release() {
+    if (heapCapacity_ != 0) delete[] store_.heap;
+    heapCapacity_ = 0;
+  }
+  void take(CodeList& other) {
+    store_ = other.store_;
+    size_ = other.size_;
+    heapCapacity_ = other.heapCapacity_;
+    other.size_ = 0;
+    other.heapCapacity_ = 0;
+  }
+
+  union Store {
+    std::uint32_t codes[kInline];
+    std::uint32_t* heap;
+  } store_{};
+  std::uint32_t size_ = 0;
+  std::uint32_t heapCapacity_ = 0;  // 0: the codes are held in store_.codes
+};
+
 /// One node of a tree. Nodes are stored in pre-order: node 0 is the root, a
 /// node's subtree is the nodes [its index, end), its first child (if any)
 /// follows it, and each child's end is where its next sibling starts.
@@ -236,8 +327,8 @@ class Index32 {
 /// together, then the two bytes.)
 struct Node {
   /// The test that leads here from the parent; unused for the root.
-  double number = 0;                ///< of a numeric test
-  std::vector<std::size_t> values;  ///< value codes (1..) of an In or NotIn test
+  double number = 0;  ///< of a numeric test
+  CodeList values;    ///< value codes (1..) of an In or NotIn test
   /// This node's share when a value missing at its parent's test sends a
   /// row down every branch: weight / (the sum of its siblings' weights,
   /// its own included). A row goes down every branch with such a share only
