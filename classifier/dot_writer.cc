@@ -151,7 +151,8 @@ std::string valueName(const Attribute& attribute, std::size_t code) {
   return "(value " + std::to_string(code) + ")";
 }
 
-std::string valueList(const Attribute& attribute, const std::vector<std::size_t>& codes) {
+template <typename Codes>  // a term's vector of codes, or a node's CodeList
+std::string valueList(const Attribute& attribute, const Codes& codes) {
   std::string list;
   for (const std::size_t code : codes) {
     if (!list.empty()) list += ", ";

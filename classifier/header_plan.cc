@@ -38,7 +38,8 @@ PlanEntry planEntry(std::size_t value) {
 
 namespace {
 
-std::size_t addCodes(Layout& layout, const std::vector<std::size_t>& codes) {
+template <typename Codes>  // a term's vector of codes, or a node's CodeList
+std::size_t addCodes(Layout& layout, const Codes& codes) {
   const std::size_t start = layout.codes.size();
   for (const std::size_t code : codes) layout.codes.push_back(planEntry(code));
   return start;
@@ -312,7 +313,7 @@ KnownPlan planKnown(const Model& model) {
                 0,
                 tested.empty() ? 0 : tested[0],
                 tested.size() < 2 ? 0 : tested[1],
-                tested.empty() ? 0 : nodes[tested[0]].attribute,
+                tested.empty() ? 0 : std::size_t{nodes[tested[0]].attribute},
                 kTests};
       KnownGroup group = kTests;
       bool implied = false;

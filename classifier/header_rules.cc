@@ -189,7 +189,7 @@ static const struct $p$_rule {
   for (const Tree& member : model_.members) {
     for (const Node& rule : member.nodes) {
       out_ += "    {" + number(first) + ", " + number(rule.conditions().size()) + ", " + number(base + rule.end) + ", " +
-              number(classes() ? rule.classCode : 0) + "}";
+              number(classes() ? std::size_t{rule.classCode} : 0) + "}";
       first += rule.conditions().size();
       out_ += ++r < rules ? ", " : "  ";
       appendComment(out_, rule.printed);

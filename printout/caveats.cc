@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -75,8 +76,10 @@ std::size_t classColumnOf(const DataSet& data, const Model& model) {
                                                "every class the model names"));
 }
 
-void remapCodes(std::vector<std::size_t>& codes, const std::vector<std::size_t>& newCode) {
-  for (std::size_t& code : codes) code = newCode[code];
+// A vector of codes (a condition's, a term's) or a node's CodeList.
+template <typename Codes>
+void remapCodes(Codes& codes, const std::vector<std::size_t>& newCode) {
+  for (auto& code : codes) code = static_cast<std::remove_reference_t<decltype(code)>>(newCode[code]);
 }
 
 // Gives a nominal attribute the declared values, in declared order.
@@ -203,31 +206,38 @@ void checkNestedSplits(const Tree& tree, const Model& model, Warnings& warnings)
     std::size_t lowLine = 0;
     std::size_t highLine = 0;
   };
-  std::vector<std::size_t> parents(tree.nodes.size(), 0);
-  for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
-    for (std::size_t c = i + 1; c < tree.nodes[i].end; c = tree.nodes[c].end) parents[c] = i;
-  }
+  // What a numeric test leaves its subtree, [its index, end): per
+  // attribute, the tests open above the node at hand, the nearest last. A
+  // walk up every node's ancestors cost a tree's depth a node.
+  struct Open {
+    std::size_t end = 0;
+    Interval interval;
+  };
+  std::vector<std::vector<Open>> open(model.attributes.size());
   for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
     const Node& node = tree.nodes[i];
     const bool upper = node.test == Test::LessEqual || node.test == Test::Less;
     const bool lower = node.test == Test::Greater || node.test == Test::GreaterEqual;
     // A constructed split compares a class's probability, no attribute.
     if ((!upper && !lower) || node.splitModel != 0) continue;
-    Interval interval;
-    for (std::size_t a = parents[i]; a != 0; a = parents[a]) {
-      const Node& ancestor = tree.nodes[a];
-      if (ancestor.attribute != node.attribute || ancestor.splitModel != 0) continue;
-      if ((ancestor.test == Test::LessEqual || ancestor.test == Test::Less) && ancestor.number < interval.high) {
-        interval.high = ancestor.number;
-        interval.highIncluded = ancestor.test == Test::LessEqual;
-        interval.highLine = ancestor.line;
-      }
-      if ((ancestor.test == Test::Greater || ancestor.test == Test::GreaterEqual) && ancestor.number > interval.low) {
-        interval.low = ancestor.number;
-        interval.lowIncluded = ancestor.test == Test::GreaterEqual;
-        interval.lowLine = ancestor.line;
-      }
+    std::vector<Open>& above = open[node.attribute];
+    while (!above.empty() && above.back().end <= i) above.pop_back();
+    const Interval interval = above.empty() ? Interval() : above.back().interval;
+    // The interval below this node: its own bound replaces one it does not
+    // exceed (the nearest test of equal bounds names the line).
+    Open opened{node.end, interval};
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    if (upper && node.number < kInfinity && !(node.number > interval.high)) {
+      opened.interval.high = node.number;
+      opened.interval.highIncluded = node.test == Test::LessEqual;
+      opened.interval.highLine = node.line;
     }
+    if (lower && node.number > -kInfinity && !(node.number < interval.low)) {
+      opened.interval.low = node.number;
+      opened.interval.lowIncluded = node.test == Test::GreaterEqual;
+      opened.interval.lowLine = node.line;
+    }
+    above.push_back(opened);
     const double t = node.number;
     const bool equalsBound = (interval.lowLine != 0 && t == interval.low) || (interval.highLine != 0 && t == interval.high);
     const bool empty = upper ? t < interval.low || (t == interval.low && !(interval.lowIncluded && node.test == Test::LessEqual))

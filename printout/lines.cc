@@ -1,5 +1,6 @@
 #include "printout/lines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -16,6 +17,15 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 Lines::Lines(std::string_view text) {
   if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  // Counted first, the lines are kept in one block of their size, where a
+  // growing list held a copy half its size again while it moved.
+  const std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                            (text.empty() || text.back() == '\n' ? 0 : 1);
+  // A model numbers its nodes and their lines in 32 bits (Index32).
+  if (count > kMaxLines) {
+    throw InputError(kMaxLines + 1, 1, "more than " + std::to_string(kMaxLines) + " lines: too long an input");
+  }
+  lines_.reserve(count);
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);

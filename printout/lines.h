@@ -35,10 +35,15 @@ class InputError : public std::runtime_error {
   Diagnostic diagnostic_;
 };
 
+/// The most lines a printout or data set may have: a model's line numbers,
+/// indices and counts are held in 32 bits.
+inline constexpr std::size_t kMaxLines = 4294967295;
+
 /// The lines of a printout: a UTF-8 byte-order mark at the start is dropped,
 /// lines end at LF, and a CR before the LF, and spaces and tabs before that,
 /// are no part of the line. Line i
-/// (from 0) is line number i + 1 in messages.
+/// (from 0) is line number i + 1 in messages. Throws InputError at line
+/// kMaxLines + 1 when there are more than kMaxLines lines.
 class Lines {
  public:
   explicit Lines(std::string_view text);

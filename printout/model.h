@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -211,16 +213,122 @@ struct ClassModel {
   std::string constructed;
 };
 
+/// A code, index, line number or count of a node, held in 32 bits and read
+/// and written as a std::size_t, so that a tree of a million nodes takes
+/// less memory. None passes 2^32 - 1: Lines refuses a printout of more
+/// lines, and a node's codes, indices and counts never pass its lines.
+class Index32 {
+ public:
+  constexpr Index32() = default;
+  constexpr Index32(std::size_t value) : value_(static_cast<std::uint32_t>(value)) {}  // read as a size_t
+  constexpr operator std::size_t() const { return value_; }
+  Index32& operator+=(std::size_t n) { return *this = *this + n; }
+  Index32& operator-=(std::size_t n) { return *this = *this - n; }
+  Index32& operator++() { return *this += 1; }
+
+ private:
+  std::uint32_t value_ = 0;
+};
+
+/// The value codes of a node's test, read as a list of std::size_t (range
+/// for, size(), operator[]): most tests name one or two, held in the list
+/// itself, where a vector cost a block of memory a node; more are held in a
+/// block of their own.
+class CodeList {
+ public:
+  using value_type = std::uint32_t;
+  using const_iterator = const std::uint32_t*;
+  using iterator = std::uint32_t*;
+
+  CodeList() = default;
+  CodeList(std::initializer_list<std::size_t> codes) { assign(codes.begin(), codes.end()); }
+  CodeList(const std::vector<std::size_t>& codes) { assign(codes.begin(), codes.end()); }  // read as a vector
+  CodeList(const CodeList& other) { assign(other.begin(), other.end()); }
+  CodeList(CodeList&& other) noexcept { take(other); }
+  CodeList& operator=(const CodeList& other) {
+    if (this != &other) assign(other.begin(), other.end());
+    return *this;
+  }
+  CodeList& operator=(CodeList&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  ~CodeList() { release(); }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::uint32_t* begin() const { return data(); }
+  const std::uint32_t* end() const { return data() + size_; }
+  /// The codes to rewrite in place (each must stay within 32 bits).
+  std::uint32_t* begin() { return mutableData(); }
+  std::uint32_t* end() { return mutableData() + size_; }
+  std::size_t operator[](std::size_t i) const { return data()[i]; }
+  std::size_t front() const { return data()[0]; }
+  std::size_t back() const { return data()[size_ - 1]; }
+
+  /// Adds `code` (a value code, which fits 32 bits: see Index32) at the end.
+  void push_back(std::size_t code) {
+    if (size_ == capacity()) grow(2 * size_);
+    mutableData()[size_++] = static_cast<std::uint32_t>(code);
+  }
+  void clear() { size_ = 0; }
+
+  friend bool operator==(const CodeList& a, const CodeList& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+  friend bool operator!=(const CodeList& a, const CodeList& b) { return !(a == b); }
+
+ private:
+  static constexpr std::uint32_t kInline = 2;
+
+  template <typename Iterator>
+  void assign(Iterator first, Iterator last) {
+    size_ = 0;
+    grow(static_cast<std::size_t>(last - first));
+    for (; first != last; ++first) mutableData()[size_++] = static_cast<std::uint32_t>(*first);
+  }
+  std::size_t capacity() const { return heapCapacity_ == 0 ? kInline : heapCapacity_; }
+  const std::uint32_t* data() const { return heapCapacity_ == 0 ? store_.codes : store_.heap; }
+  std::uint32_t* mutableData() { return heapCapacity_ == 0 ? store_.codes : store_.heap; }
+  // Room for at least `count` codes, those held kept.
+  void grow(std::size_t count) {
+    if (count <= capacity()) return;
+    auto* const heap = new std::uint32_t[count];
+    std::copy(begin(), end(), heap);
+    release();
+    store_.heap = heap;
+    heapCapacity_ = static_cast<std::uint32_t>(count);
+  }
+  void release() {
+    if (heapCapacity_ != 0) delete[] store_.heap;
+    heapCapacity_ = 0;
+  }
+  void take(CodeList& other) {
+    store_ = other.store_;
+    size_ = other.size_;
+    heapCapacity_ = other.heapCapacity_;
+    other.size_ = 0;
+    other.heapCapacity_ = 0;
+  }
+
+  union Store {
+    std::uint32_t codes[kInline];
+    std::uint32_t* heap;
+  } store_{};
+  std::uint32_t size_ = 0;
+  std::uint32_t heapCapacity_ = 0;  // 0: the codes are held in store_.codes
+};
+
 /// One node of a tree. Nodes are stored in pre-order: node 0 is the root, a
 /// node's subtree is the nodes [its index, end), its first child (if any)
 /// follows it, and each child's end is where its next sibling starts.
+/// (The members are ordered for size, not by meaning: the 32-bit ones
+/// together, then the two bytes.)
 struct Node {
   /// The test that leads here from the parent; unused for the root.
-  std::size_t attribute = 0;  ///< index into Model::attributes
-  Test test = Test::In;
-  bool leaf = false;
-  double number = 0;                ///< of a numeric test
-  std::vector<std::size_t> values;  ///< value codes (1..) of an In or NotIn test
+  double number = 0;  ///< of a numeric test
+  CodeList values;    ///< value codes (1..) of an In or NotIn test
   /// This node's share when a value missing at its parent's test sends a
   /// row down every branch: weight / (the sum of its siblings' weights,
   /// its own included). A row goes down every branch with such a share only
@@ -232,39 +340,46 @@ struct Node {
   /// NAME_distribution returns then. Rows that reach several leaves get the
   /// sum of these, each times the row's share of that leaf.
   std::vector<double> distribution;
-  /// The class a row that reaches this leaf alone is given (1..); 0 for a
-  /// leaf of no class (the learner predicts none there).
-  std::size_t classCode = 0;
   /// A leaf of a tree of numbers: its printed value, or when linearModel is
   /// not 0, Tree::linearModels[linearModel - 1] computed for the row.
   double value = 0;
-  std::size_t linearModel = 0;
+
+  /// Where the node was printed (see `line`) after its level markers: text
+  /// kept in Model::texts (ModelBuilder::keep), or a literal.
+  std::string_view printed;
+
+  Index32 attribute;  ///< of the test that leads here: index into Model::attributes
+  /// The class a row that reaches this leaf alone is given (1..); 0 for a
+  /// leaf of no class (the learner predicts none there).
+  Index32 classCode;
+  Index32 linearModel;  ///< see `value`
 
   // ---- The other tree families (alternating trees, leaves of class models)
   /// A leaf of a tree of classes whose distribution its model computes for
   /// the row: Tree::classModels[classModel - 1]; 0 for a leaf of counts, or
   /// of one class alone (a functional tree's `: Class=c`: its distribution).
-  std::size_t classModel = 0;
+  Index32 classModel;
   /// A test of a functional tree on a constructed value (`N1#3 <= 0.5`):
   /// the LessEqual or Greater test compares, instead of an attribute's value
   /// (`attribute` unused), the probability of class code splitClass that the
   /// logistic model Tree::classModels[splitModel - 1] gives the row; a value
   /// missing in that model's terms holds neither branch. 0: a test on an
   /// attribute.
-  std::size_t splitModel = 0;
-  std::size_t splitClass = 0;
+  Index32 splitModel;
+  Index32 splitClass;
 
-  std::size_t end = 0;  ///< one past the last node of the subtree
+  Index32 end;  ///< one past the last node of the subtree
   // ---- Rule models (MemberKind::RuleList): a node is a rule; its answer is
   // a leaf's (distribution, classCode, value, linearModel), `end` is one
   // past the last of its exceptions (see Tree), and its tests are
   // conditions().
   // ---- end of the rule models' block
   /// Where the node was printed (1-based line; 0 for a root that is no
-  /// printed line) and that line after its level markers: text kept in
-  /// Model::texts (ModelBuilder::keep), or a literal.
-  std::size_t line = 0;
-  std::string_view printed;
+  /// printed line).
+  Index32 line;
+
+  Test test = Test::In;  ///< of the test that leads here
+  bool leaf = false;
 
   // ---- What only some families' nodes hold, kept apart (see NodeExtras):
   // the const accessors give an empty list where a node holds none, the

@@ -1,5 +1,6 @@
 #include "printout/model_builder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -23,6 +24,11 @@ std::uint32_t ModelBuilder::TextCodes::hashOf(std::string_view text) {
   return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
+bool ModelBuilder::TextCodes::holds(const Slot& slot, std::string_view text, const std::vector<std::string>& texts) {
+  if (slot.size == kNotHeld) return texts[slot.code - 1] == text;
+  return slot.size == text.size() && std::string_view(slot.text, slot.size) == text;
+}
+
 std::size_t ModelBuilder::TextCodes::find(std::string_view text, const std::vector<std::string>& texts) const {
   if (slots_.empty()) return 0;
   const std::uint32_t hash = hashOf(text);
@@ -30,7 +36,7 @@ std::size_t ModelBuilder::TextCodes::find(std::string_view text, const std::vect
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.code == 0) return 0;
-    if (slot.hash == hash && texts[slot.code - 1] == text) return slot.code;
+    if (slot.hash == hash && holds(slot, text, texts)) return slot.code;
   }
 }
 
@@ -42,12 +48,16 @@ void ModelBuilder::TextCodes::add(std::string_view text, std::size_t code) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
   while (slots_[i].code != 0) i = (i + 1) & mask;
-  slots_[i] = {hash, static_cast<std::uint32_t>(code)};
+  Slot& slot = slots_[i];
+  slot.hash = hash;
+  slot.code = static_cast<std::uint32_t>(code);
+  slot.size = text.size() <= kHeldSize ? static_cast<std::uint8_t>(text.size()) : kNotHeld;
+  if (slot.size != kNotHeld) std::copy(text.begin(), text.end(), slot.text);
 }
 
 void ModelBuilder::TextCodes::grow(std::size_t count) {
   std::size_t size = 16;
-  while (size < 4 * count) size *= 2;
+  while (size < 2 * count) size *= 2;
   std::vector<Slot> old(size);
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;

@@ -53,10 +53,12 @@ class ModelBuilder {
 
  private:
   // The codes 1, 2, ... of a list of texts, by text: open addressing over
-  // the codes, each slot with 32 bits of its text's hash, the texts kept
-  // once, in the list. Every line of a tree looks a name up here; a chained
-  // table cost several cache misses a lookup on a large printout, and slots
-  // of 8 bytes keep the tables of a thousand values an attribute in cache.
+  // the codes, each slot with 32 bits of its text's hash and, when it is
+  // short, the text itself. Every line of a tree looks a name up here; a
+  // chained table cost several cache misses a lookup on a large printout,
+  // and a slot that sent the compare to the list cost two (a printout of a
+  // million lines names tens of thousands of values): a slot of 32 bytes
+  // answers in one. A longer text is compared in the list.
   class TextCodes {
    public:
     /// The code of `text` in `texts`, or 0 when it is not there.
@@ -65,10 +67,16 @@ class ModelBuilder {
     void add(std::string_view text, std::size_t code);
 
    private:
-    struct Slot {
+    static constexpr std::size_t kHeldSize = 23;  // the longest text a slot holds
+    static constexpr std::uint8_t kNotHeld = 0xFF;  // Slot::size of a text the list holds alone
+    struct alignas(32) Slot {
       std::uint32_t hash = 0;
       std::uint32_t code = 0;  // 0: empty
+      std::uint8_t size = 0;   // of the text in `text`, or kNotHeld
+      char text[kHeldSize] = {};
     };
+    static_assert(sizeof(Slot) == 32, "a slot fills half a cache line");
+    static bool holds(const Slot& slot, std::string_view text, const std::vector<std::string>& texts);
     static std::uint32_t hashOf(std::string_view text);
     void grow(std::size_t count);
     std::vector<Slot> slots_;

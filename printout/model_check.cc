@@ -29,8 +29,9 @@ void checkText(std::string_view text, const std::string& what) {
 
 // `where` names the place of a fault, put in words only when there is one
 // (the names of a million nodes would cost more than their checks).
-template <typename Where>
-void checkCodes(const Attribute& attribute, const std::vector<std::size_t>& codes, const Where& where) {
+// `codes`: a vector of codes (a term's) or a node's CodeList.
+template <typename Codes, typename Where>
+void checkCodes(const Attribute& attribute, const Codes& codes, const Where& where) {
   if (attribute.numeric) refuse(where() + ": value codes on the numeric attribute " + quoted(attribute.name));
   for (const std::size_t code : codes) {
     if (code == 0 || code > attribute.values.size()) refuse(where() + ": value code " + number(code) + " out of range");

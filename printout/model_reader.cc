@@ -418,14 +418,35 @@ std::string leafModelWords(const Tree& tree) {
                     : "a logistic model tree: '|   ' level markers, leaves ': LM_k' and their logistic models";
 }
 
+// What a pruned tree's nodes show, in words of familyWords.
+struct PrunedForms {
+  bool heldOut = false;   // a leaf with held-out counts `[HW/HE]`
+  bool notIn = false;     // a `!=` branch
+  bool grafted = false;   // a grafted leaf `(A|C)`
+  bool smoothed = false;  // a Laplace-smoothed leaf
+};
+
+// One walk over the nodes, where a walk a form cost four over a million.
+PrunedForms prunedForms(const Tree& tree) {
+  PrunedForms forms;
+  for (const Node& n : tree.nodes) {
+    forms.notIn = forms.notIn || n.test == Test::NotIn;
+    forms.smoothed = forms.smoothed || !n.classScores().empty();
+    if (!n.leaf) continue;
+    forms.heldOut = forms.heldOut || endsWith(n.printed, "]");
+    forms.grafted = forms.grafted || n.printed.find('|') != std::string::npos;
+  }
+  return forms;
+}
+
 std::string familyWords(Family family, const Model& model) {
   const Tree& tree = model.members.front();
-  const auto any = [&](auto&& holds) { return std::any_of(tree.nodes.begin(), tree.nodes.end(), holds); };
   switch (family) {
     case Family::Pruned: {
       // The colon leaves' form decides with a tolerance, the spaced one without.
       const bool spaced = tree.tieMargin == 0;
-      const bool heldOut = any([](const Node& n) { return n.leaf && endsWith(n.printed, "]"); });
+      const PrunedForms forms = prunedForms(tree);
+      const bool heldOut = forms.heldOut;
       if (model.predictsNumber) {
         return std::string("a regression tree: '|   ' level markers, leaves ' : VALUE (W/MSE)'") +
                (heldOut ? " with held-out counts '[HW/HMSE]'" : "");
@@ -435,11 +456,9 @@ std::string familyWords(Family family, const Model& model) {
                (heldOut ? " with held-out counts '[HW/HE]'" : "");
       }
       std::string words = "a pruned tree of classes: '|   ' level markers, leaves ': CLASS (W/E)'";
-      if (any([](const Node& n) { return n.test == Test::NotIn; })) words += ", binary nominal splits ('=' / '!=')";
-      if (any([](const Node& n) { return n.leaf && n.printed.find('|') != std::string::npos; })) {
-        words += ", grafted leaves ('(A|C)')";
-      }
-      if (any([](const Node& n) { return !n.classScores().empty(); })) words += ", Laplace-smoothed leaves";
+      if (forms.notIn) words += ", binary nominal splits ('=' / '!=')";
+      if (forms.grafted) words += ", grafted leaves ('(A|C)')";
+      if (forms.smoothed) words += ", Laplace-smoothed leaves";
       return words;
     }
     case Family::Cart: return "a CART-style tree: '|  ' level markers, leaves ': CLASS(M/R)'";

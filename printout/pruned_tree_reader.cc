@@ -40,12 +40,12 @@ enum class LeafForm {
 struct Counts {
   double weight = 0;  // W, or A of a grafted leaf
   double errors = 0;  // E (the mean squared error in a tree of numbers), or B
-  bool grafted = false;
   double graftWeight = 0;  // C
   double graftErrors = 0;  // D
-  bool heldOut = false;
   double heldOutWeight = 0;
   double heldOutErrors = 0;
+  bool grafted = false;  // the flags last: a leaf's counts in 56 bytes
+  bool heldOut = false;
 };
 
 // A leaf line split into its test, its label and its counts.
@@ -57,10 +57,12 @@ struct LeafText {
 };
 
 // A leaf as read, before its label is known to be a class or a number.
+// Held for every leaf until the classes are known: a tree of a million
+// lines holds over half a million, in 88 bytes each.
 struct LeafRead {
-  std::size_t node = 0;
+  Index32 node;
+  Index32 line;
   std::string_view label;
-  std::size_t line = 0;
   std::size_t labelColumn = 0;
   Counts counts;
 };
@@ -458,7 +460,7 @@ class PrunedTreeReader {
     if (leaf) {
       added.leaf = true;
       added.end = node + 1;
-      leaves_.push_back({node, leaf->label, lineNumber, column + leaf->labelOffset, leaf->counts});
+      leaves_.push_back({node, lineNumber, leaf->label, column + leaf->labelOffset, leaf->counts});
       checkCounts(leaves_.back());
     } else {
       Open opened;
@@ -482,7 +484,7 @@ class PrunedTreeReader {
     root.line = lineNumber;
     root.printed = builder_.keep(line);
     rootIsLeaf_ = true;
-    leaves_.push_back({0, leaf->label, lineNumber, 1 + leaf->labelOffset, leaf->counts});
+    leaves_.push_back({0, lineNumber, leaf->label, 1 + leaf->labelOffset, leaf->counts});
     checkCounts(leaves_.back());
   }
 

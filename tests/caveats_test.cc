@@ -175,6 +175,19 @@ TEST(Caveats, RoundedSplitPointsAreSaidAtTheirLine) {
                                     "|   RI < 1.6 : a (3/0)\n|   RI >= 1.6 : b (2/0)\n" +
                                     glass.substr(glass.find("RI >= 1.52 : b (5/0)"));
   readWarning(contradicting, {printed, {8, "leaves this branch no value"}});
+  // Bounds of a subtree closed above do not hold at its sibling's nodes; an
+  // enclosing bound holds through tests of other attributes and levels.
+  const std::string head = glass.substr(0, glass.find("|   RI < 1.52"));
+  const std::string tail = "RI >= 1.52 : b (5/0)\n\n";
+  const std::string closed = head + "|   K < 0.5\n|   |   RI < 1.4 : a (1/0)\n|   |   RI >= 1.4 : b (1/0)\n" +
+                             "|   K >= 0.5\n|   |   RI < 1.4 : a (1/0)\n|   |   RI >= 1.4 : b (1/0)\n" + tail +
+                             "Size of the tree : 9\n\n=== Confusion Matrix ===\n\n a b\n 2 0 | a = a\n 0 7 | b = b\n";
+  readWarning(closed, {printed});
+  const std::string deep = head + "|   K < 0.5\n|   |   RI < 1.4 : a (1/0)\n|   |   RI >= 1.4 : b (1/0)\n" +
+                           "|   K >= 0.5\n|   |   RI < 1.3 : a (1/0)\n|   |   RI >= 1.3\n" +
+                           "|   |   |   RI < 1.52 : a (1/0)\n|   |   |   RI >= 1.52 : b (1/0)\n" + tail +
+                           "Size of the tree : 11\n\n=== Confusion Matrix ===\n\n a b\n 3 0 | a = a\n 0 7 | b = b\n";
+  readWarning(deep, {printed, {13, "is that of line 6"}});
 
   const std::string single = glass.substr(0, glass.find("|   RI < 1.52")) + "|   K < 0.5 : a (3/0)\n|   K >= 0.5 : b (2/0)\n" +
                              glass.substr(glass.find("RI >= 1.52 : b (5/0)"));
