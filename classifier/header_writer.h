@@ -33,6 +33,15 @@ using printout::Term;
 using printout::Test;
 using printout::Tree;
 
+/// Asks for the cache line at `address` ahead of its use.
+inline void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
+}
+
 /// `value` in decimal.
 inline std::string number(std::size_t value) { return std::to_string(value); }
 
@@ -370,7 +379,20 @@ class HeaderWriter {
             number(std::max<std::size_t>(values.size(), 1)) + "] = {";
     if (values.empty()) out_ += "0 /* none */";
     const bool commented = nodeComments_ && values.size() == nodeCommentRows_;
+    // A commented array's rows go by reference, which orders the inner
+    // nodes by group rather than as the nodes lie: each comment is a row, a
+    // node and a text that no cache holds. They are asked for some rows
+    // ahead, each step from what the one before brought in. (In the loop
+    // itself: a function of prefetches alone is dropped as one without effect.)
+    constexpr std::size_t kAhead = 4;
+    const std::size_t end = nodeCommentsFrom_ + values.size();
     for (std::size_t i = 0; i < values.size(); ++i) {
+      if (commented) {
+        const std::size_t v = nodeCommentsFrom_ + i;
+        if (v + 3 * kAhead < end) prefetch(&layout_.nodes[known_.rows[v + 3 * kAhead - 1]]);
+        if (v + 2 * kAhead < end) prefetch(&rowOf(v + 2 * kAhead).node->printed);
+        if (v + kAhead < end) prefetch(rowOf(v + kAhead).node->printed.data());
+      }
       out_ += commented || i % 16 == 0 ? "\n    " : " ";
       append(values[i]);
       if (i + 1 < values.size()) out_ += ',';

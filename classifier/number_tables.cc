@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace quorvane::classifier {
@@ -55,6 +56,30 @@ bool wholesOver(const std::vector<double>& numbers, double divisor, std::vector<
   return true;
 }
 
+// On x86 a long double's std::floor, and its conversion to a whole type,
+// each set the x87 control word and set it back, which cost more than the
+// rest of ratioOf's search (and tenfold more or less as its stack frame
+// lay): the two below take the same values by arithmetic alone.
+
+// floor(x) for x >= 0: the nearest whole number as (x + S) - S, S the power
+// of two whose unit in the last place is 1, one less where that is above x;
+// std::floor where x is that large, or where the arithmetic is held to
+// fewer digits than a long double's.
+long double floorOf(long double x) {
+  static const long double shift = std::ldexp(1.0L, std::numeric_limits<long double>::digits - 1);
+  if (!(x < shift)) return std::floor(x);
+  const long double nearest = (x + shift) - shift;
+  const long double below = nearest > x ? nearest - 1 : nearest;
+  return below <= x && x - below < 1 ? below : std::floor(x);
+}
+
+// A whole long double of at least 0 as a std::size_t, through a double where
+// that holds it exactly.
+std::size_t wholeOf(long double whole) {
+  return whole <= 9007199254740992.0L ? static_cast<std::size_t>(static_cast<double>(whole))
+                                      : static_cast<std::size_t>(whole);
+}
+
 }  // namespace
 
 bool ratioOf(double x, std::size_t largest, std::size_t& p, std::size_t& q) {
@@ -62,12 +87,12 @@ bool ratioOf(double x, std::size_t largest, std::size_t& p, std::size_t& q) {
   long double rest = x;
   long double h0 = 0, h1 = 1, k0 = 1, k1 = 0;
   for (int term = 0; term < 64; ++term) {
-    const long double a = std::floor(rest);
+    const long double a = floorOf(rest);
     if (a > static_cast<long double>(largest)) return false;
     const long double h2 = a * h1 + h0, k2 = a * k1 + k0;
     if (h2 > static_cast<long double>(largest) || k2 > static_cast<long double>(largest)) return false;
-    p = static_cast<std::size_t>(h2);
-    q = static_cast<std::size_t>(k2);
+    p = wholeOf(h2);
+    q = wholeOf(k2);
     if (static_cast<double>(p) / static_cast<double>(q) == x) return true;
     const long double fraction = rest - a;
     if (fraction == 0) return false;
