@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/prefetch.h"
+
 namespace quorvane::classifier {
 
 using printout::Attribute;
@@ -498,6 +500,19 @@ NumberStore partsOverLeafWeights(const ColdPlan& plan, const KnownPlan& known) {
   return store;
 }
 
+// The leaves' nodes lie apart among the inner ones, and each distribution
+// apart from its node: a loop over the leaves at leaf l asks for the node
+// of a leaf kLeafAhead on, and the distribution of one half as far on,
+// whose node the step before brought in. (Always inlined: see prefetch.)
+constexpr std::size_t kLeafAhead = 8;
+[[gnu::always_inline]] inline void fetchLeafAhead(const std::vector<LeafRow>& leaves, std::size_t l) {
+  if (l + kLeafAhead < leaves.size()) prefetch(&leaves[l + kLeafAhead].node->distribution);
+  if (l + kLeafAhead / 2 < leaves.size()) {
+    const auto& d = leaves[l + kLeafAhead / 2].node->distribution;
+    if (!d.empty()) prefetch(&d[0]);
+  }
+}
+
 // Whether every leaf of a model of more than two classes gives its own class
 // a part p and each other class (1 - p) / (classes - 1), bit for bit, as a
 // reader shares the rows of the classes a leaf does not name: its own part
@@ -506,9 +521,10 @@ bool restSharedEqually(const Model& model, const Layout& layout) {
   const std::size_t classes = model.classes.size();
   if (classes <= 2 || layout.leaves.empty()) return false;
   const double others = static_cast<double>(classes - 1);
-  for (const LeafRow& leaf : layout.leaves) {
-    const std::vector<double>& d = leaf.node->distribution;
-    const std::size_t own = leaf.node->classCode;
+  for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
+    fetchLeafAhead(layout.leaves, l);
+    const auto& d = layout.leaves[l].node->distribution;
+    const std::size_t own = layout.leaves[l].node->classCode;
     if (own == 0 || d.size() != classes) return false;
     const double rest = (1 - d[own - 1]) / others;
     for (std::size_t k = 0; k < classes; ++k) {
@@ -558,23 +574,28 @@ PartsCost costOfParts(const ColdPlan& plan, const KnownPlan& known, std::size_t 
 
 ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& known) {
   ColdPlan plan;
-  plan.numbers.push_back(0);
-  plan.weights.push_back(0);
-  plan.shares.push_back(0);
-  for (const std::size_t row : known.rows) {
-    const NodeRow& node = layout.nodes[row];
-    plan.numbers.push_back(node.number);
-    plan.weights.push_back(node.depth == 0 ? 0.0 : node.node->weight);
-    plan.shares.push_back(node.share);
+  const std::size_t refs = known.rows.size() + 1;
+  plan.numbers.assign(refs, 0);
+  plan.weights.assign(refs, 0);
+  plan.shares.assign(refs, 0);
+  // Node by node, each to its reference: taken by reference, the inner
+  // nodes go group by group, and every row and node was a cache miss.
+  for (std::size_t r = 0; r < layout.nodes.size(); ++r) {
+    const NodeRow& node = layout.nodes[r];
+    const std::size_t v = known.refs[r];
+    plan.numbers[v] = node.number;
+    plan.weights[v] = node.depth == 0 ? 0.0 : node.node->weight;
+    plan.shares[v] = node.share;
   }
   const NumberStore weights = storeNumbers(plan.weights, true, true);
   const NumberStore shares = storeNumbers(plan.shares, false, true);
   PartsCost parts;
   if (!model.predictsNumber) {
     // Most leaves give most classes nothing.
-    for (const LeafRow& leaf : layout.leaves) {
+    for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
+      fetchLeafAhead(layout.leaves, l);
       plan.starts.push_back(planEntry(plan.kinds.size()));
-      const std::vector<double>& d = leaf.node->distribution;
+      const auto& d = layout.leaves[l].node->distribution;
       for (std::size_t k = 0; k < d.size(); ++k) {
         if (d[k] == 0 && !std::signbit(d[k])) continue;
         plan.kinds.push_back(planEntry(k));
@@ -606,10 +627,12 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
     std::swap(general.portions, plan.portions);
     std::swap(general.kinds, plan.kinds);
     std::swap(general.starts, plan.starts);
-    for (const LeafRow& leaf : layout.leaves) {
+    for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
+      fetchLeafAhead(layout.leaves, l);
+      const Node& leaf = *layout.leaves[l].node;
       plan.starts.push_back(planEntry(plan.kinds.size()));
-      plan.kinds.push_back(planEntry(leaf.node->classCode - 1));
-      plan.portions.push_back(leaf.node->distribution[leaf.node->classCode - 1]);
+      plan.kinds.push_back(planEntry(leaf.classCode - 1));
+      plan.portions.push_back(leaf.distribution[leaf.classCode - 1]);
     }
     plan.starts.push_back(planEntry(plan.kinds.size()));
     const PartsCost shared = costOfParts(plan, known, layout.leaves.size());

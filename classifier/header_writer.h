@@ -19,6 +19,7 @@
 #include "classifier/identifiers.h"
 #include "classifier/model_header_writer.h"
 #include "classifier/number_tables.h"
+#include "common/prefetch.h"
 #include "printout/model.h"
 
 namespace quorvane::classifier::header_text {
@@ -32,15 +33,6 @@ using printout::Node;
 using printout::Term;
 using printout::Test;
 using printout::Tree;
-
-/// Asks for the cache line at `address` ahead of its use.
-inline void prefetch(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#else
-  static_cast<void>(address);
-#endif
-}
 
 /// `value` in decimal.
 inline std::string number(std::size_t value) { return std::to_string(value); }
@@ -382,8 +374,7 @@ class HeaderWriter {
     // A commented array's rows go by reference, which orders the inner
     // nodes by group rather than as the nodes lie: each comment is a row, a
     // node and a text that no cache holds. They are asked for some rows
-    // ahead, each step from what the one before brought in. (In the loop
-    // itself: a function of prefetches alone is dropped as one without effect.)
+    // ahead, each step from what the one before brought in.
     constexpr std::size_t kAhead = 4;
     const std::size_t end = nodeCommentsFrom_ + values.size();
     for (std::size_t i = 0; i < values.size(); ++i) {
