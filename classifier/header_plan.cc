@@ -513,25 +513,42 @@ constexpr std::size_t kLeafAhead = 8;
   }
 }
 
-// Whether every leaf of a model of more than two classes gives its own class
-// a part p and each other class (1 - p) / (classes - 1), bit for bit, as a
-// reader shares the rows of the classes a leaf does not name: its own part
-// alone then tells the rest.
-bool restSharedEqually(const Model& model, const Layout& layout) {
+// The leaves' distributions, leaf after leaf, into plan's parts (kinds,
+// portions, starts): only the classes each gives more than 0. With more than
+// two classes, `own` gets each leaf's part of its own class, and the result
+// tells whether every leaf gives each other class (1 - that part) /
+// (classes - 1), bit for bit, as a reader shares the rows of the classes a
+// leaf does not name: its own part alone then tells the rest. One pass, as
+// the leaves' nodes and distributions are each a cache miss.
+bool takeParts(const Model& model, const Layout& layout, ColdPlan& plan, std::vector<double>& own) {
   const std::size_t classes = model.classes.size();
-  if (classes <= 2 || layout.leaves.empty()) return false;
+  bool shared = classes > 2 && !layout.leaves.empty();
   const double others = static_cast<double>(classes - 1);
+  if (shared) own.reserve(layout.leaves.size());
+  plan.starts.reserve(layout.leaves.size() + 1);
   for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
     fetchLeafAhead(layout.leaves, l);
-    const auto& d = layout.leaves[l].node->distribution;
-    const std::size_t own = layout.leaves[l].node->classCode;
-    if (own == 0 || d.size() != classes) return false;
-    const double rest = (1 - d[own - 1]) / others;
-    for (std::size_t k = 0; k < classes; ++k) {
-      if (k + 1 != own && !(d[k] == rest && std::signbit(d[k]) == std::signbit(rest))) return false;
+    const Node& leaf = *layout.leaves[l].node;
+    const auto& d = leaf.distribution;
+    plan.starts.push_back(planEntry(plan.kinds.size()));
+    // Most leaves give most classes nothing.
+    for (std::size_t k = 0; k < d.size(); ++k) {
+      if (d[k] == 0 && !std::signbit(d[k])) continue;
+      plan.kinds.push_back(planEntry(k));
+      plan.portions.push_back(d[k]);
     }
+    if (!shared) continue;
+    const std::size_t code = leaf.classCode;
+    shared = code != 0 && d.size() == classes;
+    if (!shared) continue;
+    const double rest = (1 - d[code - 1]) / others;
+    for (std::size_t k = 0; shared && k < classes; ++k) {
+      shared = k + 1 == code || (d[k] == rest && std::signbit(d[k]) == std::signbit(rest));
+    }
+    own.push_back(d[code - 1]);
   }
-  return true;
+  plan.starts.push_back(planEntry(plan.kinds.size()));
+  return shared;
 }
 
 // The forms of the parts of `plan` and what they take: as a division reads
@@ -589,22 +606,9 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
   }
   const NumberStore weights = storeNumbers(plan.weights, true, true);
   const NumberStore shares = storeNumbers(plan.shares, false, true);
-  PartsCost parts;
-  if (!model.predictsNumber) {
-    // Most leaves give most classes nothing.
-    for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
-      fetchLeafAhead(layout.leaves, l);
-      plan.starts.push_back(planEntry(plan.kinds.size()));
-      const auto& d = layout.leaves[l].node->distribution;
-      for (std::size_t k = 0; k < d.size(); ++k) {
-        if (d[k] == 0 && !std::signbit(d[k])) continue;
-        plan.kinds.push_back(planEntry(k));
-        plan.portions.push_back(d[k]);
-      }
-    }
-    plan.starts.push_back(planEntry(plan.kinds.size()));
-  }
-  parts = costOfParts(plan, known, layout.leaves.size());
+  std::vector<double> ownParts;  // per leaf, where the rest is shared equally
+  const bool restShared = !model.predictsNumber && takeParts(model, layout, plan, ownParts);
+  PartsCost parts = costOfParts(plan, known, layout.leaves.size());
   const bool dividesAnyway = model.combination == printout::Combination::Mean ||
                              (model.combination == printout::Combination::Vote && model.members.size() > 1);
   // The bytes of the weights or shares and the parts, read by a division or not.
@@ -619,22 +623,23 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
     return dividesAnyway || (dividing < kept && kept - dividing >= kDivisionCode);
   };
   plan.divide = divides(parts);
-  if (!model.predictsNumber && restSharedEqually(model, layout) &&
-      !std::all_of(plan.portions.begin(), plan.portions.end(), [](double x) { return x == 1; })) {
+  if (restShared && !std::all_of(plan.portions.begin(), plan.portions.end(), [](double x) { return x == 1; })) {
     // A part a leaf, its own class's: the rest is a division at run time,
     // which a header that divides already has.
     ColdPlan general;
     std::swap(general.portions, plan.portions);
     std::swap(general.kinds, plan.kinds);
     std::swap(general.starts, plan.starts);
-    for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
-      fetchLeafAhead(layout.leaves, l);
-      const Node& leaf = *layout.leaves[l].node;
-      plan.starts.push_back(planEntry(plan.kinds.size()));
-      plan.kinds.push_back(planEntry(leaf.classCode - 1));
-      plan.portions.push_back(leaf.distribution[leaf.classCode - 1]);
+    const std::size_t leaves = layout.leaves.size();
+    plan.starts.reserve(leaves + 1);
+    plan.kinds.reserve(leaves);
+    plan.portions.reserve(leaves);
+    for (std::size_t l = 0; l < leaves; ++l) {
+      plan.starts.push_back(planEntry(l));
+      plan.kinds.push_back(planEntry(known.answers[l] - 1));  // the leaf's class code - 1
+      plan.portions.push_back(ownParts[l]);
     }
-    plan.starts.push_back(planEntry(plan.kinds.size()));
+    plan.starts.push_back(planEntry(leaves));
     const PartsCost shared = costOfParts(plan, known, layout.leaves.size());
     // Over a power of two the rest is a product: no division.
     const std::size_t others = model.classes.size() - 1;

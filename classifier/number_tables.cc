@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -104,6 +106,35 @@ bool ratioOf(double x, std::size_t largest, std::size_t& p, std::size_t& q) {
 
 namespace {
 
+// The ratios of 16-bit numbers last found, by the bits of the number: a
+// table's numbers repeat (the parts of small counts), and a search of the
+// continued fraction costs a few dozen divisions.
+class RatioCache {
+ public:
+  bool ratioOf(double x, std::size_t& p, std::size_t& q) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    Entry& entry = entries_[(bits * 0x9e3779b97f4a7c15u) >> (64 - kBits)];
+    if (entry.found && entry.bits == bits) {
+      p = entry.p;
+      q = entry.q;
+      return true;
+    }
+    if (!classifier::ratioOf(x, 0xffff, p, q)) return false;
+    entry = {bits, static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(q), true};
+    return true;
+  }
+
+ private:
+  static constexpr int kBits = 12;
+  struct Entry {
+    std::uint64_t bits = 0;
+    std::uint32_t p = 0, q = 0;
+    bool found = false;
+  };
+  std::vector<Entry> entries_ = std::vector<Entry>(std::size_t{1} << kBits);
+};
+
 std::size_t largestOf(const std::vector<std::size_t>& values) {
   return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
@@ -131,9 +162,12 @@ NumberStore storeNumbers(const std::vector<double>& numbers, bool divide, bool e
   }
   if (divide && best.bytes > 2 * numbers.size()) {
     NumberStore s{NumberStore::Ratios, 1, {}, {}, {}, {}, 0};
+    s.numerators.reserve(numbers.size());
+    s.denominators.reserve(numbers.size());
+    RatioCache ratios;
     for (const double x : numbers) {
       std::size_t p = 0, q = 1;
-      if (!ratioOf(x, 0xffff, p, q)) return best;
+      if (!ratios.ratioOf(x, p, q)) return best;
       s.numerators.push_back(p);
       s.denominators.push_back(q);
     }

@@ -49,6 +49,7 @@ TEST(NumberTablesTest, EachTableInTheFewestBytesThatReadBackExactly) {
       {"halves as floats without division", {0.5, 1.5, 20.25}, false, NumberStore::Floats, 1, 12},
       {"one large whole apart", {1, 2, 3, 4, 5, 6, 7, 100000}, true, NumberStore::Escaped, 1, 16 + 5},
       {"shares of whole weights", {1.0 / 3, 2.0 / 3, 5.0 / 7}, true, NumberStore::Ratios, 1, 6},
+      {"shares found again", {1.0 / 3, 2.0 / 3, 1.0 / 3, 5.0 / 7, 2.0 / 3, 300.0 / 7}, true, NumberStore::Ratios, 1, 18},
       {"a number of full precision", {0.1234567891234, 2}, true, NumberStore::Doubles, 1, 16},
   };
   for (const Case& c : cases) {
