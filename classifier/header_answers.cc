@@ -10,11 +10,13 @@
 namespace quorvane::classifier::header_text {
 
 std::size_t HeaderWriter::partLevels() const {
+  if (partLevels_ != 0) return partLevels_;
   std::size_t deepest = 0;
   for (const NodeRow& row : layout_.nodes) {
     if (!row.node->leaf) deepest = std::max<std::size_t>(deepest, row.depth);
   }
-  return deepest + 1;
+  partLevels_ = deepest + 1;
+  return partLevels_;
 }
 
 // Each level of NAME_part's table: the total and count of its children's

@@ -278,6 +278,12 @@ KnownPlan planKnown(const Model& model) {
     std::size_t first, second;  // the first two tested children (0: none)
     std::size_t attribute;      // the first one's, read again without a walk to it
     KnownGroup fallback;        // of a run: its group should runs not pay
+    // Of a node by codes: where what the first pass found starts in
+    // `found` (the codes its tests name, then its children's rows: a
+    // table's of every code from 0, a list's of 0 and of those codes), and
+    // how many codes. The second pass takes the nodes group by group, where
+    // finding them again was a cache miss a child.
+    PlanEntry codesAt = 0, codeCount = 0;
   };
   // Runs save a table of children each, but the walk's code for them costs
   // about 100 bytes: below that saving (counted with 2-byte references)
@@ -286,6 +292,7 @@ KnownPlan planKnown(const Model& model) {
   std::size_t runSaving = 0;
   Scratch scratch;
   std::vector<Inner> groups[kGroups][3];  // [group][0: pairs, 1: implied, 2: listed]
+  std::vector<PlanEntry> found;           // of the nodes by codes, as Inner::codesAt says
   std::vector<std::size_t> leafRows;
   std::size_t offset = 0;
   for (std::size_t m = 0; m < model.members.size(); ++m) {
@@ -315,7 +322,9 @@ KnownPlan planKnown(const Model& model) {
                 tested.empty() ? 0 : tested[0],
                 tested.size() < 2 ? 0 : tested[1],
                 tested.empty() ? 0 : nodes[tested[0]].attribute,
-                kTests};
+                kTests,
+                0,
+                0};
       KnownGroup group = kTests;
       bool implied = false;
       bool paired = false;
@@ -326,6 +335,15 @@ KnownPlan planKnown(const Model& model) {
         const std::size_t values = model.attributes[nodes[row.first].attribute].values.size();
         group = values + 1 <= 2 * (scratch.codes.size() + 1) ? kTable : kList;
         implied = childrenInCodeOrder(nodes, offset, i, group == kTable ? values : 0, scratch);
+        row.codesAt = planEntry(found.size());
+        row.codeCount = planEntry(scratch.codes.size());
+        for (const std::size_t code : scratch.codes) found.push_back(planEntry(code));
+        if (group == kTable) {
+          for (std::size_t code = 0; code <= values; ++code) found.push_back(planEntry(scratch.kids[code]));
+        } else {
+          found.push_back(planEntry(scratch.kids[0]));
+          for (const std::size_t code : scratch.codes) found.push_back(planEntry(scratch.kids[code]));
+        }
         // A list or a table whose children are leaves in the order of the
         // codes is a run.
         if (implied) {
@@ -420,15 +438,14 @@ KnownPlan planKnown(const Model& model) {
           plan.thresholds.push_back(row.threshold);
         } else if (g == kTable) {
           const std::size_t values = model.attributes[row.attribute].values.size();
+          const PlanEntry* kids = found.data() + row.codesAt + row.codeCount;
           plan.links.push_back(planEntry(plan.kids.size()));
           plan.kids.push_back(planEntry(values));
-          childrenOfCodes(nodes, row.offset, row.node, values, scratch);
-          for (const std::size_t kid : scratch.kids) plan.kids.push_back(ref(kid));
+          for (std::size_t code = 0; code <= values; ++code) plan.kids.push_back(ref(kids[code]));
         } else if (g == kRun) {
-          testedChildren(nodes, row.node, scratch.tested);
-          namedCodes(nodes, scratch);
+          const PlanEntry* codes = found.data() + row.codesAt;
           plan.links.push_back(planEntry(plan.named.size()));
-          for (const std::size_t code : scratch.codes) plan.named.push_back(planEntry(code));
+          plan.named.insert(plan.named.end(), codes, codes + row.codeCount);
           plan.named.push_back(0);
           plan.firsts.push_back(ref(row.offset + row.node + 1));
           // Sibling leaves have consecutive references.
@@ -437,17 +454,15 @@ KnownPlan planKnown(const Model& model) {
             if (ref(row.offset + c) != plan.firsts.back() + j) throw std::logic_error("a run of children out of order");
           }
         } else if (g == kList) {
-          testedChildren(nodes, row.node, scratch.tested);
-          namedCodes(nodes, scratch);
-          const std::vector<std::size_t>& codes = scratch.codes;
-          childrenOfCodes(nodes, row.offset, row.node, codes.empty() ? 0 : codes.back(), scratch, &codes);
+          const PlanEntry* codes = found.data() + row.codesAt;
+          const PlanEntry* kids = codes + row.codeCount;  // code 0's, then the codes'
           plan.links.push_back(planEntry(plan.named.size()));
-          for (const std::size_t code : codes) {
-            plan.named.push_back(planEntry(code));
-            plan.chosen.push_back(ref(scratch.kids[code]));
+          for (std::size_t j = 0; j < row.codeCount; ++j) {
+            plan.named.push_back(codes[j]);
+            plan.chosen.push_back(ref(kids[j + 1]));
           }
           plan.named.push_back(0);
-          plan.chosen.push_back(ref(scratch.kids[0]));
+          plan.chosen.push_back(ref(kids[0]));
         }
       }
     }
