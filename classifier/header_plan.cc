@@ -284,6 +284,9 @@ KnownPlan planKnown(const Model& model) {
     // how many codes. The second pass takes the nodes group by group, where
     // finding them again was a cache miss a child.
     PlanEntry codesAt = 0, codeCount = 0;
+    // Of a node whose children the walk's arrays do not list, and of a run:
+    // where its children's rows start in `childRows`, and how many.
+    PlanEntry childrenAt = 0, childCount = 0;
   };
   // Runs save a table of children each, but the walk's code for them costs
   // about 100 bytes: below that saving (counted with 2-byte references)
@@ -293,6 +296,7 @@ KnownPlan planKnown(const Model& model) {
   Scratch scratch;
   std::vector<Inner> groups[kGroups][3];  // [group][0: pairs, 1: implied, 2: listed]
   std::vector<PlanEntry> found;           // of the nodes by codes, as Inner::codesAt says
+  std::vector<PlanEntry> childRows;       // as Inner::childrenAt says
   std::vector<std::size_t> leafRows;
   std::size_t offset = 0;
   for (std::size_t m = 0; m < model.members.size(); ++m) {
@@ -323,6 +327,8 @@ KnownPlan planKnown(const Model& model) {
                 tested.size() < 2 ? 0 : tested[1],
                 tested.empty() ? 0 : nodes[tested[0]].attribute,
                 kTests,
+                0,
+                0,
                 0,
                 0};
       KnownGroup group = kTests;
@@ -374,7 +380,13 @@ KnownPlan planKnown(const Model& model) {
           }
         }
       }
-      groups[group][paired ? 0 : implied ? 1 : 2].push_back(std::move(row));
+      const std::size_t part = paired ? 0 : implied ? 1 : 2;
+      if (part == 2 || group == kRun) {
+        row.childrenAt = planEntry(childRows.size());
+        for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) childRows.push_back(planEntry(offset + c));
+        row.childCount = planEntry(childRows.size() - row.childrenAt);
+      }
+      groups[group][part].push_back(std::move(row));
     }
     offset += nodes.size();
   }
@@ -418,11 +430,11 @@ KnownPlan planKnown(const Model& model) {
   for (std::size_t g = 0; g < kGroups; ++g) {
     for (std::size_t part = 0; part < 3; ++part) {
       for (const Inner& row : groups[g][part]) {
-        const std::vector<Node>& nodes = model.members[row.member].nodes;
         plan.tested.push_back(planEntry(row.attribute));
+        const PlanEntry* kin = childRows.data() + row.childrenAt;  // in the order printed
         if (part == 2) {
           plan.families.push_back(planEntry(plan.family.size()));
-          for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end) plan.family.push_back(ref(row.offset + c));
+          for (std::size_t j = 0; j < row.childCount; ++j) plan.family.push_back(ref(kin[j]));
         }
         if (g == kBelow || g == kAtMost) {
           // The child of `<=` (or `<`), then the other.
@@ -449,9 +461,8 @@ KnownPlan planKnown(const Model& model) {
           plan.named.push_back(0);
           plan.firsts.push_back(ref(row.offset + row.node + 1));
           // Sibling leaves have consecutive references.
-          std::size_t j = 0;
-          for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end, ++j) {
-            if (ref(row.offset + c) != plan.firsts.back() + j) throw std::logic_error("a run of children out of order");
+          for (std::size_t j = 0; j < row.childCount; ++j) {
+            if (ref(kin[j]) != plan.firsts.back() + j) throw std::logic_error("a run of children out of order");
           }
         } else if (g == kList) {
           const PlanEntry* codes = found.data() + row.codesAt;
