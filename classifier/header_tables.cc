@@ -561,10 +561,14 @@ static const $offset_type$ $p$_tested[$tested$] = {)c",
                 {"groups", groups},
                 {"offset_type", offsetType},
                 {"tested", number(plan.tested.size())}});
+  // Each attribute's entry made once: a node's is a copy of its attribute's.
+  std::vector<std::string> offsets(model_.attributes.size());
+  for (std::size_t a = 0; a < offsets.size(); ++a) {
+    offsets[a] = "offsetof(struct " + n("input") + ", " + members_[a] + ")" + (stride != 1 ? " / sizeof(int)" : "");
+  }
   for (std::size_t i = 0; i < plan.tested.size(); ++i) {
     out_ += i % 4 == 0 ? "\n    " : " ";
-    out_ += "offsetof(struct " + n("input") + ", " + members_[plan.tested[i]] + ")";
-    if (stride != 1) out_ += " / sizeof(int)";
+    out_ += offsets[plan.tested[i]];
     if (i + 1 < plan.tested.size()) out_ += ',';
     if (i % 4 == 3) flushIfLarge();
   }
