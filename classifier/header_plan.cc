@@ -292,6 +292,7 @@ KnownPlan planKnown(const Model& model) {
   // about 100 bytes: below that saving (counted with 2-byte references)
   // their nodes stay lists and tables.
   constexpr std::size_t kRunCode = 128;
+  constexpr std::size_t kNodesAhead = 32;
   std::size_t runSaving = 0;
   Scratch scratch;
   std::vector<Inner> groups[kGroups][3];  // [group][0: pairs, 1: implied, 2: listed]
@@ -305,6 +306,13 @@ KnownPlan planKnown(const Model& model) {
     std::size_t before = 0;  // the linear models are numbered across the members, as NAME_models
     for (std::size_t e = 0; e < m; ++e) before += model.members[e].linearModels.size();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
+      // A node's children lie after it, its first next to it, the others
+      // past their siblings' subtrees: the nodes some way on are asked for
+      // ahead (the test and the end that lead to the next child).
+      if (i + kNodesAhead < nodes.size()) {
+        prefetch(&nodes[i + kNodesAhead].test);
+        prefetch(&nodes[i + kNodesAhead].end);
+      }
       const Node& node = nodes[i];
       if (node.leaf) {
         leafRows.push_back(offset + i);
