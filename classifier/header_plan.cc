@@ -63,6 +63,11 @@ void setShares(Layout& layout, const std::vector<Node>& nodes, std::size_t offse
   }
 }
 
+// How far on a pass over the nodes asks for them: a node's children lie
+// after it, its first next to it, the others past their siblings' subtrees,
+// and each was a cache miss.
+constexpr std::size_t kNodesAhead = 32;
+
 void layOutMember(Layout& layout, const Model& model, std::size_t member) {
   const Tree& tree = model.members[member];
   const std::vector<Node>& nodes = tree.nodes;
@@ -74,6 +79,7 @@ void layOutMember(Layout& layout, const Model& model, std::size_t member) {
   }
   std::vector<std::size_t> open;  // the ends of the subtrees open above a node
   for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (i + kNodesAhead < nodes.size()) prefetch(&nodes[i + kNodesAhead].values);
     const Node& node = nodes[i];
     while (!open.empty() && open.back() <= i) open.pop_back();
     NodeRow row;
@@ -100,10 +106,15 @@ void layOutMember(Layout& layout, const Model& model, std::size_t member) {
       layout.leaves.push_back(leaf);
     } else {
       open.push_back(node.end);
+      layout.partLevels = std::max<std::size_t>(layout.partLevels, open.size());
     }
     layout.nodes.push_back(row);
   }
   for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (i + kNodesAhead < nodes.size()) {
+      prefetch(&nodes[i + kNodesAhead].weight);
+      prefetch(&nodes[i + kNodesAhead].end);
+    }
     if (!nodes[i].leaf) setShares(layout, nodes, offset, i);
   }
 }
@@ -292,7 +303,6 @@ KnownPlan planKnown(const Model& model) {
   // about 100 bytes: below that saving (counted with 2-byte references)
   // their nodes stay lists and tables.
   constexpr std::size_t kRunCode = 128;
-  constexpr std::size_t kNodesAhead = 32;
   std::size_t runSaving = 0;
   Scratch scratch;
   std::vector<Inner> groups[kGroups][3];  // [group][0: pairs, 1: implied, 2: listed]
@@ -306,9 +316,7 @@ KnownPlan planKnown(const Model& model) {
     std::size_t before = 0;  // the linear models are numbered across the members, as NAME_models
     for (std::size_t e = 0; e < m; ++e) before += model.members[e].linearModels.size();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-      // A node's children lie after it, its first next to it, the others
-      // past their siblings' subtrees: the nodes some way on are asked for
-      // ahead (the test and the end that lead to the next child).
+      // The test and the end that lead to the next child.
       if (i + kNodesAhead < nodes.size()) {
         prefetch(&nodes[i + kNodesAhead].test);
         prefetch(&nodes[i + kNodesAhead].end);

@@ -288,10 +288,8 @@ class HeaderWriter {
   // child, with `arguments` after the path weight. A model whose trees are
   // all one leaf never gets there (and has no row after a root for a
   // compiler to find out of range).
-  // The levels of NAME_part's table: the deepest inner node's depth, plus 1
-  // (found once: it takes a look at every node).
-  std::size_t partLevels() const;
-  mutable std::size_t partLevels_ = 0;  // 0: not yet found
+  // The levels of NAME_part's table: the deepest inner node's depth, plus 1.
+  std::size_t partLevels() const { return layout_.partLevels; }
 
   // What a level of NAME_part's table (its index `level`, as C) is given
   // when opened: where the shares are weights read by a division, the total
