@@ -257,18 +257,9 @@ static inline double $p$_weight(size_t v) {
 
 void HeaderWriter::writeCodeTable() {
   if (!testsInTable() && layout_.codes.empty()) return;
-  appendFilled(out_, R"c(
-/* The value codes of the tests on codes and of the linear models' indicators. */
-static const $index$ $p$_codes[$rows$] = {)c",
-               {{"index", index_}, {"p", p_}, {"rows", number(std::max<std::size_t>(layout_.codes.size(), 1))}});
-  if (layout_.codes.empty()) out_ += "0 /* none */";
-  for (std::size_t i = 0; i < layout_.codes.size(); ++i) {
-    out_ += i % 16 == 0 ? "\n    " : " ";
-    appendNumber(out_, layout_.codes[i]);
-    if (i + 1 < layout_.codes.size()) out_ += ',';
-    if (i % 16 == 15) flushIfLarge();
-  }
-  out_ += "\n};\n";
+  writeHotArray(index_, n("codes"), layout_.codes,
+                "The value codes of the tests on codes and of the linear models' indicators.",
+                [](char* at, std::size_t code) { return formatNumber(at, code); });
 }
 
 void HeaderWriter::endNodeRow(const Node& node, bool root, bool last) {
@@ -370,7 +361,7 @@ void HeaderWriter::writeStoredNumbers(const std::string& name, const std::string
       writeHotArray("uint16_t", name, store.numerators,
                     what + (store.divisor == 1 ? "" : " Each times " + doubleText(store.divisor) + ".") +
                         " 65535: in " + n("heft") + ", by its row in " + n("heavy") + ".",
-                    [this](std::size_t v) { appendNumber(out_, v); });
+                    [](char* at, std::size_t v) { return formatNumber(at, v); });
       writeIndexArray(n("heavy"), store.escaped, "The rows of " + name + " of 65535 and above.");
       writeIndexArray(n("heft"), store.escapes, "Their numbers.");
       appendFilled(out_, R"c(
@@ -496,7 +487,7 @@ void HeaderWriter::writeNumberArray(const std::string& name, const std::vector<d
                                     const std::string& what) {
   const bool single = fitsFloat(values);
   if (single && !widenWritten_) writeWiden();
-  writeHotArray(single ? "float" : "double", name, values, what, [this](double v) { appendDouble(out_, v); });
+  writeHotArray(single ? "float" : "double", name, values, what, [](char* at, double v) { return formatDouble(at, v); });
 }
 
 void HeaderWriter::writeWiden() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -364,9 +365,12 @@ class HeaderWriter {
     out_ += " */";
   }
 
-  template <typename Value, typename Append>
+  // An array of `values`, each written by format(at, value) (which takes
+  // kNumberRoom chars at most), sixteen a line, or one a line with its
+  // node's comment where nodeComments_ asks for it.
+  template <typename Value, typename Format>
   void writeHotArray(const std::string& type, const std::string& name, const std::vector<Value>& values,
-                     const std::string& what, Append append) {
+                     const std::string& what, Format format) {
     out_ += "\n/* " + what + " */\nstatic const " + type + " " + name + "[" +
             number(std::max<std::size_t>(values.size(), 1)) + "] = {";
     if (values.empty()) out_ += "0 /* none */";
@@ -377,6 +381,10 @@ class HeaderWriter {
     // ahead, each step from what the one before brought in.
     constexpr std::size_t kAhead = 4;
     const std::size_t end = nodeCommentsFrom_ + values.size();
+    // A line's cells are made in a buffer and appended at once: appended
+    // piece by piece, a table of a million cells cost a call each piece.
+    char line[16 * (kNumberRoom + 6)];
+    char* at = line;
     for (std::size_t i = 0; i < values.size(); ++i) {
       if (commented) {
         const std::size_t v = nodeCommentsFrom_ + i;
@@ -384,15 +392,29 @@ class HeaderWriter {
         if (v + 2 * kAhead < end) prefetch(&rowOf(v + 2 * kAhead).node->printed);
         if (v + kAhead < end) prefetch(rowOf(v + kAhead).node->printed.data());
       }
-      out_ += commented || i % 16 == 0 ? "\n    " : " ";
-      append(values[i]);
-      if (i + 1 < values.size()) out_ += ',';
+      if (commented || i % 16 == 0) {
+        std::memcpy(at, "\n    ", 5);
+        at += 5;
+      } else {
+        *at++ = ' ';
+      }
+      at = format(at, values[i]);
+      if (i + 1 < values.size()) *at++ = ',';
       if (commented && nodeCommentsFrom_ + i > 0) {
-        out_ += i + 1 < values.size() ? " " : "  ";
+        *at++ = ' ';
+        if (i + 1 == values.size()) *at++ = ' ';
+        out_.append(line, at);
+        at = line;
         appendNodeComment(nodeCommentsFrom_ + i);
       }
-      if (commented || i % 16 == 15) flushIfLarge();
+      // The chunks end where they did: where they end is part of the guard.
+      if (commented || i % 16 == 15) {
+        out_.append(line, at);
+        at = line;
+        flushIfLarge();
+      }
     }
+    out_.append(line, at);
     out_ += "\n};\n";
   }
 
@@ -400,7 +422,7 @@ class HeaderWriter {
   template <typename Whole>
   void writeIndexArray(const std::string& name, const std::vector<Whole>& values, const std::string& what) {
     const std::size_t largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-    writeHotArray(narrowType(largest), name, values, what, [this](std::size_t v) { appendNumber(out_, v); });
+    writeHotArray(narrowType(largest), name, values, what, [](char* at, std::size_t v) { return formatNumber(at, v); });
   }
 
   // Numbers as floats where every one reads back the same through a float:
