@@ -640,6 +640,7 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
   // Node by node, each to its reference: taken by reference, the inner
   // nodes go group by group, and every row and node was a cache miss.
   for (std::size_t r = 0; r < layout.nodes.size(); ++r) {
+    if (r + kNodesAhead < layout.nodes.size()) prefetch(&layout.nodes[r + kNodesAhead].node->weight);
     const NodeRow& node = layout.nodes[r];
     const std::size_t v = known.refs[r];
     plan.numbers[v] = node.number;
