@@ -221,6 +221,16 @@ static const struct $p$_node $p$_nodes[$refs$] = {
   writeCodeTable();
 }
 
+std::vector<std::string_view> HeaderWriter::printedLines(std::size_t count) const {
+  std::vector<std::string_view> lines(count);
+  for (std::size_t r = 0; r < layout_.nodes.size(); ++r) {
+    if (r + 32 < layout_.nodes.size()) prefetch(&layout_.nodes[r + 32].node->printed);
+    const std::size_t v = known_.refs[r];
+    if (v < count) lines[v] = layout_.nodes[r].node->printed;
+  }
+  return lines;
+}
+
 void HeaderWriter::writeWeights(const std::string& nodes) {
   const std::string shared =
       "which shares a row\n"

@@ -351,19 +351,22 @@ class HeaderWriter {
   // `<= t` whose tolerance could not be made a threshold of its own.
   bool walkTakesTolerance() const { return anyTolerance() && (known_.any(kTests) || known_.tolerant); }
 
-  // The comment of reference v's row: its printed line ("the root" for a
-  // root that is no printed line), after its tree in an ensemble.
-  void appendNodeComment(std::size_t v) {
-    const NodeRow& row = rowOf(v);
+  // The comment of reference v's row, whose printed line is `printed`: that
+  // line ("the root" for a root that is no printed line), after its tree in
+  // an ensemble.
+  void appendNodeComment(std::size_t v, std::string_view printed) {
     out_ += "/* ";
     if (model_.members.size() > 1) {
       out_ += "tree ";
-      appendNumber(out_, row.member + 1);
+      appendNumber(out_, rowOf(v).member + 1);
       out_ += ": ";
     }
-    appendCommentText(out_, row.node->printed.empty() ? std::string_view("the root") : std::string_view(row.node->printed));
+    appendCommentText(out_, printed.empty() ? std::string_view("the root") : printed);
     out_ += " */";
   }
+
+  // The printed lines of the references below `count`, found node by node.
+  std::vector<std::string_view> printedLines(std::size_t count) const;
 
   // An array of `values`, each written by format(at, value) (which takes
   // kNumberRoom chars at most), sixteen a line, or one a line with its
@@ -377,16 +380,23 @@ class HeaderWriter {
     const bool commented = nodeComments_ && values.size() == nodeCommentRows_;
     // A commented array's rows go by reference, which orders the inner
     // nodes by group rather than as the nodes lie: each comment is a row, a
-    // node and a text that no cache holds. They are asked for some rows
-    // ahead, each step from what the one before brought in.
+    // node and a text that no cache holds. Where the array begins at
+    // reference 0 (the inner nodes first) the lines are found node by node
+    // beforehand, each text then asked for some rows ahead; the leaves'
+    // rows lie in order, and their nodes and texts are asked for ahead, each
+    // step from what the one before brought in.
     constexpr std::size_t kAhead = 4;
     const std::size_t end = nodeCommentsFrom_ + values.size();
+    const std::vector<std::string_view> lines =
+        commented && nodeCommentsFrom_ == 0 ? printedLines(values.size()) : std::vector<std::string_view>();
     // A line's cells are made in a buffer and appended at once: appended
     // piece by piece, a table of a million cells cost a call each piece.
     char line[16 * (kNumberRoom + 6)];
     char* at = line;
     for (std::size_t i = 0; i < values.size(); ++i) {
-      if (commented) {
+      if (!lines.empty()) {
+        if (i + kAhead < lines.size()) prefetch(lines[i + kAhead].data());
+      } else if (commented) {
         const std::size_t v = nodeCommentsFrom_ + i;
         if (v + 3 * kAhead < end) prefetch(&layout_.nodes[known_.rows[v + 3 * kAhead - 1]]);
         if (v + 2 * kAhead < end) prefetch(&rowOf(v + 2 * kAhead).node->printed);
@@ -405,7 +415,8 @@ class HeaderWriter {
         if (i + 1 == values.size()) *at++ = ' ';
         out_.append(line, at);
         at = line;
-        appendNodeComment(nodeCommentsFrom_ + i);
+        const std::size_t v = nodeCommentsFrom_ + i;
+        appendNodeComment(v, lines.empty() ? rowOf(v).node->printed : lines[i]);
       }
       // The chunks end where they did: where they end is part of the guard.
       if (commented || i % 16 == 15) {
