@@ -316,10 +316,13 @@ KnownPlan planKnown(const Model& model) {
     std::size_t before = 0;  // the linear models are numbered across the members, as NAME_models
     for (std::size_t e = 0; e < m; ++e) before += model.members[e].linearModels.size();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-      // The test and the end that lead to the next child.
+      // The test and the end that lead to the next child, and the codes of
+      // nodes half as far on, whose nodes the step before brought in.
       if (i + kNodesAhead < nodes.size()) {
         prefetch(&nodes[i + kNodesAhead].test);
         prefetch(&nodes[i + kNodesAhead].end);
+        const auto& codes = nodes[i + kNodesAhead / 2].values;
+        if (!codes.empty()) prefetch(&codes[0]);
       }
       const Node& node = nodes[i];
       if (node.leaf) {
