@@ -71,31 +71,37 @@ void appendComment(std::string& out, std::string_view text) {
 
 // The shortest text that reads back as `value`, for a double's initializer:
 // whole numbers up to 2^53 as integer constants, which convert exactly.
-void appendDouble(std::string& out, double value) {
-  char buffer[40];
-  char* end = buffer;
+char* formatDouble(char* at, double value) {
+  char* end = at;
   if (value == 0 && !std::signbit(value)) {
     *end++ = '0';
   } else if (std::isnan(value)) {
-    end = std::copy_n("NAN", 3, buffer);
+    end = std::copy_n("NAN", 3, at);
   } else if (std::isinf(value)) {
-    end = value > 0 ? std::copy_n("HUGE_VAL", 8, buffer) : std::copy_n("-HUGE_VAL", 9, buffer);
+    end = value > 0 ? std::copy_n("HUGE_VAL", 8, at) : std::copy_n("-HUGE_VAL", 9, at);
   } else if (value >= -9007199254740992.0 && value <= 9007199254740992.0 && value == std::trunc(value) &&
              value != 0) {
-    end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr;
+    end = std::to_chars(at, at + kNumberRoom, static_cast<long long>(value)).ptr;
   } else {
-    end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    end = std::to_chars(at, at + kNumberRoom - 2, value).ptr;
     // "-0" and "1e+300" must stay doubles to the reader's eye; to C they are.
-    if (std::find_if(buffer, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+    if (std::find_if(at, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
       end = std::copy_n(".0", 2, end);
     }
   }
-  out.append(buffer, end);
+  return end;
 }
 
+void appendDouble(std::string& out, double value) {
+  char buffer[kNumberRoom];
+  out.append(buffer, formatDouble(buffer, value));
+}
+
+char* formatNumber(char* at, std::size_t value) { return std::to_chars(at, at + kNumberRoom, value).ptr; }
+
 void appendNumber(std::string& out, std::size_t value) {
-  char buffer[24];
-  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+  char buffer[kNumberRoom];
+  out.append(buffer, formatNumber(buffer, value));
 }
 
 std::string doubleText(double value) {

@@ -34,6 +34,16 @@ void appendDouble(std::string& out, double value);
 /// Appends `value` in decimal.
 void appendNumber(std::string& out, std::size_t value);
 
+/// The room formatNumber and formatDouble take at most.
+inline constexpr std::size_t kNumberRoom = 40;
+
+/// Writes appendDouble's text of `value` from `at`, which has kNumberRoom
+/// chars of room; returns where it ends.
+char* formatDouble(char* at, double value);
+
+/// Writes appendNumber's text of `value` from `at`, as formatDouble does.
+char* formatNumber(char* at, std::size_t value);
+
 /// appendDouble's text alone.
 std::string doubleText(double value);
 

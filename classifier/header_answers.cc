@@ -9,14 +9,6 @@
 
 namespace quorvane::classifier::header_text {
 
-std::size_t HeaderWriter::partLevels() const {
-  std::size_t deepest = 0;
-  for (const NodeRow& row : layout_.nodes) {
-    if (!row.node->leaf) deepest = std::max<std::size_t>(deepest, row.depth);
-  }
-  return deepest + 1;
-}
-
 // Each level of NAME_part's table: the total and count of its children's
 // weights, where each share is their quotient.
 std::string HeaderWriter::openLevel(const std::string& level) const {

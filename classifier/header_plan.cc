@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/prefetch.h"
+
 namespace quorvane::classifier {
 
 using printout::Attribute;
@@ -62,6 +64,11 @@ void setShares(Layout& layout, const std::vector<Node>& nodes, std::size_t offse
   }
 }
 
+// How far on a pass over the nodes asks for them: a node's children lie
+// after it, its first next to it, the others past their siblings' subtrees,
+// and each was a cache miss.
+constexpr std::size_t kNodesAhead = 32;
+
 void layOutMember(Layout& layout, const Model& model, std::size_t member) {
   const Tree& tree = model.members[member];
   const std::vector<Node>& nodes = tree.nodes;
@@ -73,6 +80,7 @@ void layOutMember(Layout& layout, const Model& model, std::size_t member) {
   }
   std::vector<std::size_t> open;  // the ends of the subtrees open above a node
   for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (i + kNodesAhead < nodes.size()) prefetch(&nodes[i + kNodesAhead].values);
     const Node& node = nodes[i];
     while (!open.empty() && open.back() <= i) open.pop_back();
     NodeRow row;
@@ -99,10 +107,15 @@ void layOutMember(Layout& layout, const Model& model, std::size_t member) {
       layout.leaves.push_back(leaf);
     } else {
       open.push_back(node.end);
+      layout.partLevels = std::max<std::size_t>(layout.partLevels, open.size());
     }
     layout.nodes.push_back(row);
   }
   for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (i + kNodesAhead < nodes.size()) {
+      prefetch(&nodes[i + kNodesAhead].weight);
+      prefetch(&nodes[i + kNodesAhead].end);
+    }
     if (!nodes[i].leaf) setShares(layout, nodes, offset, i);
   }
 }
@@ -277,6 +290,15 @@ KnownPlan planKnown(const Model& model) {
     std::size_t first, second;  // the first two tested children (0: none)
     std::size_t attribute;      // the first one's, read again without a walk to it
     KnownGroup fallback;        // of a run: its group should runs not pay
+    // Of a node by codes: where what the first pass found starts in
+    // `found` (the codes its tests name, then its children's rows: a
+    // table's of every code from 0, a list's of 0 and of those codes), and
+    // how many codes. The second pass takes the nodes group by group, where
+    // finding them again was a cache miss a child.
+    PlanEntry codesAt = 0, codeCount = 0;
+    // Of a node whose children the walk's arrays do not list, and of a run:
+    // where its children's rows start in `childRows`, and how many.
+    PlanEntry childrenAt = 0, childCount = 0;
   };
   // Runs save a table of children each, but the walk's code for them costs
   // about 100 bytes: below that saving (counted with 2-byte references)
@@ -285,6 +307,8 @@ KnownPlan planKnown(const Model& model) {
   std::size_t runSaving = 0;
   Scratch scratch;
   std::vector<Inner> groups[kGroups][3];  // [group][0: pairs, 1: implied, 2: listed]
+  std::vector<PlanEntry> found;           // of the nodes by codes, as Inner::codesAt says
+  std::vector<PlanEntry> childRows;       // as Inner::childrenAt says
   std::vector<std::size_t> leafRows;
   std::size_t offset = 0;
   for (std::size_t m = 0; m < model.members.size(); ++m) {
@@ -293,6 +317,14 @@ KnownPlan planKnown(const Model& model) {
     std::size_t before = 0;  // the linear models are numbered across the members, as NAME_models
     for (std::size_t e = 0; e < m; ++e) before += model.members[e].linearModels.size();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
+      // The test and the end that lead to the next child, and the codes of
+      // nodes half as far on, whose nodes the step before brought in.
+      if (i + kNodesAhead < nodes.size()) {
+        prefetch(&nodes[i + kNodesAhead].test);
+        prefetch(&nodes[i + kNodesAhead].end);
+        const auto& codes = nodes[i + kNodesAhead / 2].values;
+        if (!codes.empty()) prefetch(codes.begin());
+      }
       const Node& node = nodes[i];
       if (node.leaf) {
         leafRows.push_back(offset + i);
@@ -314,7 +346,11 @@ KnownPlan planKnown(const Model& model) {
                 tested.empty() ? 0 : tested[0],
                 tested.size() < 2 ? 0 : tested[1],
                 tested.empty() ? 0 : std::size_t{nodes[tested[0]].attribute},
-                kTests};
+                kTests,
+                0,
+                0,
+                0,
+                0};
       KnownGroup group = kTests;
       bool implied = false;
       bool paired = false;
@@ -325,6 +361,15 @@ KnownPlan planKnown(const Model& model) {
         const std::size_t values = model.attributes[nodes[row.first].attribute].values.size();
         group = values + 1 <= 2 * (scratch.codes.size() + 1) ? kTable : kList;
         implied = childrenInCodeOrder(nodes, offset, i, group == kTable ? values : 0, scratch);
+        row.codesAt = planEntry(found.size());
+        row.codeCount = planEntry(scratch.codes.size());
+        for (const std::size_t code : scratch.codes) found.push_back(planEntry(code));
+        if (group == kTable) {
+          for (std::size_t code = 0; code <= values; ++code) found.push_back(planEntry(scratch.kids[code]));
+        } else {
+          found.push_back(planEntry(scratch.kids[0]));
+          for (const std::size_t code : scratch.codes) found.push_back(planEntry(scratch.kids[code]));
+        }
         // A list or a table whose children are leaves in the order of the
         // codes is a run.
         if (implied) {
@@ -355,7 +400,13 @@ KnownPlan planKnown(const Model& model) {
           }
         }
       }
-      groups[group][paired ? 0 : implied ? 1 : 2].push_back(std::move(row));
+      const std::size_t part = paired ? 0 : implied ? 1 : 2;
+      if (part == 2 || group == kRun) {
+        row.childrenAt = planEntry(childRows.size());
+        for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) childRows.push_back(planEntry(offset + c));
+        row.childCount = planEntry(childRows.size() - row.childrenAt);
+      }
+      groups[group][part].push_back(std::move(row));
     }
     offset += nodes.size();
   }
@@ -399,11 +450,11 @@ KnownPlan planKnown(const Model& model) {
   for (std::size_t g = 0; g < kGroups; ++g) {
     for (std::size_t part = 0; part < 3; ++part) {
       for (const Inner& row : groups[g][part]) {
-        const std::vector<Node>& nodes = model.members[row.member].nodes;
         plan.tested.push_back(planEntry(row.attribute));
+        const PlanEntry* kin = childRows.data() + row.childrenAt;  // in the order printed
         if (part == 2) {
           plan.families.push_back(planEntry(plan.family.size()));
-          for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end) plan.family.push_back(ref(row.offset + c));
+          for (std::size_t j = 0; j < row.childCount; ++j) plan.family.push_back(ref(kin[j]));
         }
         if (g == kBelow || g == kAtMost) {
           // The child of `<=` (or `<`), then the other.
@@ -419,34 +470,30 @@ KnownPlan planKnown(const Model& model) {
           plan.thresholds.push_back(row.threshold);
         } else if (g == kTable) {
           const std::size_t values = model.attributes[row.attribute].values.size();
+          const PlanEntry* kids = found.data() + row.codesAt + row.codeCount;
           plan.links.push_back(planEntry(plan.kids.size()));
           plan.kids.push_back(planEntry(values));
-          childrenOfCodes(nodes, row.offset, row.node, values, scratch);
-          for (const std::size_t kid : scratch.kids) plan.kids.push_back(ref(kid));
+          for (std::size_t code = 0; code <= values; ++code) plan.kids.push_back(ref(kids[code]));
         } else if (g == kRun) {
-          testedChildren(nodes, row.node, scratch.tested);
-          namedCodes(nodes, scratch);
+          const PlanEntry* codes = found.data() + row.codesAt;
           plan.links.push_back(planEntry(plan.named.size()));
-          for (const std::size_t code : scratch.codes) plan.named.push_back(planEntry(code));
+          plan.named.insert(plan.named.end(), codes, codes + row.codeCount);
           plan.named.push_back(0);
           plan.firsts.push_back(ref(row.offset + row.node + 1));
           // Sibling leaves have consecutive references.
-          std::size_t j = 0;
-          for (std::size_t c = row.node + 1; c < nodes[row.node].end; c = nodes[c].end, ++j) {
-            if (ref(row.offset + c) != plan.firsts.back() + j) throw std::logic_error("a run of children out of order");
+          for (std::size_t j = 0; j < row.childCount; ++j) {
+            if (ref(kin[j]) != plan.firsts.back() + j) throw std::logic_error("a run of children out of order");
           }
         } else if (g == kList) {
-          testedChildren(nodes, row.node, scratch.tested);
-          namedCodes(nodes, scratch);
-          const std::vector<std::size_t>& codes = scratch.codes;
-          childrenOfCodes(nodes, row.offset, row.node, codes.empty() ? 0 : codes.back(), scratch, &codes);
+          const PlanEntry* codes = found.data() + row.codesAt;
+          const PlanEntry* kids = codes + row.codeCount;  // code 0's, then the codes'
           plan.links.push_back(planEntry(plan.named.size()));
-          for (const std::size_t code : codes) {
-            plan.named.push_back(planEntry(code));
-            plan.chosen.push_back(ref(scratch.kids[code]));
+          for (std::size_t j = 0; j < row.codeCount; ++j) {
+            plan.named.push_back(codes[j]);
+            plan.chosen.push_back(ref(kids[j + 1]));
           }
           plan.named.push_back(0);
-          plan.chosen.push_back(ref(scratch.kids[0]));
+          plan.chosen.push_back(ref(kids[0]));
         }
       }
     }
@@ -499,24 +546,55 @@ NumberStore partsOverLeafWeights(const ColdPlan& plan, const KnownPlan& known) {
   return store;
 }
 
-// Whether every leaf of a model of more than two classes gives its own class
-// a part p and each other class (1 - p) / (classes - 1), bit for bit, as a
-// reader shares the rows of the classes a leaf does not name: its own part
-// alone then tells the rest.
-bool restSharedEqually(const Model& model, const Layout& layout) {
-  const std::size_t classes = model.classes.size();
-  if (classes <= 2 || layout.leaves.empty()) return false;
-  const double others = static_cast<double>(classes - 1);
-  for (const LeafRow& leaf : layout.leaves) {
-    const std::vector<double>& d = leaf.node->distribution;
-    const std::size_t own = leaf.node->classCode;
-    if (own == 0 || d.size() != classes) return false;
-    const double rest = (1 - d[own - 1]) / others;
-    for (std::size_t k = 0; k < classes; ++k) {
-      if (k + 1 != own && !(d[k] == rest && std::signbit(d[k]) == std::signbit(rest))) return false;
-    }
+// The leaves' nodes lie apart among the inner ones, and each distribution
+// apart from its node: a loop over the leaves at leaf l asks for the node
+// of a leaf kLeafAhead on, and the distribution of one half as far on,
+// whose node the step before brought in. (Always inlined: see prefetch.)
+constexpr std::size_t kLeafAhead = 8;
+[[gnu::always_inline]] inline void fetchLeafAhead(const std::vector<LeafRow>& leaves, std::size_t l) {
+  if (l + kLeafAhead < leaves.size()) prefetch(&leaves[l + kLeafAhead].node->distribution);
+  if (l + kLeafAhead / 2 < leaves.size()) {
+    const auto& d = leaves[l + kLeafAhead / 2].node->distribution;
+    if (!d.empty()) prefetch(&d[0]);
   }
-  return true;
+}
+
+// The leaves' distributions, leaf after leaf, into plan's parts (kinds,
+// portions, starts): only the classes each gives more than 0. With more than
+// two classes, `own` gets each leaf's part of its own class, and the result
+// tells whether every leaf gives each other class (1 - that part) /
+// (classes - 1), bit for bit, as a reader shares the rows of the classes a
+// leaf does not name: its own part alone then tells the rest. One pass, as
+// the leaves' nodes and distributions are each a cache miss.
+bool takeParts(const Model& model, const Layout& layout, ColdPlan& plan, std::vector<double>& own) {
+  const std::size_t classes = model.classes.size();
+  bool shared = classes > 2 && !layout.leaves.empty();
+  const double others = static_cast<double>(classes - 1);
+  if (shared) own.reserve(layout.leaves.size());
+  plan.starts.reserve(layout.leaves.size() + 1);
+  for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
+    fetchLeafAhead(layout.leaves, l);
+    const Node& leaf = *layout.leaves[l].node;
+    const auto& d = leaf.distribution;
+    plan.starts.push_back(planEntry(plan.kinds.size()));
+    // Most leaves give most classes nothing.
+    for (std::size_t k = 0; k < d.size(); ++k) {
+      if (d[k] == 0 && !std::signbit(d[k])) continue;
+      plan.kinds.push_back(planEntry(k));
+      plan.portions.push_back(d[k]);
+    }
+    if (!shared) continue;
+    const std::size_t code = leaf.classCode;
+    shared = code != 0 && d.size() == classes;
+    if (!shared) continue;
+    const double rest = (1 - d[code - 1]) / others;
+    for (std::size_t k = 0; shared && k < classes; ++k) {
+      shared = k + 1 == code || (d[k] == rest && std::signbit(d[k]) == std::signbit(rest));
+    }
+    own.push_back(d[code - 1]);
+  }
+  plan.starts.push_back(planEntry(plan.kinds.size()));
+  return shared;
 }
 
 // The forms of the parts of `plan` and what they take: as a division reads
@@ -559,32 +637,25 @@ PartsCost costOfParts(const ColdPlan& plan, const KnownPlan& known, std::size_t 
 
 ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& known) {
   ColdPlan plan;
-  plan.numbers.push_back(0);
-  plan.weights.push_back(0);
-  plan.shares.push_back(0);
-  for (const std::size_t row : known.rows) {
-    const NodeRow& node = layout.nodes[row];
-    plan.numbers.push_back(node.number);
-    plan.weights.push_back(node.depth == 0 ? 0.0 : node.node->weight);
-    plan.shares.push_back(node.share);
+  const std::size_t refs = known.rows.size() + 1;
+  plan.numbers.assign(refs, 0);
+  plan.weights.assign(refs, 0);
+  plan.shares.assign(refs, 0);
+  // Node by node, each to its reference: taken by reference, the inner
+  // nodes go group by group, and every row and node was a cache miss.
+  for (std::size_t r = 0; r < layout.nodes.size(); ++r) {
+    if (r + kNodesAhead < layout.nodes.size()) prefetch(&layout.nodes[r + kNodesAhead].node->weight);
+    const NodeRow& node = layout.nodes[r];
+    const std::size_t v = known.refs[r];
+    plan.numbers[v] = node.number;
+    plan.weights[v] = node.depth == 0 ? 0.0 : node.node->weight;
+    plan.shares[v] = node.share;
   }
   const NumberStore weights = storeNumbers(plan.weights, true, true);
   const NumberStore shares = storeNumbers(plan.shares, false, true);
-  PartsCost parts;
-  if (!model.predictsNumber) {
-    // Most leaves give most classes nothing.
-    for (const LeafRow& leaf : layout.leaves) {
-      plan.starts.push_back(planEntry(plan.kinds.size()));
-      const std::vector<double>& d = leaf.node->distribution;
-      for (std::size_t k = 0; k < d.size(); ++k) {
-        if (d[k] == 0 && !std::signbit(d[k])) continue;
-        plan.kinds.push_back(planEntry(k));
-        plan.portions.push_back(d[k]);
-      }
-    }
-    plan.starts.push_back(planEntry(plan.kinds.size()));
-  }
-  parts = costOfParts(plan, known, layout.leaves.size());
+  std::vector<double> ownParts;  // per leaf, where the rest is shared equally
+  const bool restShared = !model.predictsNumber && takeParts(model, layout, plan, ownParts);
+  PartsCost parts = costOfParts(plan, known, layout.leaves.size());
   const bool dividesAnyway = model.combination == printout::Combination::Mean ||
                              (model.combination == printout::Combination::Vote && model.members.size() > 1);
   // The bytes of the weights or shares and the parts, read by a division or not.
@@ -599,20 +670,23 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
     return dividesAnyway || (dividing < kept && kept - dividing >= kDivisionCode);
   };
   plan.divide = divides(parts);
-  if (!model.predictsNumber && restSharedEqually(model, layout) &&
-      !std::all_of(plan.portions.begin(), plan.portions.end(), [](double x) { return x == 1; })) {
+  if (restShared && !std::all_of(plan.portions.begin(), plan.portions.end(), [](double x) { return x == 1; })) {
     // A part a leaf, its own class's: the rest is a division at run time,
     // which a header that divides already has.
     ColdPlan general;
     std::swap(general.portions, plan.portions);
     std::swap(general.kinds, plan.kinds);
     std::swap(general.starts, plan.starts);
-    for (const LeafRow& leaf : layout.leaves) {
-      plan.starts.push_back(planEntry(plan.kinds.size()));
-      plan.kinds.push_back(planEntry(leaf.node->classCode - 1));
-      plan.portions.push_back(leaf.node->distribution[leaf.node->classCode - 1]);
+    const std::size_t leaves = layout.leaves.size();
+    plan.starts.reserve(leaves + 1);
+    plan.kinds.reserve(leaves);
+    plan.portions.reserve(leaves);
+    for (std::size_t l = 0; l < leaves; ++l) {
+      plan.starts.push_back(planEntry(l));
+      plan.kinds.push_back(planEntry(known.answers[l] - 1));  // the leaf's class code - 1
+      plan.portions.push_back(ownParts[l]);
     }
-    plan.starts.push_back(planEntry(plan.kinds.size()));
+    plan.starts.push_back(planEntry(leaves));
     const PartsCost shared = costOfParts(plan, known, layout.leaves.size());
     // Over a power of two the rest is a product: no division.
     const std::size_t others = model.classes.size() - 1;

@@ -70,6 +70,7 @@ struct Layout {
   std::vector<ModelRow> models;
   std::vector<TermRow> terms;
   std::size_t largest = 0;  // the largest index or count the tables hold
+  std::size_t partLevels = 1;  // the deepest inner node's depth, plus 1
 };
 
 /// The layout of `model`, which checkModel (printout/model_check.h) accepts.

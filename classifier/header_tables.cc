@@ -221,6 +221,16 @@ static const struct $p$_node $p$_nodes[$refs$] = {
   writeCodeTable();
 }
 
+std::vector<std::string_view> HeaderWriter::printedLines(std::size_t count) const {
+  std::vector<std::string_view> lines(count);
+  for (std::size_t r = 0; r < layout_.nodes.size(); ++r) {
+    if (r + 32 < layout_.nodes.size()) prefetch(&layout_.nodes[r + 32].node->printed);
+    const std::size_t v = known_.refs[r];
+    if (v < count) lines[v] = layout_.nodes[r].node->printed;
+  }
+  return lines;
+}
+
 void HeaderWriter::writeWeights(const std::string& nodes) {
   const std::string shared =
       "which shares a row\n"
@@ -257,18 +267,9 @@ static inline double $p$_weight(size_t v) {
 
 void HeaderWriter::writeCodeTable() {
   if (!testsInTable() && layout_.codes.empty()) return;
-  appendFilled(out_, R"c(
-/* The value codes of the tests on codes and of the linear models' indicators. */
-static const $index$ $p$_codes[$rows$] = {)c",
-               {{"index", index_}, {"p", p_}, {"rows", number(std::max<std::size_t>(layout_.codes.size(), 1))}});
-  if (layout_.codes.empty()) out_ += "0 /* none */";
-  for (std::size_t i = 0; i < layout_.codes.size(); ++i) {
-    out_ += i % 16 == 0 ? "\n    " : " ";
-    appendNumber(out_, layout_.codes[i]);
-    if (i + 1 < layout_.codes.size()) out_ += ',';
-    if (i % 16 == 15) flushIfLarge();
-  }
-  out_ += "\n};\n";
+  writeHotArray(index_, n("codes"), layout_.codes,
+                "The value codes of the tests on codes and of the linear models' indicators.",
+                [](char* at, std::size_t code) { return formatNumber(at, code); });
 }
 
 void HeaderWriter::endNodeRow(const Node& node, bool root, bool last) {
@@ -370,7 +371,7 @@ void HeaderWriter::writeStoredNumbers(const std::string& name, const std::string
       writeHotArray("uint16_t", name, store.numerators,
                     what + (store.divisor == 1 ? "" : " Each times " + doubleText(store.divisor) + ".") +
                         " 65535: in " + n("heft") + ", by its row in " + n("heavy") + ".",
-                    [this](std::size_t v) { appendNumber(out_, v); });
+                    [](char* at, std::size_t v) { return formatNumber(at, v); });
       writeIndexArray(n("heavy"), store.escaped, "The rows of " + name + " of 65535 and above.");
       writeIndexArray(n("heft"), store.escapes, "Their numbers.");
       appendFilled(out_, R"c(
@@ -496,7 +497,7 @@ void HeaderWriter::writeNumberArray(const std::string& name, const std::vector<d
                                     const std::string& what) {
   const bool single = fitsFloat(values);
   if (single && !widenWritten_) writeWiden();
-  writeHotArray(single ? "float" : "double", name, values, what, [this](double v) { appendDouble(out_, v); });
+  writeHotArray(single ? "float" : "double", name, values, what, [](char* at, double v) { return formatDouble(at, v); });
 }
 
 void HeaderWriter::writeWiden() {
@@ -561,10 +562,14 @@ static const $offset_type$ $p$_tested[$tested$] = {)c",
                 {"groups", groups},
                 {"offset_type", offsetType},
                 {"tested", number(plan.tested.size())}});
+  // Each attribute's entry made once: a node's is a copy of its attribute's.
+  std::vector<std::string> offsets(model_.attributes.size());
+  for (std::size_t a = 0; a < offsets.size(); ++a) {
+    offsets[a] = "offsetof(struct " + n("input") + ", " + members_[a] + ")" + (stride != 1 ? " / sizeof(int)" : "");
+  }
   for (std::size_t i = 0; i < plan.tested.size(); ++i) {
     out_ += i % 4 == 0 ? "\n    " : " ";
-    out_ += "offsetof(struct " + n("input") + ", " + members_[plan.tested[i]] + ")";
-    if (stride != 1) out_ += " / sizeof(int)";
+    out_ += offsets[plan.tested[i]];
     if (i + 1 < plan.tested.size()) out_ += ',';
     if (i % 4 == 3) flushIfLarge();
   }

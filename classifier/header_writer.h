@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "classifier/identifiers.h"
 #include "classifier/model_header_writer.h"
 #include "classifier/number_tables.h"
+#include "common/prefetch.h"
 #include "printout/model.h"
 
 namespace quorvane::classifier::header_text {
@@ -288,7 +290,7 @@ class HeaderWriter {
   // all one leaf never gets there (and has no row after a root for a
   // compiler to find out of range).
   // The levels of NAME_part's table: the deepest inner node's depth, plus 1.
-  std::size_t partLevels() const;
+  std::size_t partLevels() const { return layout_.partLevels; }
 
   // What a level of NAME_part's table (its index `level`, as C) is given
   // when opened: where the shares are weights read by a division, the total
@@ -349,37 +351,81 @@ class HeaderWriter {
   // `<= t` whose tolerance could not be made a threshold of its own.
   bool walkTakesTolerance() const { return anyTolerance() && (known_.any(kTests) || known_.tolerant); }
 
-  // The comment of reference v's row: its printed line ("the root" for a
-  // root that is no printed line), after its tree in an ensemble.
-  void appendNodeComment(std::size_t v) {
-    const NodeRow& row = rowOf(v);
+  // The comment of reference v's row, whose printed line is `printed`: that
+  // line ("the root" for a root that is no printed line), after its tree in
+  // an ensemble.
+  void appendNodeComment(std::size_t v, std::string_view printed) {
     out_ += "/* ";
     if (model_.members.size() > 1) {
       out_ += "tree ";
-      appendNumber(out_, row.member + 1);
+      appendNumber(out_, rowOf(v).member + 1);
       out_ += ": ";
     }
-    appendCommentText(out_, row.node->printed.empty() ? std::string_view("the root") : std::string_view(row.node->printed));
+    appendCommentText(out_, printed.empty() ? std::string_view("the root") : printed);
     out_ += " */";
   }
 
-  template <typename Value, typename Append>
+  // The printed lines of the references below `count`, found node by node.
+  std::vector<std::string_view> printedLines(std::size_t count) const;
+
+  // An array of `values`, each written by format(at, value) (which takes
+  // kNumberRoom chars at most), sixteen a line, or one a line with its
+  // node's comment where nodeComments_ asks for it.
+  template <typename Value, typename Format>
   void writeHotArray(const std::string& type, const std::string& name, const std::vector<Value>& values,
-                     const std::string& what, Append append) {
+                     const std::string& what, Format format) {
     out_ += "\n/* " + what + " */\nstatic const " + type + " " + name + "[" +
             number(std::max<std::size_t>(values.size(), 1)) + "] = {";
     if (values.empty()) out_ += "0 /* none */";
     const bool commented = nodeComments_ && values.size() == nodeCommentRows_;
+    // A commented array's rows go by reference, which orders the inner
+    // nodes by group rather than as the nodes lie: each comment is a row, a
+    // node and a text that no cache holds. Where the array begins at
+    // reference 0 (the inner nodes first) the lines are found node by node
+    // beforehand, each text then asked for some rows ahead; the leaves'
+    // rows lie in order, and their nodes and texts are asked for ahead, each
+    // step from what the one before brought in.
+    constexpr std::size_t kAhead = 4;
+    const std::size_t end = nodeCommentsFrom_ + values.size();
+    const std::vector<std::string_view> lines =
+        commented && nodeCommentsFrom_ == 0 ? printedLines(values.size()) : std::vector<std::string_view>();
+    // A line's cells are made in a buffer and appended at once: appended
+    // piece by piece, a table of a million cells cost a call each piece.
+    char line[16 * (kNumberRoom + 6)];
+    char* at = line;
     for (std::size_t i = 0; i < values.size(); ++i) {
-      out_ += commented || i % 16 == 0 ? "\n    " : " ";
-      append(values[i]);
-      if (i + 1 < values.size()) out_ += ',';
-      if (commented && nodeCommentsFrom_ + i > 0) {
-        out_ += i + 1 < values.size() ? " " : "  ";
-        appendNodeComment(nodeCommentsFrom_ + i);
+      if (!lines.empty()) {
+        if (i + kAhead < lines.size()) prefetch(lines[i + kAhead].data());
+      } else if (commented) {
+        const std::size_t v = nodeCommentsFrom_ + i;
+        if (v + 3 * kAhead < end) prefetch(&layout_.nodes[known_.rows[v + 3 * kAhead - 1]]);
+        if (v + 2 * kAhead < end) prefetch(&rowOf(v + 2 * kAhead).node->printed);
+        if (v + kAhead < end) prefetch(rowOf(v + kAhead).node->printed.data());
       }
-      if (commented || i % 16 == 15) flushIfLarge();
+      if (commented || i % 16 == 0) {
+        std::memcpy(at, "\n    ", 5);
+        at += 5;
+      } else {
+        *at++ = ' ';
+      }
+      at = format(at, values[i]);
+      if (i + 1 < values.size()) *at++ = ',';
+      if (commented && nodeCommentsFrom_ + i > 0) {
+        *at++ = ' ';
+        if (i + 1 == values.size()) *at++ = ' ';
+        out_.append(line, at);
+        at = line;
+        const std::size_t v = nodeCommentsFrom_ + i;
+        appendNodeComment(v, lines.empty() ? rowOf(v).node->printed : lines[i]);
+      }
+      // The chunks end where they did: where they end is part of the guard.
+      if (commented || i % 16 == 15) {
+        out_.append(line, at);
+        at = line;
+        flushIfLarge();
+      }
     }
+    out_.append(line, at);
     out_ += "\n};\n";
   }
 
@@ -387,7 +433,7 @@ class HeaderWriter {
   template <typename Whole>
   void writeIndexArray(const std::string& name, const std::vector<Whole>& values, const std::string& what) {
     const std::size_t largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-    writeHotArray(narrowType(largest), name, values, what, [this](std::size_t v) { appendNumber(out_, v); });
+    writeHotArray(narrowType(largest), name, values, what, [](char* at, std::size_t v) { return formatNumber(at, v); });
   }
 
   // Numbers as floats where every one reads back the same through a float:

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 namespace quorvane::classifier {
@@ -55,6 +58,30 @@ bool wholesOver(const std::vector<double>& numbers, double divisor, std::vector<
   return true;
 }
 
+// On x86 a long double's std::floor, and its conversion to a whole type,
+// each set the x87 control word and set it back, which cost more than the
+// rest of ratioOf's search (and tenfold more or less as its stack frame
+// lay): the two below take the same values by arithmetic alone.
+
+// floor(x) for x >= 0: the nearest whole number as (x + S) - S, S the power
+// of two whose unit in the last place is 1, one less where that is above x;
+// std::floor where x is that large, or where the arithmetic is held to
+// fewer digits than a long double's.
+long double floorOf(long double x) {
+  static const long double shift = std::ldexp(1.0L, std::numeric_limits<long double>::digits - 1);
+  if (!(x < shift)) return std::floor(x);
+  const long double nearest = (x + shift) - shift;
+  const long double below = nearest > x ? nearest - 1 : nearest;
+  return below <= x && x - below < 1 ? below : std::floor(x);
+}
+
+// A whole long double of at least 0 as a std::size_t, through a double where
+// that holds it exactly.
+std::size_t wholeOf(long double whole) {
+  return whole <= 9007199254740992.0L ? static_cast<std::size_t>(static_cast<double>(whole))
+                                      : static_cast<std::size_t>(whole);
+}
+
 }  // namespace
 
 bool ratioOf(double x, std::size_t largest, std::size_t& p, std::size_t& q) {
@@ -62,12 +89,12 @@ bool ratioOf(double x, std::size_t largest, std::size_t& p, std::size_t& q) {
   long double rest = x;
   long double h0 = 0, h1 = 1, k0 = 1, k1 = 0;
   for (int term = 0; term < 64; ++term) {
-    const long double a = std::floor(rest);
+    const long double a = floorOf(rest);
     if (a > static_cast<long double>(largest)) return false;
     const long double h2 = a * h1 + h0, k2 = a * k1 + k0;
     if (h2 > static_cast<long double>(largest) || k2 > static_cast<long double>(largest)) return false;
-    p = static_cast<std::size_t>(h2);
-    q = static_cast<std::size_t>(k2);
+    p = wholeOf(h2);
+    q = wholeOf(k2);
     if (static_cast<double>(p) / static_cast<double>(q) == x) return true;
     const long double fraction = rest - a;
     if (fraction == 0) return false;
@@ -78,6 +105,35 @@ bool ratioOf(double x, std::size_t largest, std::size_t& p, std::size_t& q) {
 }
 
 namespace {
+
+// The ratios of 16-bit numbers last found, by the bits of the number: a
+// table's numbers repeat (the parts of small counts), and a search of the
+// continued fraction costs a few dozen divisions.
+class RatioCache {
+ public:
+  bool ratioOf(double x, std::size_t& p, std::size_t& q) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    Entry& entry = entries_[(bits * 0x9e3779b97f4a7c15u) >> (64 - kBits)];
+    if (entry.found && entry.bits == bits) {
+      p = entry.p;
+      q = entry.q;
+      return true;
+    }
+    if (!classifier::ratioOf(x, 0xffff, p, q)) return false;
+    entry = {bits, static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(q), true};
+    return true;
+  }
+
+ private:
+  static constexpr int kBits = 12;
+  struct Entry {
+    std::uint64_t bits = 0;
+    std::uint32_t p = 0, q = 0;
+    bool found = false;
+  };
+  std::vector<Entry> entries_ = std::vector<Entry>(std::size_t{1} << kBits);
+};
 
 std::size_t largestOf(const std::vector<std::size_t>& values) {
   return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
@@ -106,9 +162,12 @@ NumberStore storeNumbers(const std::vector<double>& numbers, bool divide, bool e
   }
   if (divide && best.bytes > 2 * numbers.size()) {
     NumberStore s{NumberStore::Ratios, 1, {}, {}, {}, {}, 0};
+    s.numerators.reserve(numbers.size());
+    s.denominators.reserve(numbers.size());
+    RatioCache ratios;
     for (const double x : numbers) {
       std::size_t p = 0, q = 1;
-      if (!ratioOf(x, 0xffff, p, q)) return best;
+      if (!ratios.ratioOf(x, p, q)) return best;
       s.numerators.push_back(p);
       s.denominators.push_back(q);
     }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,7 @@ TEST(NumberTablesTest, EachTableInTheFewestBytesThatReadBackExactly) {
       {"halves as floats without division", {0.5, 1.5, 20.25}, false, NumberStore::Floats, 1, 12},
       {"one large whole apart", {1, 2, 3, 4, 5, 6, 7, 100000}, true, NumberStore::Escaped, 1, 16 + 5},
       {"shares of whole weights", {1.0 / 3, 2.0 / 3, 5.0 / 7}, true, NumberStore::Ratios, 1, 6},
+      {"shares found again", {1.0 / 3, 2.0 / 3, 1.0 / 3, 5.0 / 7, 2.0 / 3, 300.0 / 7}, true, NumberStore::Ratios, 1, 18},
       {"a number of full precision", {0.1234567891234, 2}, true, NumberStore::Doubles, 1, 16},
   };
   for (const Case& c : cases) {
@@ -71,6 +74,49 @@ TEST(NumberTablesTest, NarrowTypesAndFloats) {
   ASSERT_TRUE(ratioOf(10.77 / 41.73, 0xffff, p, q));
   EXPECT_EQ(static_cast<double>(p) / static_cast<double>(q), 10.77 / 41.73);
   EXPECT_FALSE(ratioOf(0.1234567891234, 0xffff, p, q));
+}
+
+// The continued fraction as std::floor takes it, which ratioOf's own floor,
+// by arithmetic alone, must match term for term.
+bool ratioByFloor(double x, std::size_t largest, std::size_t& p, std::size_t& q) {
+  long double rest = x;
+  long double h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+  for (int term = 0; term < 64; ++term) {
+    const long double a = std::floor(rest);
+    if (a > static_cast<long double>(largest)) return false;
+    const long double h2 = a * h1 + h0, k2 = a * k1 + k0;
+    if (h2 > static_cast<long double>(largest) || k2 > static_cast<long double>(largest)) return false;
+    p = static_cast<std::size_t>(h2);
+    q = static_cast<std::size_t>(k2);
+    if (static_cast<double>(p) / static_cast<double>(q) == x) return true;
+    const long double fraction = rest - a;
+    if (fraction == 0) return false;
+    rest = 1 / fraction;
+    h0 = h1, h1 = h2, k0 = k1, k1 = k2;
+  }
+  return false;
+}
+
+TEST(NumberTablesTest, RatiosAsTheContinuedFractionFindsThem) {
+  // Quotients of whole numbers, numbers just off a whole one (a term's floor
+  // one below its nearest whole number), and numbers of no small ratio,
+  // under bounds a term passes or not.
+  std::vector<double> numbers = {0, 1, 0.5, 1.0 / 3, 65535, 65535.5, 1 - 1e-16, 2 - 4.4e-16, 1e-300, 0.1234567891234};
+  std::uint64_t seed = 12345;
+  const auto next = [&seed] { return (seed = seed * 6364136223846793005u + 1442695040888963407u) >> 33; };
+  for (int i = 0; i < 20000; ++i) {
+    numbers.push_back(static_cast<double>(next() % 70000) / static_cast<double>(1 + next() % 70000));
+  }
+  for (const double x : numbers) {
+    for (const std::size_t largest : {std::size_t{0xff}, std::size_t{0xffff}, std::size_t{0xffffffffu}, SIZE_MAX}) {
+      std::size_t p = 0, q = 0, expectedP = 0, expectedQ = 0;
+      const bool expected = ratioByFloor(x, largest, expectedP, expectedQ);
+      ASSERT_EQ(ratioOf(x, largest, p, q), expected) << x << " within " << largest;
+      if (!expected) continue;
+      ASSERT_EQ(p, expectedP) << x << " within " << largest;
+      ASSERT_EQ(q, expectedQ) << x << " within " << largest;
+    }
+  }
 }
 
 }  // namespace
