@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/prefetch.h"
 #include "translator/token_reader.h"
 #include "translator/value_definitions.h"
 
@@ -27,15 +28,6 @@ constexpr std::size_t kSlack = 32;
 #define QUORVANE_ALWAYS_INLINE inline
 #define QUORVANE_NOINLINE
 #endif
-
-// Asks for the cache line at `address` ahead of its use.
-inline void prefetch(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#else
-  static_cast<void>(address);
-#endif
-}
 
 // Copies a piece that may be read kPieceSlack bytes on from its start (a
 // token, a name, a constant below) into room that may be written as far:
