@@ -92,10 +92,21 @@ bool isConstructed(std::string_view name) {
          allDigits(name.substr(hash + 1));
 }
 
+// Where the last `: ` of `text` starts, or npos: found colon by colon from
+// the front, as a search from the back compares at every byte, and most of a
+// tree's lines hold one colon or none.
+std::size_t lastColonSpace(std::string_view text) {
+  std::size_t last = std::string_view::npos;
+  for (std::size_t at = text.find(':'); at != std::string_view::npos; at = text.find(':', at + 1)) {
+    if (at + 1 < text.size() && text[at + 1] == ' ') last = at;
+  }
+  return last;
+}
+
 // The label after the last `: ` of a tree line's text, if it names a model;
 // `: Class=c`, the functional tree's leaf of one class, too.
 std::optional<std::size_t> leafLabelAt(std::string_view text) {
-  const std::size_t colon = text.rfind(": ");
+  const std::size_t colon = lastColonSpace(text);
   if (colon == std::string_view::npos) return std::nullopt;
   const std::string_view label = text.substr(colon + 2);
   if (leafName(label) || startsWith(label, "Class=")) return colon + 2;
@@ -732,9 +743,9 @@ class LeafModelReader {
 
 bool leavesNameModels(const Lines& lines, std::size_t first) {
   for (std::size_t i = first; i < lines.size() && !isBlank(lines[i]); ++i) {
-    std::string_view text = lines[i];
-    while (startsWith(text, kMarker)) text.remove_prefix(kMarker.size());
-    if (leafLabelAt(text)) return true;
+    // The level markers hold no colon: the label is found as well in the
+    // whole line.
+    if (leafLabelAt(lines[i])) return true;
   }
   return false;
 }
