@@ -92,24 +92,18 @@ bool isConstructed(std::string_view name) {
          allDigits(name.substr(hash + 1));
 }
 
-// Where the last `: ` of `text` starts, or npos: found colon by colon from
-// the front, as a search from the back compares at every byte, and most of a
-// tree's lines hold one colon or none.
-std::size_t lastColonSpace(std::string_view text) {
-  std::size_t last = std::string_view::npos;
-  for (std::size_t at = text.find(':'); at != std::string_view::npos; at = text.find(':', at + 1)) {
-    if (at + 1 < text.size() && text[at + 1] == ' ') last = at;
-  }
-  return last;
-}
-
 // The label after the last `: ` of a tree line's text, if it names a model;
 // `: Class=c`, the functional tree's leaf of one class, too.
 std::optional<std::size_t> leafLabelAt(std::string_view text) {
-  const std::size_t colon = lastColonSpace(text);
+  const std::size_t colon = lastSeparator(text, ": ");
   if (colon == std::string_view::npos) return std::nullopt;
   const std::string_view label = text.substr(colon + 2);
-  if (leafName(label) || startsWith(label, "Class=")) return colon + 2;
+  // Every name of a model starts so; a class's label seldom does, and its
+  // first byte alone mostly tells.
+  const char first = label.empty() ? '\0' : label[0];
+  if (first != 'L' && first != 'F' && first != 'N' && first != 'C') return std::nullopt;
+  const bool named = startsWith(label, "LM_") || startsWith(label, "FT_") || startsWith(label, "NB ");
+  if ((named && leafName(label)) || startsWith(label, "Class=")) return colon + 2;
   return std::nullopt;
 }
 

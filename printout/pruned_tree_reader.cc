@@ -119,7 +119,7 @@ bool readColonCounts(std::string_view text, Counts& counts) {
 std::optional<std::size_t> labelSeparator(std::string_view head, std::string_view separator,
                                           const std::vector<std::string>& knownClasses) {
   std::optional<std::size_t> last;
-  for (std::size_t at = head.rfind(separator); at != std::string_view::npos;
+  for (std::size_t at = lastSeparator(head, separator); at != std::string_view::npos;
        at = at == 0 ? std::string_view::npos : head.rfind(separator, at - 1)) {
     if (at + separator.size() >= head.size()) continue;  // an empty label
     if (!last) last = at;
@@ -252,7 +252,7 @@ void refuseModelLeaf(std::string_view content, std::size_t line, std::size_t col
     const std::size_t open = head.rfind('(');
     if (open != std::string_view::npos && open > 0 && head[open - 1] == ' ') head = head.substr(0, open - 1);
   }
-  const std::size_t colon = head.rfind(": ");
+  const std::size_t colon = lastSeparator(head, ": ");
   if (colon == std::string_view::npos) return;
   const std::string_view label = head.substr(colon + 2);
   const auto model = modelNamed(label);
