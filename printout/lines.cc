@@ -21,8 +21,10 @@ Lines::Lines(std::string_view text) {
   if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
   // Counted first, the lines are kept in one block of their size, where a
   // growing list held a copy half its size again while it moved.
-  const std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
-                            (text.empty() || text.back() == '\n' ? 0 : 1);
+  // (Line ends found by the library's search, many bytes a step, where a
+  // count looked at every byte.)
+  std::size_t count = text.empty() || text.back() == '\n' ? 0 : 1;
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', end + 1)) ++count;
   // A model numbers its nodes and their lines in 32 bits (Index32).
   if (count > kMaxLines) {
     throw InputError(kMaxLines + 1, 1, "more than " + std::to_string(kMaxLines) + " lines: too long an input");
