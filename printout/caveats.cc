@@ -299,8 +299,12 @@ struct Printed {
 
 // The numbers of a leaf's counts: `(W/E)`, `(W)`, `(A|C)`, `[HW/HE]`, `(M/R)`.
 void addCounts(std::string_view printed, std::size_t line, Printed& counts) {
-  const std::size_t open = printed.find_last_of("([");
-  if (open == std::string_view::npos) return;
+  // The last '(' or '[', byte by byte from the end: a search for either of
+  // a set looked each byte up in the set by a call.
+  std::size_t open = printed.size();
+  while (open > 0 && printed[open - 1] != '(' && printed[open - 1] != '[') --open;
+  if (open == 0) return;
+  --open;
   std::size_t start = printed.rfind('(');
   if (start == std::string_view::npos) start = open;
   std::string_view rest = printed.substr(start);
@@ -520,7 +524,8 @@ bool shareUnplaced(std::vector<double>& parts, std::size_t own) {
 }
 
 void warnUnplacedErrors(Warnings* warnings, std::size_t line, std::size_t classes) {
-  if (warnings == nullptr) return;
+  // Said once, at the first such leaf: a leaf after it builds no message.
+  if (warnings == nullptr || warnings->has("unplaced errors")) return;
   warnings->add("unplaced errors", line == 0 ? 1 : line, 1,
                 "the leaf's misclassified rows are of classes the printout does not name (a model of " +
                     std::to_string(classes) +

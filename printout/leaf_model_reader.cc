@@ -95,10 +95,15 @@ bool isConstructed(std::string_view name) {
 // The label after the last `: ` of a tree line's text, if it names a model;
 // `: Class=c`, the functional tree's leaf of one class, too.
 std::optional<std::size_t> leafLabelAt(std::string_view text) {
-  const std::size_t colon = text.rfind(": ");
+  const std::size_t colon = lastSeparator(text, ": ");
   if (colon == std::string_view::npos) return std::nullopt;
   const std::string_view label = text.substr(colon + 2);
-  if (leafName(label) || startsWith(label, "Class=")) return colon + 2;
+  // Every name of a model starts so; a class's label seldom does, and its
+  // first byte alone mostly tells.
+  const char first = label.empty() ? '\0' : label[0];
+  if (first != 'L' && first != 'F' && first != 'N' && first != 'C') return std::nullopt;
+  const bool named = startsWith(label, "LM_") || startsWith(label, "FT_") || startsWith(label, "NB ");
+  if ((named && leafName(label)) || startsWith(label, "Class=")) return colon + 2;
   return std::nullopt;
 }
 
@@ -732,9 +737,9 @@ class LeafModelReader {
 
 bool leavesNameModels(const Lines& lines, std::size_t first) {
   for (std::size_t i = first; i < lines.size() && !isBlank(lines[i]); ++i) {
-    std::string_view text = lines[i];
-    while (startsWith(text, kMarker)) text.remove_prefix(kMarker.size());
-    if (leafLabelAt(text)) return true;
+    // The level markers hold no colon: the label is found as well in the
+    // whole line.
+    if (leafLabelAt(lines[i])) return true;
   }
   return false;
 }

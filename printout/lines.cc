@@ -1,8 +1,10 @@
 #include "printout/lines.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <system_error>
 
@@ -19,8 +21,10 @@ Lines::Lines(std::string_view text) {
   if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
   // Counted first, the lines are kept in one block of their size, where a
   // growing list held a copy half its size again while it moved.
-  const std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
-                            (text.empty() || text.back() == '\n' ? 0 : 1);
+  // (Line ends found by the library's search, many bytes a step, where a
+  // count looked at every byte.)
+  std::size_t count = text.empty() || text.back() == '\n' ? 0 : 1;
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', end + 1)) ++count;
   // A model numbers its nodes and their lines in 32 bits (Index32).
   if (count > kMaxLines) {
     throw InputError(kMaxLines + 1, 1, "more than " + std::to_string(kMaxLines) + " lines: too long an input");
@@ -47,16 +51,33 @@ bool isBlank(std::string_view line) {
   return true;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 std::optional<double> readNumber(std::string_view text) {
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   std::size_t digits = 0;
-  while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+  std::size_t decimals = 0;
+  std::uint64_t whole = 0;  // the digits as one whole number, while they fit
+  while (i < text.size() && isDigit(text[i])) whole = whole * 10 + static_cast<std::uint64_t>(text[i++] - '0'), ++digits;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+    while (i < text.size() && isDigit(text[i])) {
+      whole = whole * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+      ++digits, ++decimals;
+    }
   }
   if (digits == 0) return std::nullopt;
+  // Up to 15 digits and no exponent, the digits and the power of ten are
+  // doubles exactly, and one division rounds their quotient once, as the
+  // library does: the same value, without its general routine. Where doubles
+  // are computed wider than they are stored, the library reads them all.
+  if (FLT_EVAL_METHOD == 0 && i == text.size() && digits <= 15) {
+    const double value = static_cast<double>(whole) / kExactTens[decimals];
+    return text[0] == '-' ? -value : value;
+  }
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
@@ -90,6 +111,15 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
+}
+
+std::size_t lastSeparator(std::string_view text, std::string_view separator) {
+  const std::size_t colon = separator.find(':');
+  std::size_t last = std::string_view::npos;
+  for (std::size_t at = text.find(':', colon); at != std::string_view::npos; at = text.find(':', at + 1)) {
+    if (text.compare(at - colon, separator.size(), separator) == 0) last = at - colon;
+  }
+  return last;
 }
 
 void failAt(const Lines& lines, std::size_t index, std::string_view part, std::string message) {

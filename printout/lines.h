@@ -93,6 +93,11 @@ inline bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+/// Where the last `separator` in `text` starts, or npos, as text.rfind(
+/// separator) answers; `separator` holds one ':', and the search goes from
+/// colon to colon, where a search from the back compared at every byte.
+std::size_t lastSeparator(std::string_view text, std::string_view separator);
+
 /// Throws InputError at `part`, which lies inside the line at `index`.
 [[noreturn]] void failAt(const Lines& lines, std::size_t index, std::string_view part, std::string message);
 

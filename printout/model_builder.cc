@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -19,9 +19,28 @@ void checkName(std::string_view text, std::size_t line, std::size_t column) {
   }
 }
 
+// Eight bytes a step, one multiply each, where the library's string hash
+// took the text through a general routine of its own: names are short, and
+// every line of a tree hashes one or two. The hash only places a text in the
+// table; codes follow the order texts are added in.
 std::uint32_t ModelBuilder::TextCodes::hashOf(std::string_view text) {
-  const std::size_t hash = std::hash<std::string_view>()(text);
-  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = text.size() * kMultiplier;
+  const char* at = text.data();
+  std::size_t left = text.size();
+  for (; left >= 8; left -= 8, at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t i = 0; i < left; ++i) tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+  // Mixed so that every byte reaches the low bits, which pick the slot.
+  hash ^= tail;
+  hash = (hash ^ (hash >> 33)) * 0xFF51AFD7ED558CCDu;
+  hash = (hash ^ (hash >> 33)) * 0xC4CEB9FE1A85EC53u;
+  return static_cast<std::uint32_t>(hash ^ (hash >> 33));
 }
 
 bool ModelBuilder::TextCodes::holds(const Slot& slot, std::string_view text, const std::vector<std::string>& texts) {
@@ -90,12 +109,17 @@ std::size_t ModelBuilder::attribute(std::string_view name, bool numeric, std::si
     valueCodes_.emplace_back();
     return model_.attributes.size() - 1;
   }
-  if (model_.attributes[code - 1].numeric != numeric) {
+  return attributeAgain(code - 1, numeric, line, column);
+}
+
+std::size_t ModelBuilder::attributeAgain(std::size_t attribute, bool numeric, std::size_t line, std::size_t column) {
+  const Attribute& known = model_.attributes[attribute];
+  if (known.numeric != numeric) {
     throw InputError(line, column,
                      std::string(numeric ? "numeric test on nominal attribute " : "nominal test on numeric attribute ") +
-                         quoted(name));
+                         quoted(known.name));
   }
-  return code - 1;
+  return attribute;
 }
 
 std::size_t ModelBuilder::valueCode(std::size_t attribute, std::string_view value, std::size_t line,

@@ -28,6 +28,11 @@ class ModelBuilder {
   std::size_t attribute(std::string_view name, bool numeric, std::size_t line, std::size_t nameColumn,
                         std::size_t column);
 
+  /// `attribute` (an index attribute() gave), tested again, as the tests
+  /// beside a node's first test name it: throws as attribute() does when
+  /// it was met as the other kind, at `column`.
+  std::size_t attributeAgain(std::size_t attribute, bool numeric, std::size_t line, std::size_t column);
+
   /// The code (1..) of `value` among the nominal attribute's values, added
   /// when new. Throws when longer than kMaxTextSize.
   std::size_t valueCode(std::size_t attribute, std::string_view value, std::size_t line, std::size_t column);

@@ -549,6 +549,22 @@ void warnUndeclaredClasses(const Model& model, const ModelBuilder& builder, std:
                "no leaf names is not among them.");
 }
 
+// The tree at `at` by the reader of `family`, its family found already.
+Tree readTreeOfFamily(Family family, const Lines& lines, std::size_t& at, const ReadOptions& options,
+                      ModelBuilder& builder) {
+  switch (family) {
+    case Family::Pruned: return readPrunedTree(lines, at, options, builder);
+    case Family::Cart: return readCartTree(lines, at, options, builder);
+    case Family::Id3: return readId3Tree(lines, at, options, builder);
+    case Family::Stump: return readStump(lines, at, options, builder);
+    case Family::ModelTree: return readModelTree(lines, at, options, builder);
+    case Family::Constant: return readConstant(lines, at, options, builder);
+    case Family::LeafModels: return readLeafModelTree(lines, at, options, builder);
+    case Family::Alternating: return readAlternatingTree(lines, at, options, builder);
+  }
+  throw InputError(at + 1, 1, std::string(kNoModel));
+}
+
 void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vector<std::string>& seedClasses,
                     Model& model, Warnings& warnings) {
   ReadOptions options;
@@ -581,7 +597,13 @@ void readWholeModel(const Lines& lines, const ReadFacts& facts, const std::vecto
       const bool wrapped = startsWrappedLearner(lines, at);
       Tree tree = wrapped ? readWrappedLearner(lines, at, options, builder) : Tree();
       if (tree.kind != MemberKind::RuleList) family = familyAt(lines, wrapped ? tree.line - 1 : at);
-      if (!wrapped) tree = readTreePrintout(lines, at, options, builder);
+      // Where the tree starts at `at`, its family is the one just found (no
+      // rule model starts there: found above), and the second look at every
+      // line of a large tree is spared.
+      if (!wrapped) {
+        tree = family && skipBlank(lines, at) == at ? readTreeOfFamily(*family, lines, at, options, builder)
+                                                    : readTreePrintout(lines, at, options, builder);
+      }
       model.members.push_back(std::move(tree));
     } catch (const NoModelFound&) {
       refuseOtherModelKinds(lines, at);
@@ -629,17 +651,7 @@ Tree readTreePrintout(const Lines& lines, std::size_t& at, const ReadOptions& op
   at = skipBlank(lines, at);
   // An ensemble's member may be a rule model.
   if (const std::optional<RuleFamily> rules = findRuleModel(lines, at)) return readRuleModel(*rules, lines, at, options, builder);
-  switch (familyAt(lines, at)) {
-    case Family::Pruned: return readPrunedTree(lines, at, options, builder);
-    case Family::Cart: return readCartTree(lines, at, options, builder);
-    case Family::Id3: return readId3Tree(lines, at, options, builder);
-    case Family::Stump: return readStump(lines, at, options, builder);
-    case Family::ModelTree: return readModelTree(lines, at, options, builder);
-    case Family::Constant: return readConstant(lines, at, options, builder);
-    case Family::LeafModels: return readLeafModelTree(lines, at, options, builder);
-    case Family::Alternating: return readAlternatingTree(lines, at, options, builder);
-  }
-  throw InputError(at + 1, 1, std::string(kNoModel));
+  return readTreeOfFamily(familyAt(lines, at), lines, at, options, builder);
 }
 
 void Warnings::add(std::string_view kind, std::size_t line, std::size_t column, std::string message,

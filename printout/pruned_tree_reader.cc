@@ -24,6 +24,17 @@ namespace quorvane::printout {
 namespace {
 
 constexpr std::string_view kMarker = "|   ";
+
+// The bytes of the level markers that start `line`: compared byte by byte, as
+// a compare of the marker's text called the library once a level and a line.
+std::size_t markerBytes(std::string_view line) {
+  static_assert(kMarker.size() == 4, "the marker compared below is '|' and three spaces");
+  std::size_t at = 0;
+  while (at + 4 <= line.size() && line[at] == '|' && line[at + 1] == ' ' && line[at + 2] == ' ' && line[at + 3] == ' ') {
+    at += 4;
+  }
+  return at;
+}
 constexpr std::string_view kCannotRead =
     "cannot read tree line: expected ATTRIBUTE OPERATOR VALUE, the operator one of = <= > < >= with a space on "
     "each side";
@@ -108,7 +119,7 @@ bool readColonCounts(std::string_view text, Counts& counts) {
 std::optional<std::size_t> labelSeparator(std::string_view head, std::string_view separator,
                                           const std::vector<std::string>& knownClasses) {
   std::optional<std::size_t> last;
-  for (std::size_t at = head.rfind(separator); at != std::string_view::npos;
+  for (std::size_t at = lastSeparator(head, separator); at != std::string_view::npos;
        at = at == 0 ? std::string_view::npos : head.rfind(separator, at - 1)) {
     if (at + separator.size() >= head.size()) continue;  // an empty label
     if (!last) last = at;
@@ -241,7 +252,7 @@ void refuseModelLeaf(std::string_view content, std::size_t line, std::size_t col
     const std::size_t open = head.rfind('(');
     if (open != std::string_view::npos && open > 0 && head[open - 1] == ' ') head = head.substr(0, open - 1);
   }
-  const std::size_t colon = head.rfind(": ");
+  const std::size_t colon = lastSeparator(head, ": ");
   if (colon == std::string_view::npos) return;
   const std::string_view label = head.substr(colon + 2);
   const auto model = modelNamed(label);
@@ -366,6 +377,8 @@ class PrunedTreeReader {
     while (end < lines_.size() && !isBlank(lines_[end])) ++end;
     tree_.nodes.reserve(tree_.nodes.size() + 1 + (end - at));
     parents_.reserve(parents_.size() + 1 + (end - at));
+    // At most a leaf a line; room not written to costs no memory.
+    leaves_.reserve(leaves_.size() + 1 + (end - at));
     tree_.nodes.emplace_back();
     parents_.push_back(0);
     open_.push_back({});
@@ -400,12 +413,8 @@ class PrunedTreeReader {
   void readLine(std::size_t index) {
     const std::string_view line = lines_[index];
     const std::size_t lineNumber = index + 1;
-    std::size_t level = 0;
-    std::size_t begin = 0;
-    while (line.substr(begin, kMarker.size()) == kMarker) {
-      ++level;
-      begin += kMarker.size();
-    }
+    const std::size_t begin = markerBytes(line);
+    const std::size_t level = begin / kMarker.size();
     const std::string_view content = line.substr(begin);
     const std::size_t column = begin + 1;
     if (startsWith(content, "|")) {
@@ -505,7 +514,10 @@ class PrunedTreeReader {
                            ": the tests of one node share one attribute");
     }
     const bool numeric = test.op != "=" && test.op != "!=";
-    const std::size_t attribute = builder_.attribute(test.attribute, numeric, lineNumber, column, opColumn);
+    // A branch after the first names the node's attribute (checked above).
+    const std::size_t attribute = parent.children > 0
+                                      ? builder_.attributeAgain(parent.attribute, numeric, lineNumber, opColumn)
+                                      : builder_.attribute(test.attribute, numeric, lineNumber, column, opColumn);
     Node& node = tree_.nodes.back();
     node.attribute = attribute;
     if (numeric) {

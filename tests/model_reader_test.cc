@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -794,6 +798,52 @@ TEST(ModelReader, ReadsEverySingleTreeSampleByItsLayout) {
   }
   for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORVANE_SAMPLES) + "/single")) {
     EXPECT_TRUE(covered.count(entry.path().filename().string())) << entry.path() << " has no case";
+  }
+}
+
+// readNumber reads short decimals by a division of its own: every value
+// must be the library's, bit for bit, on the digits and decimals where that
+// is taken and just past them.
+TEST(LineText, ReadNumberGivesTheLibrarysDoubleBitForBit) {
+  const auto libraryValue = [](const std::string& text) {
+    double value = 0;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    std::from_chars(first, text.data() + text.size(), value);
+    return value;
+  };
+  const auto bits = [](double value) {
+    std::uint64_t out = 0;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+  };
+  std::vector<std::string> texts = {"0",       "-0",       "+0",    "0.0",   "-0.0",   ".5",  "-.5",
+                                    "5.",      "0.1",      "0.3",   "2.675", "1e3",    "1E-3", "123456789012345",
+                                    "0.000000000000001", "9007199254740993", "1234567890123456", "0.1234567890123456",
+                                    "-99999.9999999999", "4.35", "1.7976931348623157", "000000000000000000001.5"};
+  std::mt19937_64 random(7);
+  for (int n = 0; n < 20000; ++n) {
+    const std::size_t digits = 1 + random() % 17;
+    std::string text = (random() % 2) ? "-" : "";
+    for (std::size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    text.insert(text.size() - random() % digits, ".");
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const std::optional<double> value = readNumber(text);
+    ASSERT_TRUE(value) << text;
+    EXPECT_EQ(bits(*value), bits(libraryValue(text))) << text;
+  }
+  for (const std::string_view bad : {"", "-", ".", "1.2.3", "1e", "12a", " 1", "0x1", "inf"}) {
+    EXPECT_FALSE(readNumber(bad)) << bad;
+  }
+}
+
+TEST(LineText, LastSeparatorAnswersAsASearchFromTheBack) {
+  const std::string_view texts[] = {"",          ":",        ": ",          "a: b",       "a: b: c",     "a:b",
+                                    "a : b : c", "x ::  y",  "a: b (1/2)", ": : : ",     "a :b : c: d", " : "};
+  for (const std::string_view text : texts) {
+    EXPECT_EQ(lastSeparator(text, ": "), text.rfind(": ")) << text;
+    EXPECT_EQ(lastSeparator(text, " : "), text.rfind(" : ")) << text;
   }
 }
 
