@@ -358,7 +358,7 @@ class HeaderWriter {
     out_ += "/* ";
     if (model_.members.size() > 1) {
       out_ += "tree ";
-      appendNumber(out_, rowOf(v).member + 1);
+      appendNumber(out_, layout_.memberOf(known_.rows[v - 1]) + 1);
       out_ += ": ";
     }
     appendCommentText(out_, printed.empty() ? std::string_view("the root") : printed);
