@@ -103,8 +103,6 @@ void appendDouble(std::string& out, double value) {
   out.append(buffer, formatDouble(buffer, value));
 }
 
-char* formatNumber(char* at, std::size_t value) { return std::to_chars(at, at + kNumberRoom, value).ptr; }
-
 void appendNumber(std::string& out, std::size_t value) {
   char buffer[kNumberRoom];
   out.append(buffer, formatNumber(buffer, value));
