@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace quorvane::classifier {
@@ -42,11 +43,16 @@ void appendStringLiteral(std::string& out, std::string_view text) {
 void appendCommentText(std::string& out, std::string_view text) {
   // Most text needs none of this: copy it whole. Without a '*' no '/' can
   // open or close a comment, as the text never follows a '*' or a '/'.
-  const auto special = [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte >= 0x7f || c == '*' || c == '?';
-  };
-  if (std::none_of(text.begin(), text.end(), special)) {
+  // Every byte looked at, with no early exit and no branch, so that the
+  // compiler takes the text many bytes a step: a header's comments run to
+  // megabytes.
+  unsigned any = 0;
+  for (const char c : text) {
+    const unsigned byte = static_cast<unsigned char>(c);
+    any |= static_cast<unsigned>(byte - 0x20u > 0x5eu) | static_cast<unsigned>(byte == '*') |
+           static_cast<unsigned>(byte == '?');
+  }
+  if (any == 0) {
     out += text;
     return;
   }
@@ -97,8 +103,6 @@ void appendDouble(std::string& out, double value) {
   out.append(buffer, formatDouble(buffer, value));
 }
 
-char* formatNumber(char* at, std::size_t value) { return std::to_chars(at, at + kNumberRoom, value).ptr; }
-
 void appendNumber(std::string& out, std::size_t value) {
   char buffer[kNumberRoom];
   out.append(buffer, formatNumber(buffer, value));
@@ -113,18 +117,26 @@ std::string doubleText(double value) {
 // FNV-1a over the header's text: the fingerprint its guard holds.
 // Eight bytes a step, as a little-endian word on every machine: a large
 // header is hundreds of megabytes, and its guard is the same wherever it is
-// made.
+// made. The hash is kept in a local, as a store through `hash` could change
+// the text's bytes to the compiler; where the machine is known to be
+// little-endian the word is one load, else it is put together byte by byte.
 void addToFingerprint(std::uint64_t& hash, std::string_view text) {
+  std::uint64_t h = hash;
+  const char* bytes = text.data();
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word = 0;
-    for (std::size_t b = 8; b-- > 0;) word = (word << 8) | static_cast<unsigned char>(text[i + b]);
-    hash = (hash ^ word) * 0x100000001b3ULL;
-    hash ^= hash >> 29;
+#if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&word, bytes + i, sizeof word);
+#else
+    for (std::size_t b = 8; b-- > 0;) word = (word << 8) | static_cast<unsigned char>(bytes[i + b]);
+#endif
+    h = (h ^ word) * 0x100000001b3ULL;
+    h ^= h >> 29;
   }
-  for (; i < text.size(); ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 0x100000001b3ULL;
+  for (; i < text.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ULL;
+  hash = h;
 }
-
 
 namespace {
 

@@ -4,6 +4,7 @@
 // Text in C: string literals, comments and numbers made from a model's
 // values, and the fragments of C a header holds filled in at their slots.
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -42,7 +43,8 @@ inline constexpr std::size_t kNumberRoom = 40;
 char* formatDouble(char* at, double value);
 
 /// Writes appendNumber's text of `value` from `at`, as formatDouble does.
-char* formatNumber(char* at, std::size_t value);
+/// Inline: the tables of a large header hold millions of these.
+inline char* formatNumber(char* at, std::size_t value) { return std::to_chars(at, at + kNumberRoom, value).ptr; }
 
 /// appendDouble's text alone.
 std::string doubleText(double value);

@@ -85,11 +85,10 @@ void layOutMember(Layout& layout, const Model& model, std::size_t member) {
     while (!open.empty() && open.back() <= i) open.pop_back();
     NodeRow row;
     row.node = &node;
-    row.member = planEntry(member);
     row.depth = planEntry(open.size());
     if (i > 0) {
       row.attribute = planEntry(node.attribute + 1);
-      row.test = testCode(node.test);
+      row.test = static_cast<std::uint8_t>(testCode(node.test));
       if (node.test == Test::In || node.test == Test::NotIn) {
         row.codes = planEntry(addCodes(layout, node.values));
         row.count = planEntry(node.values.size());
@@ -283,13 +282,15 @@ Layout layOut(const Model& model) {
 
 KnownPlan planKnown(const Model& model) {
   KnownPlan plan;
+  // Of 48 bytes, 32-bit indices (a tree's nodes are numbered in 32 bits):
+  // a tree of a million nodes holds half a million of these.
   struct Inner {
-    std::size_t node, offset, member;
-    unsigned step;
     double threshold;
-    std::size_t first, second;  // the first two tested children (0: none)
-    std::size_t attribute;      // the first one's, read again without a walk to it
-    KnownGroup fallback;        // of a run: its group should runs not pay
+    PlanEntry node, offset;      // its index in its tree, and the tree's first row
+    PlanEntry first, second;     // the first two tested children (0: none)
+    PlanEntry attribute;         // the first one's, read again without a walk to it
+    std::uint8_t step;           // a KnownStep
+    std::uint8_t fallback;       // of a run: its group (a KnownGroup) should runs not pay
     // Of a node by codes: where what the first pass found starts in
     // `found` (the codes its tests name, then its children's rows: a
     // table's of every code from 0, a list's of 0 and of those codes), and
@@ -299,6 +300,8 @@ KnownPlan planKnown(const Model& model) {
     // Of a node whose children the walk's arrays do not list, and of a run:
     // where its children's rows start in `childRows`, and how many.
     PlanEntry childrenAt = 0, childCount = 0;
+    /// The layout's row of a node of its tree, by the node's index.
+    std::size_t at(std::size_t index) const { return std::size_t{offset} + index; }
   };
   // Runs save a table of children each, but the walk's code for them costs
   // about 100 bytes: below that saving (counted with 2-byte references)
@@ -338,15 +341,14 @@ KnownPlan planKnown(const Model& model) {
       }
       testedChildren(nodes, i, scratch.tested);
       const std::vector<std::size_t>& tested = scratch.tested;
-      Inner row{i,
-                offset,
-                m,
-                knownStep(model, nodes, i, tested),
-                0,
-                tested.empty() ? 0 : tested[0],
-                tested.size() < 2 ? 0 : tested[1],
-                tested.empty() ? 0 : std::size_t{nodes[tested[0]].attribute},
-                kTests,
+      Inner row{0,
+                planEntry(i),
+                planEntry(offset),
+                planEntry(tested.empty() ? 0 : tested[0]),
+                planEntry(tested.size() < 2 ? 0 : tested[1]),
+                planEntry(tested.empty() ? 0 : std::size_t{nodes[tested[0]].attribute}),
+                static_cast<std::uint8_t>(knownStep(model, nodes, i, tested)),
+                static_cast<std::uint8_t>(kTests),
                 0,
                 0,
                 0,
@@ -376,7 +378,7 @@ KnownPlan planKnown(const Model& model) {
           bool leaves = true;
           for (std::size_t c = i + 1; c < node.end; c = nodes[c].end) leaves = leaves && nodes[c].leaf;
           if (leaves) {
-            row.fallback = group;
+            row.fallback = static_cast<std::uint8_t>(group);
             runSaving += group == kList ? 2 * scratch.codes.size() : 2 * values + 1 - scratch.codes.size();
             group = kRun;
           }
@@ -411,7 +413,7 @@ KnownPlan planKnown(const Model& model) {
     offset += nodes.size();
   }
   // Nodes that go back to a group go in the order of the nodes.
-  const auto before = [](const Inner& a, const Inner& b) { return a.offset + a.node < b.offset + b.node; };
+  const auto before = [](const Inner& a, const Inner& b) { return a.at(a.node) < b.at(b.node); };
   if (runSaving < kRunCode) {
     for (const Inner& row : groups[kRun][1]) {
       std::vector<Inner>& group = groups[row.fallback][1];
@@ -435,11 +437,11 @@ KnownPlan planKnown(const Model& model) {
   plan.refs.assign(offset, 0);
   plan.rows.reserve(offset);
   for (std::size_t g = 0; g < kGroups; ++g) {
-    for (const Inner& row : groups[g][0]) plan.rows.push_back(planEntry(row.offset + row.node));
+    for (const Inner& row : groups[g][0]) plan.rows.push_back(planEntry(row.at(row.node)));
     plan.pairs[g] = plan.rows.size();
-    for (const Inner& row : groups[g][1]) plan.rows.push_back(planEntry(row.offset + row.node));
+    for (const Inner& row : groups[g][1]) plan.rows.push_back(planEntry(row.at(row.node)));
     plan.implied[g] = plan.rows.size();
-    for (const Inner& row : groups[g][2]) plan.rows.push_back(planEntry(row.offset + row.node));
+    for (const Inner& row : groups[g][2]) plan.rows.push_back(planEntry(row.at(row.node)));
     plan.ends[g] = plan.rows.size();
   }
   plan.inner = plan.rows.size();
@@ -459,8 +461,8 @@ KnownPlan planKnown(const Model& model) {
         if (g == kBelow || g == kAtMost) {
           // The child of `<=` (or `<`), then the other.
           const bool lowFirst = row.step == kLowFirst || row.step == kBelowFirst;
-          plan.below.push_back(ref(row.offset + (lowFirst ? row.first : row.second)));
-          const std::size_t above = ref(row.offset + (lowFirst ? row.second : row.first));
+          plan.below.push_back(ref(row.at(lowFirst ? row.first : row.second)));
+          const std::size_t above = ref(row.at(lowFirst ? row.second : row.first));
           if (part != 0) {
             plan.above.push_back(planEntry(above));
           } else if (above != plan.below.back() + 1) {
@@ -479,7 +481,7 @@ KnownPlan planKnown(const Model& model) {
           plan.links.push_back(planEntry(plan.named.size()));
           plan.named.insert(plan.named.end(), codes, codes + row.codeCount);
           plan.named.push_back(0);
-          plan.firsts.push_back(ref(row.offset + row.node + 1));
+          plan.firsts.push_back(ref(row.at(row.node) + 1));
           // Sibling leaves have consecutive references.
           for (std::size_t j = 0; j < row.childCount; ++j) {
             if (ref(kin[j]) != plan.firsts.back() + j) throw std::logic_error("a run of children out of order");
@@ -651,8 +653,8 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
     plan.weights[v] = node.depth == 0 ? 0.0 : node.node->weight;
     plan.shares[v] = node.share;
   }
-  const NumberStore weights = storeNumbers(plan.weights, true, true);
-  const NumberStore shares = storeNumbers(plan.shares, false, true);
+  NumberStore weights = storeNumbers(plan.weights, true, true);
+  NumberStore shares = storeNumbers(plan.shares, false, true);
   std::vector<double> ownParts;  // per leaf, where the rest is shared equally
   const bool restShared = !model.predictsNumber && takeParts(model, layout, plan, ownParts);
   PartsCost parts = costOfParts(plan, known, layout.leaves.size());
@@ -687,7 +689,7 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
       plan.portions.push_back(ownParts[l]);
     }
     plan.starts.push_back(planEntry(leaves));
-    const PartsCost shared = costOfParts(plan, known, layout.leaves.size());
+    PartsCost shared = costOfParts(plan, known, layout.leaves.size());
     // Over a power of two the rest is a product: no division.
     const std::size_t others = model.classes.size() - 1;
     const bool halving = (others & (others - 1)) == 0;
@@ -698,7 +700,7 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
     if (sharedBytes < bytesOf(parts, plan.divide) + code(plan.divide)) {
       plan.restShared = true;
       plan.divide = sharedDivides;
-      parts = shared;
+      parts = std::move(shared);
     } else {
       std::swap(general.portions, plan.portions);
       std::swap(general.kinds, plan.kinds);
@@ -707,20 +709,22 @@ ColdPlan planCold(const Model& model, const Layout& layout, const KnownPlan& kno
   }
   plan.partsPerLeaf = parts.partsPerLeaf;
   plan.ownClassParts = parts.ownClassParts;
-  plan.weightStore = plan.divide ? weights : shares;
-  plan.portionStore = plan.divide ? parts.divided : parts.plain;
+  const std::size_t weightBytes = weights.bytes;
+  // Moved, not copied: each is a table as long as the model's nodes or parts.
+  plan.weightStore = plan.divide ? std::move(weights) : std::move(shares);
+  plan.portionStore = plan.divide ? std::move(parts.divided) : std::move(parts.plain);
   if (plan.divide && known.inner > 0 && known.inner + 1 < plan.weights.size()) {
     // A leaf weighs its own rows, an inner node all of its subtree's: the
     // leaves' weights often fit a narrower type.
     constexpr std::size_t kApartCode = 48;
-    const auto firstLeaf = plan.weights.begin() + static_cast<std::ptrdiff_t>(known.inner + 1);
-    const NumberStore inner = storeNumbers(std::vector<double>(plan.weights.begin(), firstLeaf), true, true);
-    const NumberStore leaves = storeNumbers(std::vector<double>(firstLeaf, plan.weights.end()), true, false);
+    const std::size_t innerCount = known.inner + 1;
+    NumberStore inner = storeNumbers(plan.weights.data(), innerCount, true, true);
+    NumberStore leaves = storeNumbers(plan.weights.data() + innerCount, plan.weights.size() - innerCount, true, false);
     const bool readAlone = leaves.form != NumberStore::Ratios;  // the denominators' table is the inner nodes'
-    if (readAlone && inner.bytes + leaves.bytes + kApartCode < weights.bytes) {
+    if (readAlone && inner.bytes + leaves.bytes + kApartCode < weightBytes) {
       plan.leafWeightsApart = true;
-      plan.weightStore = inner;
-      plan.leafWeightStore = leaves;
+      plan.weightStore = std::move(inner);
+      plan.leafWeightStore = std::move(leaves);
     }
   }
   return plan;

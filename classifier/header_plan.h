@@ -5,6 +5,7 @@
 // is written: the nodes' rows, their references and groups, and the arrays
 // of the walk with every value known.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,7 +24,9 @@ using PlanEntry = std::uint32_t;
 /// (a model whose tables would hold more than 4294967295 entries).
 PlanEntry planEntry(std::size_t value);
 
-/// A node's row of the layout, in the order of the members' nodes.
+/// A node's row of the layout, in the order of the members' nodes: 48 bytes
+/// (a million of them are written on a tree of a million nodes); its member
+/// is Layout::memberOf its row.
 struct NodeRow {
   double number = 0;         ///< of a numeric test
   double share = 0;          ///< of its parent's row where the parent's value is missing
@@ -31,9 +34,8 @@ struct NodeRow {
   PlanEntry codes = 0;       ///< of a test on codes: where they start in Layout::codes
   PlanEntry count = 0;       ///< and how many
   PlanEntry attribute = 0;   ///< 1 + the attribute tested; 0 for a root
-  unsigned test = 0;         ///< testCode of its test; 0 for a root
   PlanEntry depth = 0;       ///< 0 for a root
-  PlanEntry member = 0;
+  std::uint8_t test = 0;     ///< testCode of its test; 0 for a root
   const printout::Node* node = nullptr;
 };
 
@@ -71,6 +73,10 @@ struct Layout {
   std::vector<TermRow> terms;
   std::size_t largest = 0;  // the largest index or count the tables hold
   std::size_t partLevels = 1;  // the deepest inner node's depth, plus 1
+  /// The member whose nodes hold row `row` of `nodes`.
+  std::size_t memberOf(std::size_t row) const {
+    return static_cast<std::size_t>(std::upper_bound(roots.begin(), roots.end(), row) - roots.begin()) - 1;
+  }
 };
 
 /// The layout of `model`, which checkModel (printout/model_check.h) accepts.

@@ -358,7 +358,7 @@ class HeaderWriter {
     out_ += "/* ";
     if (model_.members.size() > 1) {
       out_ += "tree ";
-      appendNumber(out_, rowOf(v).member + 1);
+      appendNumber(out_, layout_.memberOf(known_.rows[v - 1]) + 1);
       out_ += ": ";
     }
     appendCommentText(out_, printed.empty() ? std::string_view("the root") : printed);
@@ -384,8 +384,9 @@ class HeaderWriter {
     // reference 0 (the inner nodes first) the lines are found node by node
     // beforehand, each text then asked for some rows ahead; the leaves'
     // rows lie in order, and their nodes and texts are asked for ahead, each
-    // step from what the one before brought in.
-    constexpr std::size_t kAhead = 4;
+    // step from what the one before brought in. Eight rows ahead: four left
+    // the texts of a tree of a million nodes still arriving late.
+    constexpr std::size_t kAhead = 8;
     const std::size_t end = nodeCommentsFrom_ + values.size();
     const std::vector<std::string_view> lines =
         commented && nodeCommentsFrom_ == 0 ? printedLines(values.size()) : std::vector<std::string_view>();

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace quorvane::classifier {
@@ -174,10 +175,10 @@ std::string HeaderNames::made(std::string_view stem, std::string_view printed) {
   if (!stem.empty()) core.append("_").append(stem);
   const std::string fragment = identifierFragment(printed);
   if (!fragment.empty()) core.append("_").append(fragment);
-  if (made_.insert(core + marker_).second) return core + marker_;
+  if (const auto first = made_.insert(core + marker_); first.second) return *first.first;
   for (std::size_t n = 2;; ++n) {
     std::string numbered = core + "_" + std::to_string(n) + marker_;
-    if (made_.insert(numbered).second) return numbered;
+    if (const auto free = made_.insert(std::move(numbered)); free.second) return *free.first;
   }
 }
 

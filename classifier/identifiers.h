@@ -104,6 +104,10 @@ class HeaderNames {
   /// `_` and the prefix's length.
   std::string made(std::string_view stem, std::string_view printed);
 
+  /// Room for `count` more names made: a large tree's values are hundreds
+  /// of thousands, and the set grown name by name rehashed them all again.
+  void expect(std::size_t count) { made_.reserve(made_.size() + count); }
+
   /// The include guard: the prefix, `_header_`, `fingerprint` as 16 hex
   /// digits, and `_`.
   std::string guard(std::uint64_t fingerprint) const;

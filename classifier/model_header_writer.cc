@@ -112,6 +112,9 @@ std::vector<std::string> HeaderWriter::write() {
 }
 
 void HeaderWriter::nameConstants() {
+  std::size_t count = model_.classes.size();
+  for (const Attribute& attribute : model_.attributes) count += attribute.values.size();
+  names_.expect(count);
   for (const std::string& c : model_.classes) classConstants_.push_back(names_.made("class", c));
   const std::size_t attributes = model_.attributes.size();
   members_.resize(attributes);

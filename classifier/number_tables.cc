@@ -16,13 +16,28 @@ std::string narrowType(std::size_t largest) {
   return "uint64_t";
 }
 
-bool fitsFloat(const std::vector<double>& numbers) {
-  return std::all_of(numbers.begin(), numbers.end(), [](double x) {
+namespace {
+
+// A run of numbers in place: a part of a table is read where it lies, not
+// copied (a tree's weights run to megabytes).
+struct Numbers {
+  const double* first;
+  std::size_t count;
+  const double* begin() const { return first; }
+  const double* end() const { return first + count; }
+};
+
+bool fitsFloat(const double* numbers, std::size_t count) {
+  return std::all_of(numbers, numbers + count, [](double x) {
     const double magnitude = std::fabs(x);
     return (x == 0 || (magnitude >= 1.1754943508222875e-38 && magnitude <= 3.4028234663852886e38)) &&
            static_cast<double>(static_cast<float>(x)) == x;
   });
 }
+
+}  // namespace
+
+bool fitsFloat(const std::vector<double>& numbers) { return fitsFloat(numbers.data(), numbers.size()); }
 
 std::size_t widthOf(std::size_t largest) { return largest <= 0xff ? 1 : largest <= 0xffff ? 2 : 4; }
 
@@ -31,6 +46,7 @@ namespace {
 // Wholes of 16 bits, the few larger ones (a tree's heaviest nodes) apart.
 NumberStore escapedWholes(const std::vector<std::size_t>& wholes, double divisor) {
   NumberStore s{NumberStore::Escaped, divisor, {}, {}, {}, {}, 0};
+  s.numerators.reserve(wholes.size());
   for (std::size_t r = 0; r < wholes.size(); ++r) {
     if (wholes[r] < kEscape) {
       s.numerators.push_back(wholes[r]);
@@ -46,9 +62,10 @@ NumberStore escapedWholes(const std::vector<std::size_t>& wholes, double divisor
 
 constexpr std::size_t kLargestPart = 0xffffffffu;
 
-bool wholesOver(const std::vector<double>& numbers, double divisor, std::vector<std::size_t>& out) {
+bool wholesOver(const double* numbers, std::size_t count, double divisor, std::vector<std::size_t>& out) {
   out.clear();
-  for (const double x : numbers) {
+  out.reserve(count);
+  for (const double x : Numbers{numbers, count}) {
     if (!(x >= 0) || x * divisor > static_cast<double>(kLargestPart)) return false;
     const auto k = static_cast<std::size_t>(std::llround(x * divisor));
     const double back = divisor == 1 ? static_cast<double>(k) : static_cast<double>(k) / divisor;
@@ -142,36 +159,47 @@ std::size_t largestOf(const std::vector<std::size_t>& values) {
 }  // namespace
 
 NumberStore storeNumbers(const std::vector<double>& numbers, bool divide, bool escapes) {
+  return storeNumbers(numbers.data(), numbers.size(), divide, escapes);
+}
+
+NumberStore storeNumbers(const double* numbers, std::size_t count, bool divide, bool escapes) {
   NumberStore best;
-  best.bytes = 8 * numbers.size();
-  const auto consider = [&](NumberStore candidate) {
+  best.bytes = 8 * count;
+  const auto consider = [&](NumberStore&& candidate) {
     if (candidate.bytes < best.bytes) best = std::move(candidate);
   };
-  const auto wholesOf = [&](double divisor, const std::vector<std::size_t>& wholes) {
-    consider(NumberStore{NumberStore::Wholes, divisor, wholes, {}, {}, {}, widthOf(largestOf(wholes)) * numbers.size()});
-    if (escapes && largestOf(wholes) > 0xffff) consider(escapedWholes(wholes, divisor));
+  // The wholes are moved into the store only where it is the best so far:
+  // a table of a million is 8 MB a copy.
+  const auto wholesOf = [&](double divisor, std::vector<std::size_t>& wholes) {
+    const std::size_t largest = largestOf(wholes);
+    NumberStore escaped;
+    const bool anyEscaped = escapes && largest > 0xffff;
+    if (anyEscaped) escaped = escapedWholes(wholes, divisor);
+    const std::size_t bytes = widthOf(largest) * count;
+    if (bytes < best.bytes) best = NumberStore{NumberStore::Wholes, divisor, std::move(wholes), {}, {}, {}, bytes};
+    if (anyEscaped) consider(std::move(escaped));
   };
   std::vector<std::size_t> wholes;
-  if (wholesOver(numbers, 1, wholes)) wholesOf(1, wholes);
-  if (fitsFloat(numbers)) consider(NumberStore{NumberStore::Floats, 1, {}, {}, {}, {}, 4 * numbers.size()});
+  if (wholesOver(numbers, count, 1, wholes)) wholesOf(1, wholes);
+  if (fitsFloat(numbers, count)) consider(NumberStore{NumberStore::Floats, 1, {}, {}, {}, {}, 4 * count});
   for (const double divisor : {10.0, 100.0, 1000.0}) {
-    if (divide && wholesOver(numbers, divisor, wholes)) {
+    if (divide && wholesOver(numbers, count, divisor, wholes)) {
       wholesOf(divisor, wholes);
       break;
     }
   }
-  if (divide && best.bytes > 2 * numbers.size()) {
+  if (divide && best.bytes > 2 * count) {
     NumberStore s{NumberStore::Ratios, 1, {}, {}, {}, {}, 0};
-    s.numerators.reserve(numbers.size());
-    s.denominators.reserve(numbers.size());
+    s.numerators.reserve(count);
+    s.denominators.reserve(count);
     RatioCache ratios;
-    for (const double x : numbers) {
+    for (const double x : Numbers{numbers, count}) {
       std::size_t p = 0, q = 1;
       if (!ratios.ratioOf(x, p, q)) return best;
       s.numerators.push_back(p);
       s.denominators.push_back(q);
     }
-    s.bytes = (widthOf(largestOf(s.numerators)) + widthOf(largestOf(s.denominators))) * numbers.size();
+    s.bytes = (widthOf(largestOf(s.numerators)) + widthOf(largestOf(s.denominators))) * count;
     consider(std::move(s));
   }
   return best;

@@ -51,6 +51,9 @@ inline constexpr std::size_t kEscape = 0xffff;
 /// `escapes` the 16-bit wholes with the few larger ones apart.
 NumberStore storeNumbers(const std::vector<double>& numbers, bool divide, bool escapes);
 
+/// The same for the `count` numbers from `numbers`, read in place.
+NumberStore storeNumbers(const double* numbers, std::size_t count, bool divide, bool escapes);
+
 /// p / q with p, q at most `largest` whose quotient rounds to x, from the
 /// continued fraction of x; false, p and q unspecified, when none is found.
 bool ratioOf(double x, std::size_t largest, std::size_t& p, std::size_t& q);

@@ -27,6 +27,8 @@ TEST(CTextTest, PrintedTextInStringsAndComments) {
       {"\xc3\xa9", "\"\\303\\251\"", "\\303\\251"},
       // Neither `*/` nor `/*` in a comment.
       {"a*/b/*c", "\"a*/b/*c\"", "a* /b/ *c"},
+      // The ends of printable ASCII: ' ' and '~' kept, the bytes past them escaped.
+      {" ~\x1f\x7f", "\" ~\\037\\177\"", " ~\\037\\177"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -68,6 +70,14 @@ TEST(CTextTest, FingerprintsDependOnEveryByte) {
   addToFingerprint(c, "0123456789abcdeg!");
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
+  // The guards of headers already made: the same function of the bytes,
+  // eight a step and the rest one by one, in whatever pieces they come.
+  EXPECT_EQ(a, 0xace86991f810a59fULL);
+  std::uint64_t pieces = kFingerprintStart;
+  addToFingerprint(pieces, "#ifndef");
+  addToFingerprint(pieces, " a header of twenty-three bytes\n");
+  addToFingerprint(pieces, "");
+  EXPECT_EQ(pieces, 0xd92f9bcc0b1f7421ULL);
 }
 
 }  // namespace

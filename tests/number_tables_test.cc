@@ -62,6 +62,37 @@ TEST(NumberTablesTest, EachTableInTheFewestBytesThatReadBackExactly) {
   }
 }
 
+TEST(NumberTablesTest, APartOfATableReadInPlaceAsTheSameNumbersCopied) {
+  // The inner nodes' weights (large wholes, one escaped) and the leaves'
+  // (tenths), one table: each part stored as it would be alone.
+  const std::vector<double> weights = {0, 120000, 7, 9, 3, 0.5, 1.5, 2.5};
+  for (const std::size_t split : {std::size_t{0}, std::size_t{5}, weights.size()}) {
+    SCOPED_TRACE(split);
+    const std::vector<double> head(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(split));
+    const std::vector<double> tail(weights.begin() + static_cast<std::ptrdiff_t>(split), weights.end());
+    for (const bool escapes : {false, true}) {
+      const NumberStore inner = storeNumbers(weights.data(), split, true, escapes);
+      const NumberStore leaves = storeNumbers(weights.data() + split, weights.size() - split, true, escapes);
+      const NumberStore innerCopied = storeNumbers(head, true, escapes);
+      const NumberStore leavesCopied = storeNumbers(tail, true, escapes);
+      EXPECT_EQ(inner.form, innerCopied.form);
+      EXPECT_EQ(inner.bytes, innerCopied.bytes);
+      EXPECT_EQ(inner.numerators, innerCopied.numerators);
+      EXPECT_EQ(inner.escapes, innerCopied.escapes);
+      EXPECT_EQ(leaves.form, leavesCopied.form);
+      EXPECT_EQ(leaves.divisor, leavesCopied.divisor);
+      EXPECT_EQ(leaves.numerators, leavesCopied.numerators);
+    }
+  }
+  const NumberStore inner = storeNumbers(weights.data(), 5, true, true);
+  EXPECT_EQ(inner.form, NumberStore::Escaped);
+  EXPECT_EQ(inner.escapes, std::vector<std::size_t>{120000});
+  const NumberStore leaves = storeNumbers(weights.data() + 5, 3, true, true);
+  EXPECT_EQ(leaves.form, NumberStore::Wholes);
+  EXPECT_EQ(leaves.divisor, 10);
+  EXPECT_EQ(leaves.numerators, (std::vector<std::size_t>{5, 15, 25}));
+}
+
 TEST(NumberTablesTest, NarrowTypesAndFloats) {
   EXPECT_EQ(narrowType(255), "uint8_t");
   EXPECT_EQ(narrowType(256), "uint16_t");
